@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "TMJCommandLine.h"
+
+namespace {
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+CliRun run(std::vector<std::string> arguments) {
+    std::ostringstream out, err;
+    int status = TMJCommandLine(out, err).run(arguments);
+    return {status, out.str(), err.str()};
+}
+}  // namespace
+
+TEST(TMJCommandLine, HelpVersionAndBadUsage) {
+    CliRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: tamber"), std::string::npos);
+    CliRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tamber ", 0), 0u);
+    CliRun unknown = run({"frobnicate"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown command \"frobnicate\""), std::string::npos);
+    EXPECT_NE(unknown.err.find("usage:"), std::string::npos);
+    EXPECT_EQ(run({}).status, 2);
+}
