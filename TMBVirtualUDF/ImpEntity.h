@@ -1,0 +1,31 @@
+#pragma once
+// Entity identifier with an implementation suffix (UDF 2.1.5): flags, identifier of at most 23
+// bytes, OS class and identifier, and 6 bytes of implementation use.
+#include <array>
+#include <cstdint>
+#include <string>
+
+class ImpEntity {
+public:
+    static constexpr std::size_t byteLength = 32;
+
+    ImpEntity() = default;
+    // initFromIdentifier: only the identifier is set.
+    explicit ImpEntity(std::string identifier) : identifier(std::move(identifier)) {}
+    virtual ~ImpEntity() = default;
+    // Reads 32 bytes of identifier with implementation suffix.
+    static ImpEntity initFromImpRecord(const uint8_t* record);
+
+    // Writes the 32 bytes: flags, identifier, OS class, OS identifier, implementation use.
+    void implementationIdentifier(uint8_t* out) const;
+
+    uint8_t flags = 0;
+    std::string identifier;
+    uint8_t OSClass = 0;
+    uint8_t OSIdentifier = 0;
+    std::array<uint8_t, 6> implementationUse{};
+
+protected:
+    void writeFlagsAndIdentifier(uint8_t* out) const;
+    void readFlagsAndIdentifier(const uint8_t* record);
+};

@@ -1,0 +1,112 @@
+#include "UDFTimeStamp.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "UDFLittleEndian.h"
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+int64_t floorDivide(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+int localOffsetMinutes(TMBValue::Date date) {
+    auto seconds = static_cast<time_t>(std::floor(date.secondsSince1970));
+    struct tm local {};
+    if (!localtime_r(&seconds, &local)) return 0;
+    return static_cast<int>(local.tm_gmtoff / 60);
+}
+
+}  // namespace
+
+isoTimeStamp isoTimeStamp::read(const uint8_t* bytes) {
+    isoTimeStamp t;
+    t.typeAndTimezone = UDFGetU16(bytes);
+    t.year = static_cast<int16_t>(UDFGetU16(bytes + 2));
+    t.month = bytes[4];
+    t.day = bytes[5];
+    t.hour = bytes[6];
+    t.minute = bytes[7];
+    t.second = bytes[8];
+    t.centiseconds = bytes[9];
+    t.hundredsOfMicroseconds = bytes[10];
+    t.microseconds = bytes[11];
+    return t;
+}
+
+void isoTimeStamp::write(uint8_t* bytes) const {
+    UDFPutU16(bytes, typeAndTimezone);
+    UDFPutU16(bytes + 2, static_cast<uint16_t>(year));
+    bytes[4] = month;
+    bytes[5] = day;
+    bytes[6] = hour;
+    bytes[7] = minute;
+    bytes[8] = second;
+    bytes[9] = centiseconds;
+    bytes[10] = hundredsOfMicroseconds;
+    bytes[11] = microseconds;
+}
+
+int isoTimeStamp::offsetMinutes() const {
+    int offset = typeAndTimezone & 0x0FFF;
+    return offset >= 0x800 ? offset - 0x1000 : offset;
+}
+
+void timeStampFromDateAtOffset(uint8_t* timestamp, TMBValue::Date date, int offsetMinutes) {
+    auto micros = static_cast<int64_t>(std::llround(date.secondsSince1970 * 1e6)) + int64_t{offsetMinutes} * 60'000'000;
+    int64_t seconds = floorDivide(micros, 1'000'000);
+    auto fraction = static_cast<unsigned>(micros - seconds * 1'000'000);
+    int64_t days = floorDivide(seconds, 86400);
+    auto secondOfDay = static_cast<unsigned>(seconds - days * 86400);
+    int64_t year;
+    unsigned month, day;
+    civilFromDays(days, year, month, day);
+
+    isoTimeStamp t;
+    t.typeAndTimezone = static_cast<uint16_t>((1u << 12) | (static_cast<unsigned>(offsetMinutes) & 0x0FFF));
+    t.year = static_cast<int16_t>(year);
+    t.month = static_cast<uint8_t>(month);
+    t.day = static_cast<uint8_t>(day);
+    t.hour = static_cast<uint8_t>(secondOfDay / 3600);
+    t.minute = static_cast<uint8_t>(secondOfDay / 60 % 60);
+    t.second = static_cast<uint8_t>(secondOfDay % 60);
+    t.centiseconds = static_cast<uint8_t>(fraction / 10000);
+    t.hundredsOfMicroseconds = static_cast<uint8_t>(fraction / 100 % 100);
+    t.microseconds = static_cast<uint8_t>(fraction % 100);
+    t.write(timestamp);
+}
+
+void timeStampFromNSDate(uint8_t* timestamp, TMBValue::Date date) {
+    timeStampFromDateAtOffset(timestamp, date, localOffsetMinutes(date));
+}
+
+std::optional<TMBValue::Date> NSDateFromTimeStamp(const uint8_t* timestamp) {
+    isoTimeStamp t = isoTimeStamp::read(timestamp);
+    if (t.year == 0) return std::nullopt;
+    int64_t seconds = daysFromCivil(t.year, t.month, t.day) * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 +
+                      t.second;
+    if (t.type() == 1 && t.offsetMinutes() != isoTimeStamp::unspecifiedOffset) seconds -= int64_t{t.offsetMinutes()} * 60;
+    double fraction = t.centiseconds * 0.01 + t.hundredsOfMicroseconds * 0.0001 + t.microseconds * 0.000001;
+    return TMBValue::Date{static_cast<double>(seconds) + fraction};
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Entity identifier with a UDF suffix (UDF 2.1.5.3): UDF revision, OS class and OS identifier.
+#include "ImpEntity.h"
+
+class UdfEntity : public ImpEntity {
+public:
+    UdfEntity() = default;
+    // initFromIdentifier:revision:
+    UdfEntity(std::string identifier, uint16_t revision) : ImpEntity(std::move(identifier)), udfRevision(revision) {}
+    // Reads 32 bytes of identifier with UDF suffix.
+    static UdfEntity initFromUdfRecord(const uint8_t* record);
+
+    // Writes the 32 bytes: flags, identifier, revision, OS class, OS identifier, 4 reserved bytes.
+    void udfImplementationIdentifier(uint8_t* out) const;
+
+    uint16_t udfRevision = 0;
+};
