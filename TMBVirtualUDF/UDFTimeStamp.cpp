@@ -31,14 +31,14 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 
 int64_t floorDivide(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-int localOffsetMinutes(TMBValue::Date date) {
+}  // namespace
+
+int localTimeZoneOffsetMinutes(TMBValue::Date date) {
     auto seconds = static_cast<time_t>(std::floor(date.secondsSince1970));
     struct tm local {};
     if (!localtime_r(&seconds, &local)) return 0;
     return static_cast<int>(local.tm_gmtoff / 60);
 }
-
-}  // namespace
 
 isoTimeStamp isoTimeStamp::read(const uint8_t* bytes) {
     isoTimeStamp t;
@@ -98,7 +98,7 @@ void timeStampFromDateAtOffset(uint8_t* timestamp, TMBValue::Date date, int offs
 }
 
 void timeStampFromNSDate(uint8_t* timestamp, TMBValue::Date date) {
-    timeStampFromDateAtOffset(timestamp, date, localOffsetMinutes(date));
+    timeStampFromDateAtOffset(timestamp, date, localTimeZoneOffsetMinutes(date));
 }
 
 std::optional<TMBValue::Date> NSDateFromTimeStamp(const uint8_t* timestamp) {

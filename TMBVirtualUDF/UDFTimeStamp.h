@@ -32,6 +32,8 @@ struct isoTimeStamp {
 void timeStampFromNSDate(uint8_t* timestamp, TMBValue::Date date);
 // Writes the date as local time at the given offset from UTC (minutes), type 1.
 void timeStampFromDateAtOffset(uint8_t* timestamp, TMBValue::Date date, int offsetMinutes);
+// The offset from UTC in minutes of this machine's time zone at the date.
+int localTimeZoneOffsetMinutes(TMBValue::Date date);
 // Reads a timestamp; a year of 0 gives no date. A type 1 timestamp with a specified offset is local
 // time at that offset and is converted to UTC.
 std::optional<TMBValue::Date> NSDateFromTimeStamp(const uint8_t* timestamp);
