@@ -1,0 +1,55 @@
+#include "TMDObjectsStrings.h"
+
+const TMBStringTable& TMDObjectsStrings::table() {
+    static const TMBStringTable strings("TMDObjects", {
+        // Navigation command warnings.
+        {"s.00000", "The command is not a valid HDMV command; it is kept unchanged and cannot be executed."},
+        {"s.00001", "The movie object GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00002", "The title GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00003", "The playlist GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00004", "The play item GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00005", "The mark GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00006", "The first operand's GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00007", "Swap works on two GPRs; the second operand is replaced by GPR 0."},
+        {"s.00008", "A random number needs an upper limit of at least 1; 1 is used instead of 0."},
+        {"s.00009", "The second operand's PSR number must be 127 or less; PSR 0 is used instead."},
+        {"s.00010", "The second operand's GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00011", "The secondary video stream number must be 255 or less; 255 is used instead."},
+        {"s.00012", "The picture-in-picture size must be 15 or less; 15 is used instead."},
+        {"s.00013", "The secondary video stream GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00014", "The picture-in-picture size GPR number must be 15 or less; GPR 0 is used instead."},
+        {"s.00015", "The audio stream number must be 255 or less; 255 is used instead."},
+        {"s.00016", "The subtitle stream number is too large; the largest allowed number is used instead."},
+        {"s.00017", "The audio stream GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00018", "The subtitle stream GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00019", "The movie object number must be 65535 or less; the number has been replaced."},
+        {"s.00020", "The timeout movie object GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00021", "The timeout duration must be 65535 or less; 65535 is used instead."},
+        {"s.00022", "The timeout duration GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00023", "The button number must be 65535 or less; 65535 is used instead."},
+        {"s.00024", "The button GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00025", "The page number must be 255 or less; 255 is used instead."},
+        {"s.00026", "The page GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00027", "The first operand's PSR number must be 127 or less; PSR 0 is used instead."},
+        // Content loading.
+        {"s.00028", "The interactive graphics stream of clip %.5ld could not be read."},
+        {"s.00029", "Reading \"%@\""},
+        {"s.00030", "The file \"%@\" could not be read."},
+        {"s.00031", "The file \"%@\" offers no data to read."},
+        {"s.00032", "\"%@\" is not a file."},
+        {"s.00033", "The BDMV content could not be read."},
+        {"s.00034", "The digest of the BDMV content could not be computed."},
+        // Navigation command warnings, continued.
+        {"s.00035", "The IG stream number must be 255 or less; 255 is used instead."},
+        {"s.00036", "The IG stream GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00037", "The angle GPR number must be 4095 or less; GPR 0 is used instead."},
+        {"s.00038", "The line number must be below 0x80000000; line 0 is used instead."},
+        {"s.00039", "The title number must be 65535 or less; title 1 is used instead."},
+        {"s.00040", "The playlist number must be below 0x80000000; playlist 0 is used instead."},
+        {"s.00041", "The play item number must be below 0x80000000; play item 0 is used instead."},
+        {"s.00042", "The mark number must be below 0x80000000; mark 0 is used instead."},
+        {"s.00043", "The angle number must be 255 or less; 255 is used instead."},
+        {"s.00044", "The line GPR number must be 4095 or less; GPR 0 is used instead."},
+    });
+    return strings;
+}
