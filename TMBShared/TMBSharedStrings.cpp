@@ -1,0 +1,11 @@
+#include "TMBSharedStrings.h"
+
+const TMBStringTable& TMBSharedStrings::table() {
+    static const TMBStringTable table("TMBShared", {
+        // Progress operations.
+        {"s.00000", "Could not start the operation \"%@\"."},
+        {"s.00001", "Waiting to start…"},
+        {"s.00002", "Stopping…"},
+    });
+    return table;
+}
