@@ -1,6 +1,6 @@
 #include "TMBPacketsStrings.h"
 
-const TMBStringTable& TMBPacketsStrings() {
+const TMBStringTable& TMBPacketsStrings::table() {
     static const TMBStringTable table("TMBPackets", {
         {"s.00000", "Source packet %ld of PID 0x%.4lx"},
         {"s.00001", "A source packet of PID 0x%.4lx"},

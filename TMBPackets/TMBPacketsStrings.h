@@ -1,5 +1,11 @@
 #pragma once
-// The packets library's table of user-visible texts ("s.00000"...).
+// The packets library's table of user-visible texts, keyed "s.00000"….
+#include <string>
+
 #include "TMBStringTable.h"
 
-const TMBStringTable& TMBPacketsStrings();
+class TMBPacketsStrings {
+public:
+    static const TMBStringTable& table();
+    static std::string text(const std::string& key) { return table().text(key); }
+};

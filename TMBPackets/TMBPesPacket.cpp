@@ -26,13 +26,13 @@ uint64_t nextPacketDataVersion() {
 // "Source packet 12 of PID 0x1400", or without a number when it is unknown.
 std::string sourcePacketName(const uint8_t* bytes, uint32_t packetNumber) {
     uint32_t pid = TMBTransportPacket::pidFromBytes(bytes);
-    if (packetNumber == TMBTransportPacket::unknownPacketNumber) return TMBPacketsStrings().format("s.00001", pid);
-    return TMBPacketsStrings().format("s.00000", packetNumber, pid);
+    if (packetNumber == TMBTransportPacket::unknownPacketNumber) return TMBPacketsStrings::table().format("s.00001", pid);
+    return TMBPacketsStrings::table().format("s.00000", packetNumber, pid);
 }
 
 template <class... Args>
 bool fail(TMBErrorRef* error, const char* key, const Args&... arguments) {
-    return TMBShared::returnError(error, TMBPacketsStrings().format(key, arguments...));
+    return TMBShared::returnError(error, TMBPacketsStrings::table().format(key, arguments...));
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "TMBFailure.h"
 #include "TMBMutablePesPacket.h"
 #include "TMBPesPacket.h"
+#include "TMBPesPacketProducer.h"
 #include "TMBTransportPacketProducer.h"
 
 namespace {
@@ -310,4 +311,26 @@ TEST(TMBPesPacket, ProducerMisuseFailsWithItsMessage) {
          "Invalid PES packet payload length"},
     };
     for (const Case& c : cases) EXPECT_EQ(failureMessage(c.body), c.message);
+}
+
+namespace {
+// A source of a fixed number of small PES packets, as a graphics segment would be.
+class TwoPacketSource : public TMBPesPacketProductionSourceProtocol {
+public:
+    uint64_t packetCountWithPacketProducer(const TMBPesPacketProducer&) override { return 2; }
+    TMBRef<TMBPesPacket> packetAtIndex(uint64_t index, const TMBPesPacketProducer& producer) override {
+        return TMBPesPacket::packetWithPayloadData(counting(4, uint8_t(index)), 0xBD, producer.streamPid(), true, true, false);
+    }
+};
+}  // namespace
+
+TEST(TMBPesPacketProducer, AnswersPacketsBelowBothCounts) {
+    TwoPacketSource source;
+    auto producer = TMBPesPacketProducer::packetProducerWithPacketCount(3, &source, igPid, TMBValue("context"));
+    EXPECT_EQ(producer->context().stringValue(), "context");
+    EXPECT_EQ(producer->packetAtIndex(1)->payloadData()[0], 1);
+    EXPECT_EQ(producer->packetAtIndex(1)->streamPid(), igPid);
+    EXPECT_EQ(producer->packetAtIndex(2), nullptr);
+    producer->setPacketCount(1);
+    EXPECT_EQ(producer->packetAtIndex(1), nullptr);
 }
