@@ -212,7 +212,9 @@ TEST(TMBPesPacket, BuildsPacketsFromPayloads) {
         SCOPED_TRACE(c.payload);
         auto made = TMBPesPacket::packetWithPayloadData(std::vector<uint8_t>(c.payload, 1), c.streamID, 0x1011, false, c.pts, false);
         EXPECT_EQ(bool(made), c.made);
-        if (made) EXPECT_EQ(made->packetData().size(), 9 + (c.pts ? 5 : 0) + c.payload);
+        if (made) {
+            EXPECT_EQ(made->packetData().size(), 9 + (c.pts ? 5 : 0) + c.payload);
+        }
     }
 }
 
@@ -246,8 +248,11 @@ TEST(TMBPesPacket, SplitsIntoTransportPacketsAndBack) {
         EXPECT_EQ(packet->pid(), igPid);
         EXPECT_EQ(packet->payloadUnitStartIndicator(), i == 0);
         lengths.push_back(packet->payloadByteLength());
-        if (i == 0) reassembled = TMBPesPacket::packetFromTransportPacket(*packet);
-        else EXPECT_TRUE(reassembled->appendTransportPacket(packet.get()));
+        if (i == 0) {
+            reassembled = TMBPesPacket::packetFromTransportPacket(*packet);
+        } else {
+            EXPECT_TRUE(reassembled->appendTransportPacket(packet.get()));
+        }
     }
     EXPECT_EQ(lengths, (std::vector<uint32_t>{184, 184, 32}));
     EXPECT_EQ(producer->packetAtIndex(2)->adaptationFieldLength(), 151u);

@@ -55,11 +55,13 @@ TEST(TMBTransportPacket, NormalisesAdaptationFields) {
         EXPECT_EQ(packet->payloadByteLength(), c.payload);
         EXPECT_EQ(packet->adaptationFieldLength(), c.adaptationLength);
         EXPECT_EQ(packet->maximumPayloadByteLength(), 192 - c.header);
-        if (c.flags >= 0) EXPECT_EQ(packet->bytes()[9], c.flags);
+        if (c.flags >= 0) {
+            EXPECT_EQ(packet->bytes()[9], c.flags);
+        }
         const uint8_t* bytes = packet->bytes();
         for (uint32_t i = c.stuffingStart; i < packet->payloadByteOffset(); ++i) ASSERT_EQ(bytes[i], 0xFF) << "byte " << i;
-        if (packet->adaptationFieldFlag()) EXPECT_EQ(packet->adaptationFieldLength() + 9, packet->payloadByteOffset());
-        else EXPECT_EQ(packet->payloadByteOffset(), 8u);
+        uint32_t fieldEnd = packet->adaptationFieldFlag() ? packet->adaptationFieldLength() + 9 : 8;
+        EXPECT_EQ(fieldEnd, packet->payloadByteOffset());
         EXPECT_EQ(std::vector<uint8_t>(packet->payloadData().begin(), packet->payloadData().end()),
                   std::vector<uint8_t>(payload.begin(), payload.begin() + c.payload));
         // The raw operations agree with the object, and normalising again changes nothing.
