@@ -30,9 +30,18 @@ std::string sourcePacketName(const uint8_t* bytes, uint32_t packetNumber) {
     return TMBPacketsStrings::table().format("s.00000", packetNumber, pid);
 }
 
+// The texts are only formatted when the caller asked for the error.
 template <class... Args>
 bool fail(TMBErrorRef* error, const char* key, const Args&... arguments) {
+    if (!error) return false;
     return TMBShared::returnError(error, TMBPacketsStrings::table().format(key, arguments...));
+}
+
+template <class... Args>
+bool failForPacket(TMBErrorRef* error, const char* key, const uint8_t* bytes, uint32_t packetNumber,
+                   const Args&... arguments) {
+    if (!error) return false;
+    return fail(error, key, sourcePacketName(bytes, packetNumber), arguments...);
 }
 }  // namespace
 
@@ -48,13 +57,13 @@ TMBRef<TMBPesPacket> TMBPesPacket::packetFromTransportPacketBytes(const uint8_t*
 }
 
 bool TMBPesPacket::initWithTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) {
-    std::string where = sourcePacketName(bytes, packetNumber);
     uint8_t sync = TMBTransportPacket::syncByteFromBytes(bytes);
-    if (sync != TMBTransportPacket::syncByteValue) return fail(error, "s.00007", where, sync);
-    if (!TMBTransportPacket::payloadUnitStartIndicatorFromBytes(bytes)) return fail(error, "s.00002", where);
+    if (sync != TMBTransportPacket::syncByteValue) return failForPacket(error, "s.00007", bytes, packetNumber, sync);
+    if (!TMBTransportPacket::payloadUnitStartIndicatorFromBytes(bytes))
+        return failForPacket(error, "s.00002", bytes, packetNumber);
+    if (!checkFirstPayload(bytes, packetNumber, error)) return false;
     uint32_t length = TMBTransportPacket::payloadLengthFromBytes(bytes);
     const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
-    if (!checkFirstPayload(payload, length, where, error)) return false;
     streamPid_ = TMBTransportPacket::pidFromBytes(bytes);
     bytes_.assign(payload, payload + length);
     hasPacketSourceRanges_ = packetNumber != TMBTransportPacket::unknownPacketNumber;
@@ -64,17 +73,18 @@ bool TMBPesPacket::initWithTransportPacketBytes(const uint8_t* bytes, uint32_t p
     return true;
 }
 
-bool TMBPesPacket::checkFirstPayload(const uint8_t* payload, uint32_t length, const std::string& where,
-                                     TMBErrorRef* error) const {
+bool TMBPesPacket::checkFirstPayload(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) const {
+    uint32_t length = TMBTransportPacket::payloadLengthFromBytes(bytes);
+    const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
     if (length <= 8 || payload[0] != 0 || payload[1] != 0 || payload[2] != 1 || (payload[6] & 0xC0) != 0x80)
-        return fail(error, "s.00003", where);
+        return failForPacket(error, "s.00003", bytes, packetNumber);
     uint32_t pesLength = (uint32_t(payload[4]) << 8) | payload[5];
     uint32_t headerLength = fixedHeaderByteLength + payload[8];
     if (pesLength != 0 && (pesLength < 3 || 6 + pesLength < length || 6 + pesLength < headerLength))
-        return fail(error, "s.00004", where, pesLength);
-    if (length < headerLength) return fail(error, "s.00005", where, payload[8]);
+        return failForPacket(error, "s.00004", bytes, packetNumber, pesLength);
+    if (length < headerLength) return failForPacket(error, "s.00005", bytes, packetNumber, payload[8]);
     uint32_t timeStampsLength = ((payload[7] & 0x80) ? timeStampByteLength : 0) + ((payload[7] & 0x40) ? timeStampByteLength : 0);
-    if (payload[8] < timeStampsLength) return fail(error, "s.00006", where, payload[8]);
+    if (payload[8] < timeStampsLength) return failForPacket(error, "s.00006", bytes, packetNumber, payload[8]);
     return true;
 }
 
@@ -85,18 +95,19 @@ bool TMBPesPacket::appendTransportPacket(const TMBTransportPacket* packet, TMBEr
 
 bool TMBPesPacket::appendTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) {
     if (!bytes) return finish(error);
-    std::string where = sourcePacketName(bytes, packetNumber);
     uint8_t sync = TMBTransportPacket::syncByteFromBytes(bytes);
-    if (sync != TMBTransportPacket::syncByteValue) return fail(error, "s.00007", where, sync);
-    if (TMBTransportPacket::pidFromBytes(bytes) != streamPid_) return fail(error, "s.00008", where, streamPid_);
-    if (TMBTransportPacket::payloadUnitStartIndicatorFromBytes(bytes)) return fail(error, "s.00009", where);
+    if (sync != TMBTransportPacket::syncByteValue) return failForPacket(error, "s.00007", bytes, packetNumber, sync);
+    if (TMBTransportPacket::pidFromBytes(bytes) != streamPid_)
+        return failForPacket(error, "s.00008", bytes, packetNumber, streamPid_);
+    if (TMBTransportPacket::payloadUnitStartIndicatorFromBytes(bytes))
+        return failForPacket(error, "s.00009", bytes, packetNumber);
     uint32_t length = TMBTransportPacket::payloadLengthFromBytes(bytes);
-    if (length == 0) return fail(error, "s.00010", where);
-    if (isComplete_) return fail(error, "s.00011", where);
+    if (length == 0) return failForPacket(error, "s.00010", bytes, packetNumber);
+    if (isComplete_) return failForPacket(error, "s.00011", bytes, packetNumber);
     if (isBounded() && bytes_.size() + length > expectedPacketByteLength())
-        return fail(error, "s.00012", where, expectedPacketByteLength());
+        return failForPacket(error, "s.00012", bytes, packetNumber, expectedPacketByteLength());
     if (!isBounded() && bytes_.size() + length > maximumUnboundedPacketByteLength)
-        return fail(error, "s.00013", where, maximumUnboundedPacketByteLength);
+        return failForPacket(error, "s.00013", bytes, packetNumber, maximumUnboundedPacketByteLength);
     const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
     bytes_.insert(bytes_.end(), payload, payload + length);
     addPacketSourceRange(bytes, packetNumber);

@@ -114,7 +114,7 @@ protected:
 private:
     bool initWithTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error);
     bool finish(TMBErrorRef* error);
-    bool checkFirstPayload(const uint8_t* payload, uint32_t length, const std::string& where, TMBErrorRef* error) const;
+    bool checkFirstPayload(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) const;
     std::size_t expectedPacketByteLength() const { return 6 + std::size_t(pesPacketLength()); }
     bool isBounded() const { return pesPacketLength() != 0; }
     void addPacketSourceRange(const uint8_t* bytes, uint32_t packetNumber);
