@@ -158,6 +158,35 @@ TEST_F(TMBProgressTest, BackgroundWorkIsMirroredAndCompletesOnceOnTheMainThread)
     EXPECT_EQ(controller->progressResult()->lastError(), nullptr);
 }
 
+TEST_F(TMBProgressTest, ValuesWrittenByTheWorkerAreMirroredAsConsistentSnapshots) {
+    // The worker keeps rewriting the action name; every name mirrored on the main thread must be one the
+    // worker wrote, never a torn string.
+    std::atomic<bool> stop{false};
+    TMBRef<TMBProgressController> controller = start(
+        [&](TMBProgress& progress) {
+            progress.setProgressMaximum(1000000);
+            for (int i = 0; !stop; ++i) {
+                progress.setActionName("Reading file number " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 64), '.'));
+                progress.setProgressCurrent(i);
+            }
+        },
+        "Stress", true);
+    TMBRef<TMBProgressOperation> operation = controller->progressOperations().at(0);
+    int checked = 0;
+    runUntil([&] {
+        if (operation->actionName().rfind("Reading file number ", 0) == 0) {
+            int number = std::stoi(operation->actionName().substr(20));
+            EXPECT_EQ(operation->actionName(), "Reading file number " + std::to_string(number) +
+                                                   std::string(static_cast<std::size_t>(number % 64), '.'));
+            ++checked;
+        }
+        return checked >= 3;
+    });
+    stop = true;
+    ASSERT_TRUE(runUntil([&] { return completions.count == 1; }));
+    EXPECT_GE(checked, 3);
+}
+
 TEST_F(TMBProgressTest, StartingFailsForAnOwnerThatIsBusyOrAmbiguousOrWithoutContext) {
     Gate gate;
     ASSERT_TRUE(start([&](TMBProgress&) { gate.wait(); }, "Export", true, TMBProgressOwner::forDocument(&document)));
