@@ -17,11 +17,13 @@ public:
     virtual bool isEqual(const TMBObject& other) const { return this == &other; }
     virtual std::size_t hash() const { return reinterpret_cast<std::size_t>(this); }
 
-    void retain() const noexcept { refCount_.fetch_add(1, std::memory_order_relaxed); }
-    void release() const noexcept {
+    // Virtual so that objects living as a unit (the twins of a transaction object and their views)
+    // can share one count.
+    virtual void retain() const noexcept { refCount_.fetch_add(1, std::memory_order_relaxed); }
+    virtual void release() const noexcept {
         if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
-    long retainCount() const noexcept { return refCount_.load(std::memory_order_relaxed); }
+    virtual long retainCount() const noexcept { return refCount_.load(std::memory_order_relaxed); }
 
 private:
     mutable std::atomic<long> refCount_{0};

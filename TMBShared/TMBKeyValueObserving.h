@@ -1,0 +1,45 @@
+#pragma once
+// Registry of key-value observers: will-change and did-change of a key on an object reach the
+// observers of that (object, key) pair on the main thread. Changes on other threads are forwarded
+// to the main thread only when somebody observes the pair, so unobserved changes cost one lookup.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "TMBObject.h"
+
+class TMBKeyValueObserving {
+public:
+    enum class Phase { WillChange, DidChange };
+    using Handler = std::function<void(const TMBObject& object, const std::string& key, Phase phase)>;
+
+    static TMBKeyValueObserving& shared();
+
+    // Observes changes of the key on the object (identity; not retained). Answers a token.
+    uint64_t addObserver(const TMBObject* object, const std::string& key, Handler handler);
+    void removeObserver(uint64_t token);
+
+    void willChangeValueForKey(const TMBObject& object, const std::string& key) { notify(object, key, Phase::WillChange); }
+    void didChangeValueForKey(const TMBObject& object, const std::string& key) { notify(object, key, Phase::DidChange); }
+    bool isObserved(const TMBObject& object, const std::string& key) const;
+
+private:
+    struct Observer {
+        uint64_t token;
+        const TMBObject* object;
+        std::string key;
+        Handler handler;
+        bool removed = false;
+    };
+    void notify(const TMBObject& object, const std::string& key, Phase phase);
+    std::vector<std::shared_ptr<Observer>> observersOf(const TMBObject& object, const std::string& key) const;
+
+    mutable std::mutex mutex_;
+    uint64_t nextToken_ = 1;
+    std::unordered_multimap<const TMBObject*, std::shared_ptr<Observer>> observers_;
+};

@@ -1,0 +1,71 @@
+#include "TMBUndoManager.h"
+
+#include <algorithm>
+
+#include "TMBFailure.h"
+
+void TMBUndoManager::registerUndo(TMBUndoTarget* target, const std::string& operation, const TMBValue& argument) {
+    if (!target) TMB_FAIL("TMBUndoManager", "registerUndo", "Undo target is required");
+    if (state_ == State::Idle) redoStack_.clear();
+    std::vector<Step>& stack = recordingStack();
+    if (groupDepth_ == 0 || !groupHasStep_) {
+        stack.push_back(Step{});
+        groupHasStep_ = groupDepth_ > 0;
+    }
+    stack.back().entries.push_back(Entry{target, operation, argument});
+}
+
+void TMBUndoManager::setActionName(const std::string& name) {
+    std::vector<Step>& stack = recordingStack();
+    if (!stack.empty()) stack.back().name = name;
+}
+
+void TMBUndoManager::beginUndoGrouping() {
+    if (groupDepth_++ == 0) groupHasStep_ = false;
+}
+
+void TMBUndoManager::endUndoGrouping() {
+    if (groupDepth_ == 0) TMB_FAIL("TMBUndoManager", "endUndoGrouping", "No undo group is open");
+    --groupDepth_;
+}
+
+void TMBUndoManager::undo() { perform(undoStack_, State::Undoing); }
+
+void TMBUndoManager::redo() { perform(redoStack_, State::Redoing); }
+
+// Pops the last step and performs its entries in reverse order; what they register forms the
+// opposite step, named like the performed one unless they name it themselves.
+void TMBUndoManager::perform(std::vector<Step>& from, State state) {
+    if (state_ != State::Idle) TMB_FAIL("TMBUndoManager", state == State::Undoing ? "undo" : "redo", "Undo or redo already in progress");
+    if (groupDepth_ != 0) TMB_FAIL("TMBUndoManager", state == State::Undoing ? "undo" : "redo", "Cannot undo or redo while an undo group is open");
+    if (from.empty()) return;
+    Step step = std::move(from.back());
+    from.pop_back();
+    state_ = state;
+    groupDepth_ = 1;
+    groupHasStep_ = false;
+    try {
+        for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) it->target->performUndoOperation(it->operation, it->argument);
+    } catch (...) {
+        state_ = State::Idle;
+        groupDepth_ = 0;
+        throw;
+    }
+    std::vector<Step>& opposite = recordingStack();
+    if (groupHasStep_ && opposite.back().name.empty()) opposite.back().name = step.name;
+    state_ = State::Idle;
+    groupDepth_ = 0;
+}
+
+void TMBUndoManager::removeAllActionsWithTarget(const TMBUndoTarget* target) {
+    for (std::vector<Step>* stack : {&undoStack_, &redoStack_}) {
+        for (Step& step : *stack)
+            std::erase_if(step.entries, [&](const Entry& e) { return e.target == target; });
+        std::erase_if(*stack, [](const Step& s) { return s.entries.empty(); });
+    }
+}
+
+void TMBUndoManager::removeAllActions() {
+    undoStack_.clear();
+    redoStack_.clear();
+}

@@ -1,0 +1,177 @@
+#pragma once
+// Typed accessors generated at build time. Each declared property gets a slot that finds its
+// storage record's index once (by property name, checked against the declared type) and from then
+// on reaches the record by index. Use the macros in the public section of a class body:
+//   TMB_PROPERTY(uint32_t, count, Count)                  count(), setCount()
+//   TMB_PROPERTY_READONLY(uint32_t, pid, Pid)             pid(); setPrimitivePid() for the class
+//   TMB_OBJECT_PROPERTY(TMDTitle, title, Title)           TMBRef<TMDTitle> title(), setTitle()
+//   TMB_OBJECT_PROPERTY_READONLY(TMDContent, content, Content)
+//   TMB_ARRAY_PROPERTY(TMDItem, items, Items)             items() view, countOfItems(), objectInItemsAtIndex(),
+//                                                         mutableItems(), setItems() and the six mutators
+//   TMB_SET_PROPERTY(TMBValue, tags, Tags)                tags(), countOfTags(), addTagsObject(), ...
+//   TMB_DICTIONARY_PROPERTY(TMDButton, buttons, Buttons)  buttons(), objectInButtonsForKey(), mutableButtons(), setButtons()
+// Collections of plain values use TMBValue as element type.
+#include <atomic>
+#include <cstddef>
+
+#include "TMBTransactionArrayProxy.h"
+#include "TMBTransactionArrayProperty.h"
+#include "TMBTransactionDictionaryMutator.h"
+#include "TMBTransactionDictionaryProperty.h"
+#include "TMBTransactionDictionaryProxy.h"
+#include "TMBTransactionMutableArrayView.h"
+#include "TMBTransactionMutableSetView.h"
+#include "TMBTransactionObjectProperty.h"
+#include "TMBTransactionPropertyTraits.h"
+#include "TMBTransactionSetProperty.h"
+#include "TMBTransactionSetProxy.h"
+
+class TMBTransactionObject;
+
+class TMBTransactionPropertySlot {
+public:
+    TMBTransactionPropertySlot(const char* name, const char* typeCode, uint32_t kind)
+        : name_(name), typeCode_(typeCode), kind_(kind) {}
+
+    // The record for reading through either twin.
+    TMBTransactionProperty& property(const TMBTransactionObject& object) const;
+    // The record for writing: the object must be the mutable twin and a transaction must have begun.
+    TMBTransactionProperty& mutableProperty(const TMBTransactionObject& object) const;
+
+    template <class Record>
+    Record& record(const TMBTransactionObject& object) const { return static_cast<Record&>(property(object)); }
+    template <class Record>
+    Record& mutableRecord(const TMBTransactionObject& object) const { return static_cast<Record&>(mutableProperty(object)); }
+
+    // The mutating view of a to-many property (through the mutable twin only).
+    TMBRef<TMBObject> mutatorValue(const TMBTransactionObject& object) const;
+    // Setter: stores a copy when the property is declared "C".
+    void setValue(const TMBTransactionObject& object, const TMBValue& value) const;
+
+private:
+    int resolve(const TMBTransactionObject& object) const;
+    int index(const TMBTransactionObject& object) const {
+        int i = index_.load(std::memory_order_relaxed);
+        return i >= 0 ? i : resolve(object);
+    }
+    const char* name_;
+    const char* typeCode_;
+    uint32_t kind_;
+    mutable std::atomic<int> index_{-1};
+};
+
+#define TMB_PROPERTY_SLOT_(name, code, kind)                                                                       \
+    static const TMBTransactionPropertySlot& name##PropertySlot() {                                              \
+        static const TMBTransactionPropertySlot slot(#name, code, kind);                                         \
+        return slot;                                                                                              \
+    }
+
+#define TMB_PROPERTY_GETTER_(Type, name, Name)                                                                     \
+    TMB_PROPERTY_SLOT_(name, TMBPropertyTraits<Type>::typeCode, 0)                                                \
+    Type name() const {                                                                                           \
+        return TMBPropertyTraits<Type>::unbox(name##PropertySlot().property(*this).valueForMutability(isMutable())); \
+    }                                                                                                             \
+    void setPrimitive##Name(const Type& value) {                                                                  \
+        name##PropertySlot().mutableProperty(*this).setMutableValue(TMBPropertyTraits<Type>::box(value));          \
+    }
+
+#define TMB_PROPERTY(Type, name, Name)                                                                             \
+    TMB_PROPERTY_GETTER_(Type, name, Name)                                                                        \
+    void set##Name(const Type& value) { name##PropertySlot().setValue(*this, TMBPropertyTraits<Type>::box(value)); }
+
+#define TMB_PROPERTY_READONLY(Type, name, Name) TMB_PROPERTY_GETTER_(Type, name, Name)
+#define TMB_OBJECT_PROPERTY(Class, name, Name) TMB_PROPERTY(TMBRef<Class>, name, Name)
+#define TMB_OBJECT_PROPERTY_READONLY(Class, name, Name) TMB_PROPERTY_READONLY(TMBRef<Class>, name, Name)
+
+#define TMB_ARRAY_PROPERTY_READONLY(Type, name, Name)                                                             \
+    TMB_PROPERTY_SLOT_(name, "@", TMBPropertyArray)                                                               \
+    TMBRef<TMBTransactionArrayProxy> name() const {                                                               \
+        return TMBCast<TMBTransactionArrayProxy>(name##PropertySlot().property(*this).valueFromMutability(isMutable()).objectValue()); \
+    }                                                                                                             \
+    std::size_t countOf##Name() const {                                                                           \
+        return name##PropertySlot().record<TMBTransactionArrayProperty>(*this).arrayFromMutability(isMutable()).size(); \
+    }                                                                                                             \
+    TMBElementTraits<Type>::Element objectIn##Name##AtIndex(std::size_t index) const {                            \
+        return TMBElementTraits<Type>::unbox(                                                                     \
+            name##PropertySlot().record<TMBTransactionArrayProperty>(*this).objectAtIndex(index, isMutable()));   \
+    }                                                                                                             \
+    TMBRef<TMBTransactionMutableArrayView> mutable##Name() const {                                                \
+        return TMBCast<TMBTransactionMutableArrayView>(name##PropertySlot().mutatorValue(*this));                  \
+    }
+
+#define TMB_ARRAY_PROPERTY(Type, name, Name)                                                                       \
+    TMB_ARRAY_PROPERTY_READONLY(Type, name, Name)                                                                 \
+    void set##Name(const TMBValue::Array& objects) { name##PropertySlot().mutableProperty(*this).setMutableValue(TMBValue(objects)); } \
+    void insertObjectIn##Name##AtIndex(const TMBElementTraits<Type>::Element& object, std::size_t index) {        \
+        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).insertMutableObject(TMBElementTraits<Type>::box(object), index); \
+    }                                                                                                             \
+    void insert##Name##AtIndexes(const TMBValue::Array& objects, const TMBValue::IndexSet& indexes) {             \
+        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).insertMutableObjects(objects, indexes); \
+    }                                                                                                             \
+    void removeObjectFrom##Name##AtIndex(std::size_t index) {                                                     \
+        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).removeMutableObjectAtIndex(index); \
+    }                                                                                                             \
+    void remove##Name##AtIndexes(const TMBValue::IndexSet& indexes) {                                             \
+        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).removeMutableObjectsAtIndexes(indexes); \
+    }                                                                                                             \
+    void replaceObjectIn##Name##AtIndex(std::size_t index, const TMBElementTraits<Type>::Element& object) {       \
+        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).replaceMutableObjectAtIndex(index, TMBElementTraits<Type>::box(object)); \
+    }                                                                                                             \
+    void replace##Name##AtIndexes(const TMBValue::IndexSet& indexes, const TMBValue::Array& objects) {            \
+        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).replaceMutableObjectsAtIndexes(indexes, objects); \
+    }
+
+#define TMB_SET_PROPERTY_READONLY(Type, name, Name)                                                               \
+    TMB_PROPERTY_SLOT_(name, "@", TMBPropertySet)                                                                 \
+    TMBRef<TMBTransactionSetProxy> name() const {                                                                 \
+        return TMBCast<TMBTransactionSetProxy>(name##PropertySlot().property(*this).valueFromMutability(isMutable()).objectValue()); \
+    }                                                                                                             \
+    std::size_t countOf##Name() const {                                                                           \
+        return name##PropertySlot().record<TMBTransactionSetProperty>(*this).setFromMutability(isMutable()).size(); \
+    }                                                                                                             \
+    TMBElementTraits<Type>::Element memberOf##Name(const TMBElementTraits<Type>::Element& object) const {         \
+        return TMBElementTraits<Type>::unbox(name##PropertySlot().record<TMBTransactionSetProperty>(*this).member( \
+            TMBElementTraits<Type>::box(object), isMutable()));                                                   \
+    }                                                                                                             \
+    TMBRef<TMBTransactionMutableSetView> mutable##Name() const {                                                  \
+        return TMBCast<TMBTransactionMutableSetView>(name##PropertySlot().mutatorValue(*this));                    \
+    }
+
+#define TMB_SET_PROPERTY(Type, name, Name)                                                                         \
+    TMB_SET_PROPERTY_READONLY(Type, name, Name)                                                                   \
+    void set##Name(const TMBValue& objects) { name##PropertySlot().mutableProperty(*this).setMutableValue(objects); } \
+    void add##Name##Object(const TMBElementTraits<Type>::Element& object) {                                       \
+        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).addMutableObject(TMBElementTraits<Type>::box(object)); \
+    }                                                                                                             \
+    void add##Name(const TMBValue& objects) {                                                                     \
+        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).addMutableObjects(objects);          \
+    }                                                                                                             \
+    void remove##Name##Object(const TMBElementTraits<Type>::Element& object) {                                    \
+        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).removeMutableObject(TMBElementTraits<Type>::box(object)); \
+    }                                                                                                             \
+    void remove##Name(const TMBValue& objects) {                                                                  \
+        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).removeMutableObjects(objects);       \
+    }                                                                                                             \
+    void intersect##Name(const TMBValue& objects) {                                                               \
+        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).intersectMutableObjects(objects);    \
+    }
+
+#define TMB_DICTIONARY_PROPERTY_READONLY(Type, name, Name)                                                        \
+    TMB_PROPERTY_SLOT_(name, "@", TMBPropertyDictionary)                                                          \
+    TMBRef<TMBTransactionDictionaryProxy> name() const {                                                          \
+        return TMBCast<TMBTransactionDictionaryProxy>(name##PropertySlot().property(*this).valueFromMutability(isMutable()).objectValue()); \
+    }                                                                                                             \
+    std::size_t countOf##Name() const {                                                                           \
+        return name##PropertySlot().record<TMBTransactionDictionaryProperty>(*this).dictionaryFromMutability(isMutable()).size(); \
+    }                                                                                                             \
+    TMBElementTraits<Type>::Element objectIn##Name##ForKey(const TMBValue& key) const {                           \
+        return TMBElementTraits<Type>::unbox(                                                                     \
+            name##PropertySlot().record<TMBTransactionDictionaryProperty>(*this).objectForKey(key, isMutable())); \
+    }                                                                                                             \
+    TMBRef<TMBTransactionDictionaryMutator> mutable##Name() const {                                               \
+        return TMBCast<TMBTransactionDictionaryMutator>(name##PropertySlot().mutatorValue(*this));                 \
+    }
+
+#define TMB_DICTIONARY_PROPERTY(Type, name, Name)                                                                  \
+    TMB_DICTIONARY_PROPERTY_READONLY(Type, name, Name)                                                            \
+    void set##Name(const TMBValue::Dictionary& entries) { name##PropertySlot().mutableProperty(*this).setMutableValue(TMBValue(entries)); }

@@ -1,0 +1,117 @@
+#include "TMBTransactionCollectionProperty.h"
+
+#include "TMBKeyValueObserving.h"
+#include "TMBTransactionCollectionViews.h"
+#include "TMBTransactionFunctions.h"
+#include "TMBTransactionObjectReference.h"
+
+namespace {
+TMBValue emptyCollectionOfKind(uint32_t options) {
+    if (options & TMBPropertyArray) return TMBValue(TMBValue::Array{});
+    if (options & TMBPropertySet) return TMBValue(TMBValue::Set{});
+    return TMBValue(TMBValue::Dictionary{});
+}
+}  // namespace
+
+TMBTransactionCollectionProperty::TMBTransactionCollectionProperty(TMBTransactionObjectReference& reference,
+                                                                   const TMBTransactionPropertyDescription& description)
+    : TMBTransactionProperty(reference, description) {
+    immutableValue_ = emptyCollectionOfKind(options_);
+    mutableValue_ = emptyCollectionOfKind(options_);
+}
+
+TMBTransactionCollectionProperty::~TMBTransactionCollectionProperty() = default;
+
+
+TMBValue TMBTransactionCollectionProperty::valueFromMutability(bool isMutable) {
+    if (!views_) views_ = new TMBTransactionCollectionViews();
+    TMBObject*& view = isMutable ? views_->mutableCollectionAccessor : views_->immutableCollectionAccessor;
+    if (!view) {
+        TMBRef<TMBObject> made = immutableProxyForValue(isMutable);
+        view = made.get();
+        return TMBValue(made);
+    }
+    return TMBValue(TMBRef<TMBObject>(view));
+}
+
+TMBRef<TMBObject> TMBTransactionCollectionProperty::mutatorProxyValue() {
+    if (!views_) views_ = new TMBTransactionCollectionViews();
+    if (!views_->mutableCollectionMutator) {
+        TMBRef<TMBObject> made = mutatorProxy();
+        views_->mutableCollectionMutator = made.get();
+        return made;
+    }
+    return TMBRef<TMBObject>(views_->mutableCollectionMutator);
+}
+
+void TMBTransactionCollectionProperty::commitMutation() {
+    willMutate();
+    transferMutableCollection(mutableValue_, immutableValue_);
+    clearState();
+}
+
+void TMBTransactionCollectionProperty::revertMutation() {
+    if (!isModified()) return;
+    transferImmutableCollection(immutableValue_, mutableValue_);
+    clearState();
+}
+
+void TMBTransactionCollectionProperty::undoMutation(TMBValue& atomValue) {
+    willMutate();
+    transferImmutableCollection(atomValue, mutableValue_);
+    TMBValue snapshot = emptyCollectionValue();
+    transferCollection(immutableValue_, snapshot);
+    atomValue = snapshot;
+    transferMutableCollection(mutableValue_, immutableValue_);
+    clearState();
+}
+
+// The committed collection as it is: collections are copied on write, so later changes of the
+// record never reach the snapshot.
+TMBValue TMBTransactionCollectionProperty::committedSnapshot() const { return immutableValue_; }
+
+void TMBTransactionCollectionProperty::forEachCommittedObject(const std::function<void(const TMBValue&)>& body) const {
+    forEachElement(immutableValue_, [&](const TMBValue& v) {
+        if (v.isObject()) body(v);
+    });
+}
+
+void TMBTransactionCollectionProperty::copyObjectsFromProperty(const TMBTransactionProperty& original) {
+    bool owning = !(options_ & (TMBPropertyNonOwning | TMBPropertyNotCopied));
+    mutableValue_ = copyCollection(original.immutableValue(), owning, true);
+    immutableValue_ = copyCollection(original.immutableValue(), owning, false);
+}
+
+void TMBTransactionCollectionProperty::clearValues() {
+    mutableValue_ = emptyCollectionValue();
+    immutableValue_ = emptyCollectionValue();
+}
+
+void TMBTransactionCollectionProperty::queueWorkingObjects(TMBTransactionWalk& walk) const {
+    forEachElement(mutableValue_, [&](const TMBValue& v) { walk.visit(v); });
+}
+
+void TMBTransactionCollectionProperty::queueCommittedObjects(TMBTransactionWalk& walk) const {
+    forEachElement(immutableValue_, [&](const TMBValue& v) { walk.visit(v); });
+}
+
+void TMBTransactionCollectionProperty::unlinkLeaving(const TMBValue::Array& leaving) {
+    if (!propertyDescription().hasInverse()) return;
+    for (const TMBValue& v : leaving) TMBto_validateAndRelinkChild(*this, v, false);
+}
+
+void TMBTransactionCollectionProperty::linkEntering(const TMBValue::Array& entering) {
+    for (const TMBValue& v : entering) TMBto_validateAndRelinkChild(*this, v, true);
+}
+
+void TMBTransactionCollectionProperty::notifyChanged(const TMBValue::Array& leaving, const TMBValue::Array& entering) const {
+    if (!propertyDescription().hasInverse()) return;
+    TMBKeyValueObserving& kvo = TMBKeyValueObserving::shared();
+    const std::string& inverse = propertyDescription().inversePropertyName();
+    for (const TMBValue::Array* list : {&leaving, &entering})
+        for (const TMBValue& v : *list) {
+            if (!v.isObject()) continue;
+            kvo.willChangeValueForKey(*v.objectValue(), inverse);
+            kvo.didChangeValueForKey(*v.objectValue(), inverse);
+        }
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Read-only view of a dictionary property's committed or working entries.
+#include <cstddef>
+#include <string>
+
+#include "TMBTransactionCollectionView.h"
+#include "TMBValue.h"
+
+class TMBTransactionDictionaryProxy final : public TMBTransactionCollectionView {
+public:
+    using TMBTransactionCollectionView::TMBTransactionCollectionView;
+    std::string className() const override { return "TMBTransactionDictionaryProxy"; }
+
+    std::size_t count() const { return entries().size(); }
+    TMBValue objectForKey(const TMBValue& key) const;
+    TMBValue::Array allKeys() const;
+    const TMBValue::Dictionary& entries() const;
+    template <class T>
+    TMBRef<T> objectForKeyAs(const TMBValue& key) const { return TMBCast<T>(objectForKey(key).objectValue()); }
+};

@@ -1,0 +1,84 @@
+#include "TMBTransactionFunctions.h"
+
+#include "TMBFailure.h"
+#include "TMBTransactionContext.h"
+#include "TMBTransactionObject.h"
+#include "TMBTransactionObjectProperty.h"
+
+namespace {
+constexpr const char* library = "TMBTransactionObjects";
+
+TMBTransactionProperty* recordAt(const TMBTransactionObject& object, int index) {
+    return index < 0 ? nullptr : &object.transactionObjectReference()->propertyAtIndex(static_cast<std::size_t>(index));
+}
+}  // namespace
+
+void TMBto_checkWritable(const TMBTransactionObject& object, const char* function) {
+    if (!object.isMutable())
+        TMBFailure::raiseInFunction(library, function, __LINE__, "Cannot change primitive property from immutable object");
+    if (!object.transactionContext()->hasAnyTransactionBegun())
+        TMBFailure::raiseInFunction(library, function, __LINE__, "Cannot change primitive property outside transaction");
+}
+
+std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfObject(const TMBTransactionObject& object, std::string_view accessorName) {
+    TMBTransactionProperty* p = recordAt(object, object.transactionObjectReference()->indexOfSelector(accessorName));
+    if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
+    return {p, object.isMutable()};
+}
+
+std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfObject(const TMBTransactionObject& object, std::string_view propertyName) {
+    TMBTransactionProperty* p = recordAt(object, object.transactionObjectReference()->indexOfName(propertyName));
+    if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
+    return {p, object.isMutable()};
+}
+
+std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view accessorName) {
+    TMBto_checkWritable(object, __func__);
+    TMBTransactionProperty* p = recordAt(object, object.transactionObjectReference()->indexOfSelector(accessorName));
+    if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
+    return {p, true};
+}
+
+std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view propertyName) {
+    TMBto_checkWritable(object, __func__);
+    TMBTransactionProperty* p = recordAt(object, object.transactionObjectReference()->indexOfName(propertyName));
+    if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
+    return {p, true};
+}
+
+void TMBto_validateAndRelinkChild(TMBTransactionProperty& property, const TMBValue& value, bool linking) {
+    if (value.isNone()) return;
+    const TMBTransactionPropertyDescription& description = property.propertyDescription();
+    auto* child = dynamic_cast<TMBTransactionObject*>(value.objectValue().get());
+    if (linking && description.valueClass() && !(child && child->objectTransactionClass().isSubclassOf(*description.valueClass())))
+        TMB_FAIL_FUNCTION(library, "Cannot use object of wrong class for property");
+    if (!child) return;
+    if (linking) {
+        if (child->transactionContext() != property.objectReference().transactionContext())
+            TMB_FAIL_FUNCTION(library, "Cannot use transaction object with different transaction context");
+        if (!child->isMutable()) TMB_FAIL_FUNCTION(library, "Cannot use immutable object for mutable property value");
+    }
+    if (!description.hasInverse()) return;
+    TMBto_checkWritable(*child, __func__);
+    TMBTransactionProperty* childProperty = recordAt(*child, child->transactionObjectReference()->indexOfName(description.inversePropertyName()));
+    if (!childProperty) TMB_FAIL_FUNCTION(library, "Child object does not have parent property");
+    TMBto_relinkParentProperty(*childProperty, property, linking);
+}
+
+void TMBto_relinkParentProperty(TMBTransactionProperty& childProperty, TMBTransactionProperty& ownerProperty, bool linking) {
+    auto* parentLink = dynamic_cast<TMBTransactionObjectProperty*>(&childProperty);
+    if (!parentLink) TMB_FAIL_FUNCTION(library, "Child object cannot have collection as parent property");
+    const std::string& childInverse = childProperty.propertyDescription().inversePropertyName();
+    if (!childInverse.empty() && childInverse != ownerProperty.propertyName())
+        TMB_FAIL_FUNCTION(library, "Child object inverse does not match parent property name");
+    TMBTransactionObject* owner = ownerProperty.objectReference().mutableObject();
+    const TMBValue& current = parentLink->mutableValue();
+    if (linking) {
+        if (!current.isNone()) TMB_FAIL_FUNCTION(library, "Cannot set parent object for child with parent already");
+        parentLink->setWorkingValue(TMBValue(owner));
+    } else {
+        if (current.objectValue().get() != owner) TMB_FAIL_FUNCTION(library, "Cannot remove parent object of child with different parent");
+        parentLink->setWorkingValue(TMBValue());
+    }
+    parentLink->markModified();
+}

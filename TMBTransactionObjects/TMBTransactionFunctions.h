@@ -1,0 +1,25 @@
+#pragma once
+// Exported lookup and parent-link functions of the transaction library: storage record by accessor
+// name or property name (with the write checks for the mutable forms), and the maintenance of a
+// child's back-link when it enters or leaves an owner's property.
+#include <string_view>
+#include <utility>
+
+#include "TMBValue.h"
+
+class TMBTransactionObject;
+class TMBTransactionProperty;
+
+// The record and whether the object is the mutable twin; raise "No primitive property for key".
+std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfObject(const TMBTransactionObject& object, std::string_view accessorName);
+std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfObject(const TMBTransactionObject& object, std::string_view propertyName);
+// The same for writing: the object must be the mutable twin and a transaction must have begun.
+std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view accessorName);
+std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view propertyName);
+
+// Checks a value entering (linking) or leaving an owner's record and maintains the child's back-link
+// when the owner's description names an inverse.
+void TMBto_validateAndRelinkChild(TMBTransactionProperty& property, const TMBValue& value, bool linking);
+void TMBto_relinkParentProperty(TMBTransactionProperty& childProperty, TMBTransactionProperty& ownerProperty, bool linking);
+// Both write checks for an object (immutable twin, no transaction).
+void TMBto_checkWritable(const TMBTransactionObject& object, const char* function);

@@ -1,0 +1,192 @@
+#pragma once
+// Base of every model class: an object that exists as a twin pair (immutable twin showing committed
+// values, mutable twin showing and changing working values) sharing one object reference, with its
+// state in declared properties. Declare a class with TMB_TRANSACTION_CLASS and its typed accessors
+// with the macros of TMBTransactionAccessors.h; see notes/transaction-api.md for a full example.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "TMBObject.h"
+#include "TMBRef.h"
+#include "TMBTransactionClass.h"
+#include "TMBTransactionObjectReference.h"
+#include "TMBTransactionPropertyDescription.h"
+#include "TMBValue.h"
+
+class TMBTransactionContext;
+class TMBTransactionRootObject;
+
+class TMBTransactionObject : public TMBObject {
+public:
+    ~TMBTransactionObject() override = default;
+
+    static const TMBTransactionClass& transactionClass();
+    virtual const TMBTransactionClass& objectTransactionClass() const { return transactionClass(); }
+    // The descriptions a class adds (not those of its superclasses). The base's raises.
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    std::string className() const override { return objectTransactionClass().name(); }
+
+    // initWithTransactionRootObject: creates the twin pair of a T in the tree of `root` (any object
+    // of the tree will do) and answers the mutable twin. With a null root, T must be a root class:
+    // a new context is made whose root is the new object, with its first transaction open.
+    template <class T>
+    static TMBRef<T> createWithRootObject(const TMBTransactionObject* root) {
+        return TMBRef<T>(static_cast<T*>(makeTwinPair(T::transactionClass(), root ? root->transactionContext() : nullptr, new T(), true)));
+    }
+    // initWithTransactionObjectContext:
+    template <class T>
+    static TMBRef<T> createWithContext(TMBTransactionContext* context) {
+        return TMBRef<T>(static_cast<T*>(makeTwinPair(T::transactionClass(), context, new T(), false)));
+    }
+    // Sent to the immutable twin when a pair has been created (also for copies and decoded objects).
+    virtual void init() {}
+
+    // Twin navigation.
+    TMBTransactionObjectReference* transactionObjectReference() const { return reference_; }
+    TMBTransactionObject* mutableSelf() const { return reference_->mutableObject(); }
+    TMBTransactionObject* immutableSelf() const { return reference_->immutableObject(); }
+    bool isMutable() const { return reference_->mutableObject() == this; }
+    bool isImmutable() const { return reference_->immutableObject() == this; }
+    TMBTransactionContext* transactionContext() const { return reference_ ? reference_->transactionContext() : nullptr; }
+    TMBTransactionRootObject* mutableRootObject() const;
+    TMBTransactionRootObject* immutableRootObject() const;
+
+    // Deep copy within the tree (immutable twins other than the root's only); answers the copy's
+    // mutable twin, or null.
+    TMBRef<TMBTransactionObject> copy() const;
+
+    // Primitive access by property name (reading through either twin).
+    TMBValue primitiveValueForKey(std::string_view key) const;
+    bool primitiveBoolForKey(std::string_view key) const { return primitiveValueForKey(key).boolValue(); }
+    int8_t primitiveCharForKey(std::string_view key) const { return static_cast<int8_t>(primitiveValueForKey(key).int64Value()); }
+    uint8_t primitiveUnsignedCharForKey(std::string_view key) const { return static_cast<uint8_t>(primitiveValueForKey(key).uint64Value()); }
+    int16_t primitiveShortForKey(std::string_view key) const { return static_cast<int16_t>(primitiveValueForKey(key).int64Value()); }
+    uint16_t primitiveUnsignedShortForKey(std::string_view key) const { return static_cast<uint16_t>(primitiveValueForKey(key).uint64Value()); }
+    int32_t primitiveIntForKey(std::string_view key) const { return static_cast<int32_t>(primitiveValueForKey(key).int64Value()); }
+    uint32_t primitiveUnsignedIntForKey(std::string_view key) const { return static_cast<uint32_t>(primitiveValueForKey(key).uint64Value()); }
+    int64_t primitiveLongForKey(std::string_view key) const { return primitiveValueForKey(key).int64Value(); }
+    uint64_t primitiveUnsignedLongForKey(std::string_view key) const { return primitiveValueForKey(key).uint64Value(); }
+    int64_t primitiveLongLongForKey(std::string_view key) const { return primitiveValueForKey(key).int64Value(); }
+    uint64_t primitiveUnsignedLongLongForKey(std::string_view key) const { return primitiveValueForKey(key).uint64Value(); }
+    int64_t primitiveIntegerForKey(std::string_view key) const;
+    uint64_t primitiveUnsignedIntegerForKey(std::string_view key) const;
+    float primitiveFloatForKey(std::string_view key) const { return static_cast<float>(primitiveValueForKey(key).doubleValue()); }
+    double primitiveDoubleForKey(std::string_view key) const { return primitiveValueForKey(key).doubleValue(); }
+    float primitiveCGFloatForKey(std::string_view key) const { return primitiveFloatForKey(key); }
+    TMBRange primitiveRangeForKey(std::string_view key) const;
+    TMBSize primitiveSizeForKey(std::string_view key) const;
+    TMBPoint primitivePointForKey(std::string_view key) const;
+    TMBRect primitiveRectForKey(std::string_view key) const;
+    template <class T>
+    TMBRef<T> primitiveObjectForKey(std::string_view key) const { return TMBCast<T>(primitiveValueForKey(key).objectValue()); }
+
+    // Primitive collection reads.
+    std::size_t primitiveCountOfKey(std::string_view key) const;
+    TMBValue primitiveObjectInKey(std::string_view key, std::size_t index) const;
+    TMBValue::Array primitiveObjectsInKey(std::string_view key, const TMBValue::IndexSet& indexes) const;
+    TMBValue::Array getPrimitiveKey(std::string_view key, TMBRange range) const;
+    TMBValue primitiveMember(const TMBValue& object, std::string_view key) const;
+    TMBValue::Array primitiveEnumeratorOfKey(std::string_view key) const;      // the members
+    TMBValue primitiveObjectForKey(const TMBValue& dictionaryKey, std::string_view key) const;
+    TMBValue::Array primitiveKeyEnumeratorOfKey(std::string_view key) const;   // the keys
+
+    // Primitive writes (mutable twin, inside a transaction).
+    void setPrimitiveValue(const TMBValue& value, std::string_view key);
+    void setPrimitiveBool(bool v, std::string_view key) { setPrimitiveValue(TMBValue(v), key); }
+    void setPrimitiveChar(int8_t v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<int>(v)), key); }
+    void setPrimitiveUnsignedChar(uint8_t v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<unsigned>(v)), key); }
+    void setPrimitiveShort(int16_t v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<int>(v)), key); }
+    void setPrimitiveUnsignedShort(uint16_t v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<unsigned>(v)), key); }
+    void setPrimitiveInt(int32_t v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<int>(v)), key); }
+    void setPrimitiveUnsignedInt(uint32_t v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<unsigned>(v)), key); }
+    void setPrimitiveLong(int64_t v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<long long>(v)), key); }
+    void setPrimitiveUnsignedLong(uint64_t v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<unsigned long long>(v)), key); }
+    void setPrimitiveLongLong(int64_t v, std::string_view key) { setPrimitiveLong(v, key); }
+    void setPrimitiveUnsignedLongLong(uint64_t v, std::string_view key) { setPrimitiveUnsignedLong(v, key); }
+    void setPrimitiveInteger(int64_t v, std::string_view key);
+    void setPrimitiveUnsignedInteger(uint64_t v, std::string_view key);
+    void setPrimitiveFloat(float v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<double>(v)), key); }
+    void setPrimitiveDouble(double v, std::string_view key) { setPrimitiveValue(TMBValue(v), key); }
+    void setPrimitiveCGFloat(float v, std::string_view key) { setPrimitiveFloat(v, key); }
+    void setPrimitiveRange(TMBRange v, std::string_view key);
+    void setPrimitiveSize(TMBSize v, std::string_view key);
+    void setPrimitivePoint(TMBPoint v, std::string_view key);
+    void setPrimitiveRect(TMBRect v, std::string_view key);
+
+    // Primitive collection writes.
+    void insertPrimitiveObject(const TMBValue& object, std::string_view key, std::size_t index);
+    void insertPrimitiveKey(std::string_view key, const TMBValue::Array& objects, const TMBValue::IndexSet& indexes);
+    void removePrimitiveObjectFromKey(std::string_view key, std::size_t index);
+    void removePrimitiveKey(std::string_view key, const TMBValue::IndexSet& indexes);
+    void replacePrimitiveObjectInKey(std::string_view key, std::size_t index, const TMBValue& object);
+    void replacePrimitiveKey(std::string_view key, const TMBValue::IndexSet& indexes, const TMBValue::Array& objects);
+    void addPrimitiveKeyObject(std::string_view key, const TMBValue& object);
+    void addPrimitiveKeyObjects(std::string_view key, const TMBValue& objects);
+    void removePrimitiveKeyObject(std::string_view key, const TMBValue& object);
+    void removePrimitiveKeyObjects(std::string_view key, const TMBValue& objects);
+    void intersectPrimitiveKey(std::string_view key, const TMBValue& objects);
+    void setPrimitiveObject(const TMBValue& object, const TMBValue& dictionaryKey, std::string_view key);
+    void removePrimitiveObjectForKey(const TMBValue& dictionaryKey, std::string_view key);
+    // The mutating view of a to-many property's working collection.
+    TMBRef<TMBObject> primitiveMutatorForKey(std::string_view key);
+
+    // The pair is retained and released as a unit.
+    void retain() const noexcept override;
+    void release() const noexcept override;
+    long retainCount() const noexcept override;
+
+protected:
+    TMBTransactionObject() = default;
+    TMBTransactionObject(const TMBTransactionObject&) = delete;
+    TMBTransactionObject& operator=(const TMBTransactionObject&) = delete;
+
+private:
+    friend class TMBTransactionObjectReference;
+    friend class TMBTransactionContext;
+    static TMBTransactionObject* makeTwinPair(const TMBTransactionClass& objectClass, TMBTransactionContext* context,
+                                              TMBTransactionObject* mutableObject, bool mayCreateRoot);
+
+    TMBTransactionObjectReference* reference_ = nullptr;
+};
+
+using TMBTransactionObjectRef = TMBRef<TMBTransactionObject>;
+
+// In the body of every transaction object class (public section): class metadata, typed twins.
+#define TMB_TRANSACTION_CLASS(Class, Superclass)                                                                   \
+public:                                                                                                           \
+    using TMBSuperclass = Superclass;                                                                             \
+    static const TMBTransactionClass& transactionClass();                                                         \
+    const TMBTransactionClass& objectTransactionClass() const override { return Class::transactionClass(); }      \
+    TMBRef<Class> mutableTwin() const { return TMBRef<Class>(static_cast<Class*>(mutableSelf())); }               \
+    TMBRef<Class> immutableTwin() const { return TMBRef<Class>(static_cast<Class*>(immutableSelf())); }           \
+                                                                                                                  \
+private:                                                                                                          \
+    friend class TMBTransactionObject;                                                                            \
+    friend struct TMBTransactionClassAllocator<Class>;                                                            \
+                                                                                                                  \
+public:
+
+template <class T>
+struct TMBTransactionClassAllocator {
+    static TMBTransactionObject* allocate() {
+        if constexpr (std::is_abstract_v<T>) return nullptr;
+        else return new T();
+    }
+};
+
+// In the class's source file: defines transactionClass() and registers the class by name. The class
+// declares properties when it defines its own static transactionPropertyDescriptions().
+#define TMB_TRANSACTION_CLASS_DEFINE(Class)                                                                        \
+    const TMBTransactionClass& Class::transactionClass() {                                                        \
+        static const TMBTransactionClass info(                                                                    \
+            #Class, &TMBSuperclass::transactionClass(),                                                           \
+            std::is_abstract_v<Class> ? nullptr : &TMBTransactionClassAllocator<Class>::allocate,                 \
+            &Class::transactionPropertyDescriptions == &TMBSuperclass::transactionPropertyDescriptions            \
+                ? nullptr                                                                                         \
+                : &Class::transactionPropertyDescriptions);                                                       \
+        return info;                                                                                              \
+    }                                                                                                             \
+    [[maybe_unused]] static const TMBTransactionClass& Class##RegisteredTransactionClass = Class::transactionClass();
+
+#include "TMBTransactionAccessors.h"

@@ -1,0 +1,69 @@
+#include "TMBTransactionObjectReference.h"
+
+#include <new>
+
+#include "TMBFailure.h"
+#include "TMBTransactionArrayProperty.h"
+#include "TMBTransactionContext.h"
+#include "TMBTransactionDictionaryProperty.h"
+#include "TMBTransactionObject.h"
+#include "TMBTransactionObjectProperty.h"
+#include "TMBTransactionRootObject.h"
+#include "TMBTransactionSetProperty.h"
+
+static_assert(sizeof(TMBTransactionObjectProperty) <= TMBTransactionClassProperties::recordSize);
+static_assert(sizeof(TMBTransactionArrayProperty) <= TMBTransactionClassProperties::recordSize);
+static_assert(sizeof(TMBTransactionSetProperty) <= TMBTransactionClassProperties::recordSize);
+static_assert(sizeof(TMBTransactionDictionaryProperty) <= TMBTransactionClassProperties::recordSize);
+
+namespace {
+// The storage class follows the kind bits: array, else set, else dictionary, else to-one.
+TMBTransactionProperty* constructRecord(void* where, TMBTransactionObjectReference& reference,
+                                        const TMBTransactionPropertyDescription& description) {
+    uint32_t options = description.propertyOptions();
+    if (options & TMBPropertyArray) return new (where) TMBTransactionArrayProperty(reference, description);
+    if (options & TMBPropertySet) return new (where) TMBTransactionSetProperty(reference, description);
+    if (options & TMBPropertyDictionary) return new (where) TMBTransactionDictionaryProperty(reference, description);
+    return new (where) TMBTransactionObjectProperty(reference, description);
+}
+}  // namespace
+
+TMBTransactionObjectReference::TMBTransactionObjectReference(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
+                                                             TMBTransactionObject* mutableObject, const TMBTransactionClass& objectClass)
+    : immutableObject_(immutableObject), mutableObject_(mutableObject), context_(context) {
+    if (!context || !immutableObject || !mutableObject)
+        TMB_FAIL("TMBTransactionObjectReference", "initWithContext:immutableObject:mutableObject:",
+                 "Object reference cannot have nil context, immutable object or mutable object");
+    classProperties_ = context->classProperties(objectClass);
+    std::size_t count = classProperties_->descriptions.size();
+    records_.reset(new std::byte[count * TMBTransactionClassProperties::recordSize]);
+    for (std::size_t i = 0; i < count; ++i)
+        constructRecord(records_.get() + i * TMBTransactionClassProperties::recordSize, *this, classProperties_->descriptions[i]);
+    context->registerReference(this);
+}
+
+TMBTransactionObjectReference::~TMBTransactionObjectReference() {
+    TMBTransactionContext* context = context_.get();
+    bool isRoot = context->mutableRootObject() == mutableObject_;
+    if (isRoot) context->rootWillGoAway();
+    context->unregisterReference(this);
+    for (std::size_t i = propertyCount(); i-- > 0;) propertyAtIndex(i).~TMBTransactionProperty();
+    records_.reset();
+    delete immutableObject_;
+    delete mutableObject_;
+}
+
+void TMBTransactionObjectReference::enterTransaction(TMBTransactionUndoAction* undoAction, TMBTransactionUndoAction* independentAction,
+                                                     TMBTransactionWalk& walk) {
+    transactionID = walk.transactionID;
+    for (std::size_t i = 0, n = propertyCount(); i < n; ++i) propertyAtIndex(i).enterTransaction(undoAction, independentAction, walk);
+}
+
+void TMBTransactionObjectReference::cancelTransaction(TMBTransactionWalk& walk) {
+    transactionID = walk.transactionID;
+    for (std::size_t i = 0, n = propertyCount(); i < n; ++i) propertyAtIndex(i).cancelTransaction(walk);
+}
+
+void TMBTransactionObjectReference::clearAllProperties() {
+    for (std::size_t i = 0, n = propertyCount(); i < n; ++i) propertyAtIndex(i).clearValues();
+}

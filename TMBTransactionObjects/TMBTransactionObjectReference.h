@@ -1,0 +1,57 @@
+#pragma once
+// The one reference shared by the two twins of a transaction object: both twins, the storage
+// records (one per merged description, in merged order, in one block), the class's shared name and
+// accessor maps, the pass counter value of its last visit and the context. The pair lives as a unit:
+// retaining either twin (or one of its views) retains the reference, which owns both twins.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "TMBObject.h"
+#include "TMBRef.h"
+#include "TMBTransactionClassProperties.h"
+#include "TMBTransactionProperty.h"
+
+class TMBTransactionObject;
+class TMBTransactionContext;
+
+class TMBTransactionObjectReference final : public TMBObject {
+public:
+    // Builds the records for the class's merged descriptions in the context and takes both twins.
+    TMBTransactionObjectReference(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
+                                  TMBTransactionObject* mutableObject, const TMBTransactionClass& objectClass);
+    ~TMBTransactionObjectReference() override;
+    std::string className() const override { return "TMBTransactionObjectReference"; }
+
+    TMBTransactionObject* immutableObject() const { return immutableObject_; }
+    TMBTransactionObject* mutableObject() const { return mutableObject_; }
+    TMBTransactionContext* transactionContext() const { return context_.get(); }
+    const TMBTransactionClassProperties& classProperties() const { return *classProperties_; }
+
+    std::size_t propertyCount() const { return classProperties_->descriptions.size(); }
+    TMBTransactionProperty& propertyAtIndex(std::size_t index) const {
+        return *reinterpret_cast<TMBTransactionProperty*>(records_.get() + index * TMBTransactionClassProperties::recordSize);
+    }
+    // Index by property name / accessor name; -1 when there is none.
+    int indexOfName(std::string_view name) const { return classProperties_->indexOfName(name); }
+    int indexOfSelector(std::string_view accessorName) const { return classProperties_->indexOfSelector(accessorName); }
+
+    uint32_t transactionID = 0;
+
+    // The walks of Part commit/cancel/copy for this reference (each visits its records in order).
+    void enterTransaction(TMBTransactionUndoAction* undoAction, TMBTransactionUndoAction* independentAction, TMBTransactionWalk& walk);
+    void cancelTransaction(TMBTransactionWalk& walk);
+    void clearAllProperties();
+
+    // Registry links of the context (all references of a context form one list).
+    TMBTransactionObjectReference* previousInContext = nullptr;
+    TMBTransactionObjectReference* nextInContext = nullptr;
+
+private:
+    TMBTransactionObject* immutableObject_;
+    TMBTransactionObject* mutableObject_;
+    TMBRef<TMBTransactionContext> context_;
+    std::shared_ptr<const TMBTransactionClassProperties> classProperties_;
+    std::unique_ptr<std::byte[]> records_;
+};

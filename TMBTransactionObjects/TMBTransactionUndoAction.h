@@ -1,0 +1,37 @@
+#pragma once
+// The changes of one commit: at most one atom per storage record (in recording order), the undo
+// name, and the unnamed changes that belong before it (extraUndo). Registered with the undo manager.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "TMBObject.h"
+#include "TMBRef.h"
+#include "TMBTransactionUndoAtom.h"
+
+class TMBTransactionUndoAction final : public TMBObject {
+public:
+    explicit TMBTransactionUndoAction(std::string undoName) : undoName_(std::move(undoName)) {}
+    std::string className() const override { return "TMBTransactionUndoAction"; }
+
+    const std::string& undoName() const { return undoName_; }
+    const TMBRef<TMBTransactionUndoAction>& extraUndo() const { return extraUndo_; }
+    void setExtraUndo(TMBRef<TMBTransactionUndoAction> action) { extraUndo_ = std::move(action); }
+    std::size_t atomCount() const { return atoms_.size(); }
+    bool hasAtomForProperty(const TMBTransactionProperty* property) const { return index_.count(property) != 0; }
+
+    // Raises "Duplicate undo atom property" for a second atom of the same record.
+    void addUndoAtom(TMBTransactionUndoAtom atom);
+    void commitMutations();
+    void postMutations() const;
+    void undoMutations();
+    // Takes the atoms of another action for records that have none here (the first recorded wins).
+    void mergeUndoAtomsFromAction(const TMBTransactionUndoAction& other);
+
+private:
+    std::string undoName_;
+    TMBRef<TMBTransactionUndoAction> extraUndo_;
+    std::vector<TMBTransactionUndoAtom> atoms_;
+    std::unordered_map<const TMBTransactionProperty*, std::size_t> index_;
+};
