@@ -79,10 +79,12 @@ void TMBProgressOperation::runInForeground() {
     finish();
 }
 
-// The mirroring timer: picks up what the worker stored since the last tick.
+// The mirroring timer: picks up what the worker stored since the last tick. The end of the work is read
+// first, so that everything the work stored before it ended is in the snapshot.
 void TMBProgressOperation::timeOperation() {
+    bool workEnded = progress_->workEnded();
     TMBProgress::Values values = progress_->values();
-    if (progress_->workEnded()) {
+    if (workEnded) {
         takeOverError(values.error);
         finish();
     } else {
