@@ -151,3 +151,19 @@ TEST_F(TMBPacketsStream, AuthoredClipVideoAndMenuMatchFfprobe) {
     expectSameAsProbe(file, 192, 0x1011);
     expectSameAsProbe(file, 192, TMBTransportPacket::interactiveGraphicsPid);
 }
+
+// The authoring tool also wrote the menu's segments without PES headers (menu.xml.ies): the payloads of
+// the reassembled IG PES packets, in order, must be exactly those bytes.
+TEST(TMBPacketsAuthoredStream, MenuPesPayloadsAreTheMenuSegments) {
+    std::filesystem::path folder = std::filesystem::path(TAMBER_TEST_DATA) / "ig-menu-stream";
+    std::vector<TMBRef<TMBPesPacket>> packets =
+        reassemble(readFile(folder / "menu.m2ts"), 192, TMBTransportPacket::interactiveGraphicsPid);
+    std::vector<uint8_t> payloads;
+    for (const TMBRef<TMBPesPacket>& packet : packets) {
+        ASSERT_TRUE(packet->isComplete());
+        EXPECT_EQ(packet->streamID(), TMBPesPacket::privateStream1ID);
+        payloads.insert(payloads.end(), packet->payloadData().begin(), packet->payloadData().end());
+    }
+    EXPECT_EQ(packets.size(), 12u);
+    EXPECT_EQ(payloads, readFile(folder / "menu.xml.ies"));
+}

@@ -164,6 +164,20 @@ TEST(TMBPesPacket, UnboundedPacketEndsWhenNothingIsAppended) {
     EXPECT_EQ(packet->payloadByteLength(), 600u);
 }
 
+TEST(TMBPesPacket, UnboundedPacketRefusesToGrowWithoutLimit) {
+    SourcePacket first = makeSourcePacket(0x1011, true, concat(makePesHeader(0xE0, 0, 0, 0), counting(175)));
+    SourcePacket next = makeSourcePacket(0x1011, false, counting(184));
+    auto packet = TMBPesPacket::packetFromTransportPacketBytes(first.data(), 0);
+    ASSERT_TRUE(packet);
+    std::size_t appended = 0;
+    TMBErrorRef error;
+    while (packet->appendTransportPacketBytes(next.data(), TMBTransportPacket::unknownPacketNumber, &error)) ++appended;
+    EXPECT_EQ(appended, (TMBPesPacket::maximumUnboundedPacketByteLength - 184) / 184);
+    EXPECT_NE(error->localizedDescription().find("makes the unbounded PES packet longer than 67108864 bytes"), std::string::npos);
+    EXPECT_LE(packet->pendingData().size(), TMBPesPacket::maximumUnboundedPacketByteLength);
+    EXPECT_TRUE(packet->appendTransportPacket(nullptr));
+}
+
 TEST(TMBPesPacket, TimeStampsRoundTripInTheStandardLayout) {
     for (uint64_t value : {0ull, 1ull, 90000ull, 0x123456789ull, (1ull << 33) - 1}) {
         SCOPED_TRACE(value);
