@@ -1,12 +1,20 @@
 #include "TMBUndoManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "TMBFailure.h"
 
+TMBUndoManager::~TMBUndoManager() { removeAllActions(); }
+
+void TMBUndoManager::drop(std::vector<Step>& steps) {
+    std::vector<Step> dropped = std::move(steps);
+    steps.clear();
+}
+
 void TMBUndoManager::registerUndo(TMBUndoTarget* target, const std::string& operation, const TMBValue& argument) {
     if (!target) TMB_FAIL("TMBUndoManager", "registerUndo", "Undo target is required");
-    if (state_ == State::Idle) redoStack_.clear();
+    if (state_ == State::Idle) drop(redoStack_);
     std::vector<Step>& stack = recordingStack();
     if (groupDepth_ == 0 || !groupHasStep_) {
         stack.push_back(Step{});
@@ -39,8 +47,10 @@ void TMBUndoManager::perform(std::vector<Step>& from, State state) {
     if (state_ != State::Idle) TMB_FAIL("TMBUndoManager", state == State::Undoing ? "undo" : "redo", "Undo or redo already in progress");
     if (groupDepth_ != 0) TMB_FAIL("TMBUndoManager", state == State::Undoing ? "undo" : "redo", "Cannot undo or redo while an undo group is open");
     if (from.empty()) return;
-    Step step = std::move(from.back());
+    std::vector<Step> performed;
+    performed.push_back(std::move(from.back()));
     from.pop_back();
+    Step& step = performed.back();
     state_ = state;
     groupDepth_ = 1;
     groupHasStep_ = false;
@@ -58,14 +68,23 @@ void TMBUndoManager::perform(std::vector<Step>& from, State state) {
 }
 
 void TMBUndoManager::removeAllActionsWithTarget(const TMBUndoTarget* target) {
+    std::vector<Step> removed;
     for (std::vector<Step>* stack : {&undoStack_, &redoStack_}) {
-        for (Step& step : *stack)
-            std::erase_if(step.entries, [&](const Entry& e) { return e.target == target; });
-        std::erase_if(*stack, [](const Step& s) { return s.entries.empty(); });
+        std::vector<Step> kept;
+        for (Step& step : *stack) {
+            Step keptStep{step.name, {}}, removedStep{step.name, {}};
+            for (Entry& e : step.entries) (e.target == target ? removedStep : keptStep).entries.push_back(std::move(e));
+            if (!keptStep.entries.empty()) kept.push_back(std::move(keptStep));
+            removed.push_back(std::move(removedStep));
+        }
+        std::swap(*stack, kept);
+        removed.insert(removed.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     }
+    drop(removed);
 }
 
 void TMBUndoManager::removeAllActions() {
+    std::vector<Step> undo = std::move(undoStack_), redo = std::move(redoStack_);
     undoStack_.clear();
     redoStack_.clear();
 }

@@ -12,6 +12,11 @@
 
 class TMBUndoManager {
 public:
+    TMBUndoManager() = default;
+    TMBUndoManager(const TMBUndoManager&) = delete;
+    TMBUndoManager& operator=(const TMBUndoManager&) = delete;
+    ~TMBUndoManager();
+
     void registerUndo(TMBUndoTarget* target, const std::string& operation, const TMBValue& argument);
     // Names the step being recorded (the last registered one when no group is open).
     void setActionName(const std::string& name);
@@ -48,6 +53,9 @@ private:
     enum class State { Idle, Undoing, Redoing };
     std::vector<Step>& recordingStack() { return state_ == State::Undoing ? redoStack_ : undoStack_; }
     void perform(std::vector<Step>& from, State state);
+    // Dropped entries are destroyed only after the stacks are consistent again: destroying an
+    // argument may end a target that removes its entries from this manager.
+    static void drop(std::vector<Step>& steps);
 
     std::vector<Step> undoStack_, redoStack_;
     State state_ = State::Idle;

@@ -229,6 +229,7 @@ void TMBTransactionContext::cancelTransaction() {
 // Undo
 
 void TMBTransactionContext::registerUndo(const TMBRef<TMBTransactionUndoAction>& action) {
+    action->setOwner(TMBRef<TMBObject>(this));
     undoManager_->registerUndo(this, undoOperation, TMBValue(action));
     undoManager_->setActionName(action->undoName());
 }
@@ -259,6 +260,7 @@ void TMBTransactionContext::exchangeAndPost(TMBRef<TMBTransactionUndoAction>& ac
 }
 
 void TMBTransactionContext::undoTransaction(const TMBRef<TMBTransactionUndoAction>& action) {
+    if (!mutableRoot_) return;  // a step left behind by a tree that has gone
     if (locked_) TMB_FAIL("TMBTransactionContext", "undoTransaction:", "Cannot undo transaction when transaction locked");
     if (!undoManager_) TMB_FAIL("TMBTransactionContext", "undoTransaction:", "Cannot undo transaction without undo manager");
     if (!action) TMB_FAIL("TMBTransactionContext", "undoTransaction:", "Undo action is required");

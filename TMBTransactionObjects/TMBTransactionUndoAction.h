@@ -18,6 +18,8 @@ public:
     const std::string& undoName() const { return undoName_; }
     const TMBRef<TMBTransactionUndoAction>& extraUndo() const { return extraUndo_; }
     void setExtraUndo(TMBRef<TMBTransactionUndoAction> action) { extraUndo_ = std::move(action); }
+    // What the action keeps alive while an undo manager holds it (the context it targets).
+    void setOwner(TMBRef<TMBObject> owner) { owner_ = std::move(owner); }
     std::size_t atomCount() const { return atoms_.size(); }
     bool hasAtomForProperty(const TMBTransactionProperty* property) const { return index_.count(property) != 0; }
 
@@ -32,6 +34,7 @@ public:
 private:
     std::string undoName_;
     TMBRef<TMBTransactionUndoAction> extraUndo_;
+    TMBRef<TMBObject> owner_;
     std::vector<TMBTransactionUndoAtom> atoms_;
     std::unordered_map<const TMBTransactionProperty*, std::size_t> index_;
 };

@@ -2,6 +2,7 @@
 // Small model used by the transaction tests: a root with a to-one child, an array of nodes with
 // back-links, a set of tags, a dictionary of nodes, an independent counter and a transient cache;
 // nodes hold scalars, structures, their own children and non-owning / not-copied references.
+#include <atomic>
 #include <string>
 
 #include "TMBTransactionRootObject.h"
@@ -31,6 +32,11 @@ public:
 
     int initCount = 0;
     void init() override { ++initCount; }
+
+    // Number of node instances alive (two per pair), to see that trees go away.
+    static inline std::atomic<int> liveInstances{0};
+    TMBExampleNode() { ++liveInstances; }
+    ~TMBExampleNode() override { --liveInstances; }
 };
 
 class TMBExampleSubnode : public TMBExampleNode {
