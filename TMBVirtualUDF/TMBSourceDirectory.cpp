@@ -1,0 +1,39 @@
+#include "TMBSourceDirectory.h"
+
+#include "TMBFormat.h"
+#include "TMBSourceVolume.h"
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMBSourceDirectory)
+
+TMBTransactionPropertyDescriptions TMBSourceDirectory::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("directoryPath").attributes("T@,C,D"),
+        TMBtpd::array("directoryNodes", "parentDirectory", TMBSourceNode::transactionClass()).attributes("T@,D").companion("T@,R,D"),
+    };
+}
+
+TMBRef<TMBSourceDirectory> TMBSourceDirectory::directoryWithVolume(TMBSourceVolume& volume,
+                                                                   const std::string& directoryName,
+                                                                   const std::vector<TMBRef<TMBSourceNode>>& directoryNodes) {
+    TMBRef<TMBSourceDirectory> directory = createWithRootObject<TMBSourceDirectory>(&volume);
+    directory->initWithVolume(volume, directoryName);
+    for (std::size_t i = 0; i < directoryNodes.size(); ++i)
+        directory->insertPrimitiveObject(TMBValue(directoryNodes[i]), "directoryNodes", i);
+    return directory;
+}
+
+int TMBSourceDirectory::compare(TMBSourceNode& other) {
+    TMBSourceDirectory* otherDirectory = other.asDirectory();
+    if (!otherDirectory) return -1;
+    return directoryPath().compare(otherDirectory->directoryPath());
+}
+
+std::string TMBSourceDirectory::description() const {
+    std::string text = TMBTransactionObject::description();
+    for (std::size_t i = 0, count = countOfDirectoryNodes(); i < count; ++i) {
+        TMBRef<TMBSourceNode> child = objectInDirectoryNodesAtIndex(i);
+        text += TMBFormat("\n+Child: 0x%lx Name: %@", reinterpret_cast<uintptr_t>(child.get()), child->nodeName());
+    }
+    return text;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A source volume over a folder of the host file system. Scanning follows symbolic links, but
+// refuses a link that leads outside the folder or into a folder already on the path being scanned.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "TMBSourceVolume.h"
+
+class TMBSourceMacVolume : public TMBSourceVolume {
+    TMB_TRANSACTION_CLASS(TMBSourceMacVolume, TMBSourceVolume)
+public:
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_PROPERTY_READONLY(std::string, baseDirectoryPath, BaseDirectoryPath)
+
+    // Scans the folder at the absolute path into a new volume of the root object's tree; null with
+    // an error naming the folder, file or link that could not be read.
+    static TMBRef<TMBSourceMacVolume> sourceVolumeWithBaseDirectoryPath(const std::string& baseDirectoryPath,
+                                                                        const TMBTransactionObject* rootObject,
+                                                                        TMBErrorRef* error);
+
+    TMBSourceMacVolume* asMacVolume() override { return this; }
+
+private:
+    struct FileAttributes {
+        enum class Kind { Directory, RegularFile, Other } kind = Kind::Other;
+        uint64_t byteLength = 0;
+        std::pair<uint64_t, uint64_t> identity;  // device, inode
+    };
+    // Folders (device, inode) on the path of the scan, to refuse loops.
+    using ScanPath = std::set<std::pair<uint64_t, uint64_t>>;
+
+    bool initWithBaseDirectoryPath(const std::string& baseDirectoryPath, TMBErrorRef* error);
+    // The attributes of a path, following symbolic links that stay inside the base folder.
+    bool attributesOfMacPath(const std::string& path, FileAttributes* attributes, TMBErrorRef* error) const;
+    TMBRef<TMBSourceDirectory> directoryWithAbsolutePath(const std::string& path, const std::string& directoryName,
+                                                         ScanPath& scanPath, TMBErrorRef* error);
+    std::string relativePath(const std::string& path) const;
+
+    std::string resolvedBasePath_;
+};
