@@ -1,0 +1,249 @@
+// To-many properties: change operations with links and notifications, views, transfers.
+#include "TMBTransactionArrayProperty.h"
+#include "TMBTransactionContext.h"
+#include "TMBTransactionFunctions.h"
+#include "TMBTransactionTestSupport.h"
+#include "TMBUndoManager.h"
+#include "TMBtpd.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+TMBAccessorFunction constant(TMBValue value) {
+    return [value](const TMBTransactionObject&, const TMBValue&) { return value; };
+}
+
+#define VIEW_CLASS(Name, ...)                                                                          \
+    class Name : public TMBTransactionObject {                                                        \
+        TMB_TRANSACTION_CLASS(Name, TMBTransactionObject)                                             \
+    public:                                                                                           \
+        static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {__VA_ARGS__}; } \
+    };                                                                                                \
+    TMB_TRANSACTION_CLASS_DEFINE(Name)
+
+VIEW_CLASS(TMBViewVariants,
+           TMBtpd::array("plain").attributes("T@,D"),
+           TMBtpd::array("counted").attributes("T@,D").implements("countOfCounted", constant(TMBValue(3))),
+           TMBtpd::array("indexed").attributes("T@,D")
+               .implements("countOfIndexed", constant(TMBValue(2)))
+               .implements("objectInIndexedAtIndex:", [](const TMBTransactionObject&, const TMBValue& i) { return TMBValue(i.int64Value() * 10); }),
+           TMBtpd::array("full").attributes("T@,D")
+               .implements("countOfFull", constant(TMBValue(1)))
+               .implements("objectInFullAtIndex:", constant(TMBValue(1)))
+               .implements("fullAtIndexes:", constant(TMBValue(TMBValue::Array{TMBValue(2)})))
+               .implements("getFull:range:", constant(TMBValue(TMBValue::Array{TMBValue(3)}))),
+           TMBtpd::array("ranged").attributes("T@,D").implements("countOfRanged", constant(TMBValue(1)))
+               .implements("rangedAtIndexes:", constant(TMBValue(TMBValue::Array{}))).implements("getRanged:range:", constant(TMBValue(TMBValue::Array{}))),
+           TMBtpd::array("rangeOnly").attributes("T@,D").implements("getRangeOnly:range:", constant(TMBValue(TMBValue::Array{}))),
+           TMBtpd::set("counting").attributes("T@,D").implements("countOfCounting", constant(TMBValue(1))),
+           TMBtpd::set("members").attributes("T@,D")
+               .implements("countOfMembers", constant(TMBValue(5)))
+               .implements("memberOfMembers:", [](const TMBTransactionObject&, const TMBValue& v) { return v; })
+               .implements("enumeratorOfMembers", constant(TMBValue(TMBValue::Array{TMBValue("m")}))))
+
+TMBTransactionProperty& recordOf(const TMBTransactionObject& object, const char* key) {
+    return *TMBto_keyPropertyOfObject(object, key).first;
+}
+
+// A root with nodes a, b in `children` and e under key 1 of `entries`, committed.
+struct Tree {
+    TMBRef<TMBExampleRoot> root = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
+    TMBRef<TMBExampleNode> a = TMBExampleNode::nodeWithRootObject(root.get(), "a");
+    TMBRef<TMBExampleNode> b = TMBExampleNode::nodeWithRootObject(root.get(), "b");
+    TMBRef<TMBExampleNode> e = TMBExampleNode::nodeWithRootObject(root.get(), "e");
+    Tree() {
+        root->setChildren({TMBValue(a), TMBValue(b)});
+        root->mutableEntries()->setObject(TMBValue(e), TMBValue(1));
+        root->addTagsObject(TMBValue("red"));
+        EXPECT_TRUE(root->endTransactionWithUndoAction(""));
+    }
+};
+
+}  // namespace
+
+TEST(TMBTransactionCollection, CommitShowsImmutableTwinsThroughLiveViews) {
+    Tree t;
+    auto view = t.root->immutableTwin()->children();
+    EXPECT_EQ(view->className(), "TMBTransactionArrayProxy0");
+    ASSERT_EQ(view->count(), 2u);
+    EXPECT_EQ(view->objectAtIndex(0).objectValue().get(), t.a->immutableSelf());
+    EXPECT_EQ(view.get(), t.root->immutableTwin()->children().get());  // created once, reused
+    ASSERT_TRUE(t.root->beginTransaction());
+    auto c = TMBExampleNode::nodeWithRootObject(t.root.get(), "c");
+    t.root->insertObjectInChildrenAtIndex(c, 1);
+    EXPECT_EQ(view->count(), 2u);
+    EXPECT_EQ(t.root->children()->count(), 3u);
+    ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
+    ASSERT_EQ(view->count(), 3u);  // the view reads through to the committed list
+    EXPECT_EQ(view->objectAtIndexAs<TMBExampleNode>(1)->name(), "c");
+    EXPECT_EQ(t.root->immutableTwin()->objectInEntriesForKey(TMBValue(1)).get(), t.e->immutableSelf());
+    EXPECT_EQ(t.e->keeper().get(), t.root.get());
+    EXPECT_TRUE(t.root->immutableTwin()->tags()->containsObject(TMBValue("red")));
+}
+
+TEST(TMBTransactionCollection, ArrayChangesLinkAndNotifyInOrder) {
+    Tree t;
+    ASSERT_TRUE(t.root->beginTransaction());
+    auto c = TMBExampleNode::nodeWithRootObject(t.root.get(), "c");
+    auto d = TMBExampleNode::nodeWithRootObject(t.root.get(), "d");
+    ChangeRecorder changes;
+    for (auto [node, label] : {std::pair<TMBExampleNode*, const char*>{t.a.get(), "a"}, {t.b.get(), "b"}, {c.get(), "c"}, {d.get(), "d"}})
+        changes.observe(node, "parent", label);
+    t.root->replaceObjectInChildrenAtIndex(0, c);
+    EXPECT_EQ(t.a->parent().get(), nullptr);
+    EXPECT_EQ(c->parent().get(), t.root.get());
+    EXPECT_THAT(changes.events, ElementsAre("will a", "did a", "will c", "did c"));
+    changes.events.clear();
+    t.root->insertChildrenAtIndexes({TMBValue(t.a), TMBValue(d)}, {0, 3});
+    EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.a), TMBValue(c), TMBValue(t.b), TMBValue(d)));
+    EXPECT_THAT(changes.events, ElementsAre("will a", "did a", "will d", "did d"));
+    changes.events.clear();
+    t.root->removeChildrenAtIndexes({1, 2});
+    EXPECT_THAT(changes.events, ElementsAre("will c", "did c", "will b", "did b"));
+    EXPECT_EQ(t.b->parent().get(), nullptr);
+    changes.events.clear();
+    t.root->replaceChildrenAtIndexes({0, 1}, {TMBValue(c), TMBValue(t.b)});
+    EXPECT_THAT(changes.events, ElementsAre("will a", "did a", "will d", "did d", "will c", "did c", "will b", "did b"));
+    EXPECT_TRUE(recordOf(*t.root, "children").isModified());
+    ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
+    EXPECT_FALSE(recordOf(*t.root, "children").isModified());
+    EXPECT_EQ(t.root->immutableTwin()->objectInChildrenAtIndex(1).get(), t.b->immutableSelf());
+}
+
+TEST(TMBTransactionCollection, MovingAChildBetweenOwnersNeedsRemoveFirst) {
+    Tree t;
+    ASSERT_TRUE(t.root->beginTransaction());
+    EXPECT_FAILURE(t.b->insertObjectInChildrenAtIndex(t.a, 0), "Cannot set parent object for child with parent already");
+    t.root->cancelTransaction();
+    ASSERT_TRUE(t.root->beginTransaction());
+    t.root->removeObjectFromChildrenAtIndex(0);
+    t.b->mutableChildren()->addObject(TMBValue(t.a));
+    EXPECT_EQ(t.a->parent().get(), t.b.get());
+    ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
+    EXPECT_EQ(t.a->immutableTwin()->parent().get(), t.b->immutableSelf());
+    EXPECT_EQ(t.b->immutableTwin()->countOfChildren(), 1u);
+}
+
+TEST(TMBTransactionCollection, SetAddsOnlyNewMembers) {
+    Tree t;
+    ASSERT_TRUE(t.root->beginTransaction());
+    ChangeRecorder changes;
+    changes.observe(t.root->immutableSelf(), "tags", "tags");
+    t.root->addTagsObject(TMBValue("red"));
+    t.root->addTags(TMBValue(TMBValue::Array{TMBValue("red")}));
+    EXPECT_FALSE(recordOf(*t.root, "tags").isModified());
+    t.root->intersectTags(TMBValue(TMBValue::Array{TMBValue("red"), TMBValue("blue")}));
+    EXPECT_FALSE(recordOf(*t.root, "tags").isModified());
+    ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
+    EXPECT_TRUE(changes.events.empty());
+    ASSERT_TRUE(t.root->beginTransaction());
+    t.root->addTags(TMBValue(TMBValue::Array{TMBValue("red"), TMBValue("green"), TMBValue("green")}));
+    EXPECT_EQ(t.root->countOfTags(), 2u);
+    t.root->mutableTags()->removeObject(TMBValue("red"));
+    t.root->intersectTags(TMBValue(TMBValue::Array{TMBValue("blue")}));
+    EXPECT_EQ(t.root->countOfTags(), 0u);
+    ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
+    EXPECT_THAT(changes.events, ElementsAre("will tags", "did tags"));
+    EXPECT_EQ(t.root->immutableTwin()->countOfTags(), 0u);
+}
+
+TEST(TMBTransactionCollection, DictionaryLinksTheValuesUnderEachKey) {
+    Tree t;
+    ASSERT_TRUE(t.root->beginTransaction());
+    auto f = TMBExampleNode::nodeWithRootObject(t.root.get(), "f");
+    auto g = TMBExampleNode::nodeWithRootObject(t.root.get(), "g");
+    ChangeRecorder changes;
+    changes.observe(t.e.get(), "keeper", "e");
+    changes.observe(f.get(), "keeper", "f");
+    changes.observe(g.get(), "keeper", "g");
+    auto entries = t.root->mutableEntries();
+    entries->setObject(TMBValue(f), TMBValue(2));  // empty key: only the new value
+    EXPECT_THAT(changes.events, ElementsAre("will f", "did f"));
+    changes.events.clear();
+    entries->setObject(TMBValue(g), TMBValue(1));  // replaces e
+    EXPECT_THAT(changes.events, ElementsAre("will e", "did e", "will g", "did g"));
+    EXPECT_EQ(t.e->keeper().get(), nullptr);
+    EXPECT_EQ(g->keeper().get(), t.root.get());
+    changes.events.clear();
+    entries->removeObjectForKey(TMBValue(2));
+    EXPECT_THAT(changes.events, ElementsAre("will f", "did f"));
+    EXPECT_EQ(entries->count(), 1u);
+    EXPECT_EQ(t.root->immutableTwin()->entries()->count(), 1u);
+    EXPECT_EQ(t.root->immutableTwin()->entries()->objectForKeyAs<TMBExampleNode>(TMBValue(1))->name(), "e");
+    ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
+    EXPECT_EQ(t.root->immutableTwin()->entries()->objectForKeyAs<TMBExampleNode>(TMBValue(1))->name(), "g");
+    EXPECT_FAILURE(t.root->immutableTwin()->mutableEntries(), "Cannot change primitive property from immutable object");
+    EXPECT_FAILURE(entries->setObject(TMBValue(f), TMBValue(3)), "Cannot change primitive property outside transaction");
+}
+
+TEST(TMBTransactionCollection, CancelAndUndoRestoreOrderAndKeys) {
+    TMBUndoManager undoManager;
+    Tree t;
+    t.root->setUndoManager(&undoManager);
+    ASSERT_TRUE(t.root->beginTransaction());
+    auto c = TMBExampleNode::nodeWithRootObject(t.root.get(), "c");
+    t.root->setChildren({TMBValue(t.b), TMBValue(c)});
+    t.root->mutableEntries()->removeObjectForKey(TMBValue(1));
+    t.root->mutableEntries()->setObject(TMBValue(t.a->mutableTwin()), TMBValue("x"));
+    t.root->cancelTransaction();
+    EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.a), TMBValue(t.b)));
+    EXPECT_EQ(t.root->objectInEntriesForKey(TMBValue(1)).get(), t.e.get());
+    EXPECT_EQ(t.root->countOfEntries(), 1u);
+
+    ASSERT_TRUE(t.root->beginTransaction());
+    t.root->setChildren({TMBValue(t.b), TMBValue(t.a)});
+    ASSERT_TRUE(t.root->endTransactionWithUndoAction("Swap"));
+    undoManager.undo();
+    EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.a), TMBValue(t.b)));
+    EXPECT_THAT(t.root->immutableTwin()->children()->allObjects(),
+                ElementsAre(TMBValue(t.a->immutableSelf()), TMBValue(t.b->immutableSelf())));
+    undoManager.redo();
+    EXPECT_THAT(t.root->immutableTwin()->children()->allObjects(),
+                ElementsAre(TMBValue(t.b->immutableSelf()), TMBValue(t.a->immutableSelf())));
+    EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.b), TMBValue(t.a)));
+}
+
+TEST(TMBTransactionCollection, ViewSelectionFollowsImplementedAccessors) {
+    TMBRef<TMBExampleRoot> root = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
+    auto object = TMBTransactionObject::createWithRootObject<TMBViewVariants>(root.get());
+    auto view = [&](const char* key) { return object->primitiveValueForKey(key).objectValue(); };
+    EXPECT_EQ(view("plain")->className(), "TMBTransactionArrayProxy0");
+    EXPECT_EQ(view("counted")->className(), "TMBTransactionArrayProxy_");
+    EXPECT_EQ(view("indexed")->className(), "TMBTransactionArrayProxy1");
+    EXPECT_EQ(view("full")->className(), "TMBTransactionArrayProxy123");
+    EXPECT_EQ(view("ranged")->className(), "TMBTransactionArrayProxy23");
+    EXPECT_FAILURE(view("rangeOnly"), "Required array proxy accessors not implemented");
+    EXPECT_FAILURE(view("counting"), "Required set proxy accessors not implemented");
+    EXPECT_EQ(view("members")->className(), "TMBTransactionSetProxy123");
+
+    auto indexed = TMBCast<TMBTransactionArrayProxy>(view("indexed"));
+    EXPECT_EQ(indexed->count(), 2u);
+    EXPECT_THAT(indexed->allObjects(), ElementsAre(TMBValue(0), TMBValue(10)));
+    auto full = TMBCast<TMBTransactionArrayProxy>(view("full"));
+    EXPECT_EQ(full->objectAtIndex(0), TMBValue(1));
+    EXPECT_THAT(full->objectsAtIndexes({0}), ElementsAre(TMBValue(2)));
+    EXPECT_THAT(full->getObjects({0, 1}), ElementsAre(TMBValue(3)));
+    auto members = TMBCast<TMBTransactionSetProxy>(view("members"));
+    EXPECT_EQ(members->count(), 5u);
+    EXPECT_EQ(members->member(TMBValue("q")), TMBValue("q"));
+    EXPECT_THAT(members->allObjects(), ElementsAre(TMBValue("m")));
+}
+
+TEST(TMBTransactionCollection, ViewsKeepTheirPairAlive) {
+    int before = TMBExampleNode::liveInstances;
+    TMBRef<TMBTransactionArrayProxy> view;
+    {
+        TMBRef<TMBExampleRoot> root = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
+        auto node = TMBExampleNode::nodeWithRootObject(root.get(), "n");
+        node->insertObjectInChildrenAtIndex(TMBExampleNode::nodeWithRootObject(root.get(), "inner"), 0);
+        root->setChild(node);
+        ASSERT_TRUE(root->endTransactionWithUndoAction(""));
+        view = node->immutableTwin()->children();
+    }
+    // The root has gone: the tree is cleared, but the pair owning the view is still there.
+    EXPECT_EQ(view->count(), 0u);
+    EXPECT_EQ(TMBExampleNode::liveInstances - before, 2);
+    view.reset();
+    EXPECT_EQ(TMBExampleNode::liveInstances, before);
+}
