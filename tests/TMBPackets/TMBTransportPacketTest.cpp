@@ -134,7 +134,7 @@ TEST(TMBTransportPacket, BuildsPacketsAroundPayloads) {
         EXPECT_EQ(packet->payloadByteLength(), c.payload);
         EXPECT_EQ(packet->adaptationFieldLength(), c.adaptationLength);
         EXPECT_EQ(std::vector<uint8_t>(packet->bytes() + 8, packet->bytes() + 8 + c.fieldBytes.size()), c.fieldBytes);
-        EXPECT_EQ(0, std::memcmp(packet->bytes() + 192 - c.payload, payload.data(), c.payload));
+        EXPECT_EQ(std::vector<uint8_t>(packet->bytes() + 192 - c.payload, packet->bytes() + 192), payload);
         EXPECT_EQ(TMBTransportPacket::payloadLengthFromBytes(packet->bytes()), c.payload);
     }
 }
