@@ -1,0 +1,78 @@
+#include "TMDCommandSet.h"
+
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDCommandSet)
+
+TMBTransactionPropertyDescriptions TMDCommandSet::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::array("commands")
+            .attributes("T@,D")
+            .implements("setCommands:")
+            .implements("insertObject:inCommandsAtIndex:")
+            .implements("removeObjectFromCommandsAtIndex:")
+            .implements("replaceObjectInCommandsAtIndex:withObject:"),
+        TMBtpd::property("breakpointsSet", TMBPropertyTransient | TMBPropertyIndependent).attributes("T@,D"),
+        TMBtpd::property("movieObject", "commandSet").attributes("T@,R,D"),
+        TMBtpd::property("button", "commandSet").attributes("T@,R,D"),
+    };
+}
+
+TMBRef<TMDCommandSet> TMDCommandSet::commandSetWithCommands(const TMBValue::Array& commands,
+                                                            const TMBTransactionObject* root) {
+    TMBRef<TMDCommandSet> commandSet = TMBTransactionObject::createWithRootObject<TMDCommandSet>(root);
+    commandSet->setPrimitiveValue(TMBValue(commands), "commands");
+    return commandSet;
+}
+
+void TMDCommandSet::setCommands(const TMBValue::Array& commands) {
+    setPrimitiveValue(TMBValue(commands), "commands");
+    removeAllBreakpoints();
+}
+
+void TMDCommandSet::insertObjectInCommandsAtIndex(const TMDCommandRef& command, std::size_t index) {
+    insertPrimitiveObject(TMBValue(command), "commands", index);
+    moveBreakpoints(index, true);
+}
+
+void TMDCommandSet::removeObjectFromCommandsAtIndex(std::size_t index) {
+    removePrimitiveObjectFromKey("commands", index);
+    moveBreakpoints(index, false);
+}
+
+void TMDCommandSet::replaceObjectInCommandsAtIndex(std::size_t index, const TMDCommandRef& command) {
+    replacePrimitiveObjectInKey("commands", index, TMBValue(command));
+}
+
+void TMDCommandSet::moveBreakpoints(std::size_t from, bool up) {
+    if (!hasAnyBreakpoints()) return;
+    TMBValue::IndexSet moved;
+    for (uint64_t index : breakpointsSet().indexSetValue()) {
+        if (index < from)
+            moved.insert(index);
+        else if (up)
+            moved.insert(index + 1);
+        else if (index > from)
+            moved.insert(index - 1);
+    }
+    setPrimitiveBreakpointsSet(TMBValue(std::move(moved)));
+}
+
+void TMDCommandSet::setBreakpointAtCommandIndex(std::size_t index, bool state) {
+    TMBValue::IndexSet breakpoints = breakpointsMutableSet();
+    if (state)
+        breakpoints.insert(index);
+    else
+        breakpoints.erase(index);
+    setPrimitiveBreakpointsSet(TMBValue(std::move(breakpoints)));
+}
+
+bool TMDCommandSet::hasBreakpointAtCommandIndex(std::size_t index) const {
+    return breakpointsSet().indexSetValue().count(index) != 0;
+}
+
+bool TMDCommandSet::hasAnyBreakpoints() const { return !breakpointsSet().indexSetValue().empty(); }
+
+void TMDCommandSet::removeAllBreakpoints() { setPrimitiveBreakpointsSet(TMBValue()); }
+
+TMBValue::IndexSet TMDCommandSet::breakpointsMutableSet() const { return breakpointsSet().indexSetValue(); }

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "TMBFailure.h"
+#include "TMBTransactionRootObject.h"
+#include "TMBUndoManager.h"
+#include "TMBtpd.h"
+#include "TMDCommandSet.h"
+
+namespace {
+
+// A disc object that owns one command set the way a movie object does, and a root holding it.
+class TMDTestCommandOwner : public TMDObject {
+    TMB_TRANSACTION_CLASS(TMDTestCommandOwner, TMDObject)
+public:
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
+        return {TMBtpd::property("commandSet", "movieObject", TMDCommandSet::transactionClass()).attributes("T@,D")};
+    }
+    TMB_OBJECT_PROPERTY(TMDCommandSet, commandSet, CommandSet)
+};
+
+class TMDTestRoot : public TMBTransactionRootObject {
+    TMB_TRANSACTION_CLASS(TMDTestRoot, TMBTransactionRootObject)
+public:
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
+        return {TMBtpd::property("owner", TMDTestCommandOwner::transactionClass()).attributes("T@,D")};
+    }
+    TMB_OBJECT_PROPERTY(TMDTestCommandOwner, owner, Owner)
+};
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDTestCommandOwner)
+TMB_TRANSACTION_CLASS_DEFINE(TMDTestRoot)
+
+TMBValue::Array commandList(int count) {
+    TMBValue::Array commands;
+    for (int i = 0; i < count; ++i) commands.emplace_back(TMDCommand::commandGoTo(i, true, nullptr));
+    return commands;
+}
+
+int32_t lineOf(const TMBRef<TMDCommandSet>& set, std::size_t index) {
+    return set->objectInCommandsAtIndex(index)->rawOperand1();
+}
+
+class TMDCommandSetTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root = TMBTransactionRootObject::createRoot<TMDTestRoot>();
+        owner = TMBTransactionObject::createWithRootObject<TMDTestCommandOwner>(root.get());
+        root->setOwner(owner);
+        set = TMDCommandSet::commandSetWithCommands(commandList(5), root.get());
+        owner->setCommandSet(set);
+        root->endTransactionWithUndoAction("");
+        root->setUndoManager(&undoManager);
+        ASSERT_TRUE(root->beginTransaction());
+    }
+    void TearDown() override {
+        if (root->hasAnyTransactionBegun()) root->cancelTransaction();
+        root->setUndoManager(nullptr);
+    }
+    TMBUndoManager undoManager;
+    TMBRef<TMDTestRoot> root;
+    TMBRef<TMDTestCommandOwner> owner;
+    TMBRef<TMDCommandSet> set;
+};
+
+}  // namespace
+
+TEST_F(TMDCommandSetTest, HoldsItsCommandsAndItsOwner) {
+    TMBRef<TMDCommandSet> shown = set->immutableTwin();
+    ASSERT_EQ(shown->countOfCommands(), 5u);
+    EXPECT_EQ(shown->objectInCommandsAtIndex(3)->commandDescription(), "Go to line 3");
+    EXPECT_EQ(set->movieObject().get(), static_cast<TMDObject*>(owner.get()));
+    EXPECT_EQ(shown->movieObject().get(), static_cast<TMDObject*>(owner->immutableTwin().get()));
+    EXPECT_FALSE(set->button());
+    EXPECT_FALSE(shown->hasAnyBreakpoints());
+    EXPECT_TRUE(shown->breakpointsMutableSet().empty());
+    EXPECT_EQ(shown->className(), "TMDCommandSet");
+}
+
+TEST_F(TMDCommandSetTest, PlainCreationIsRefused) {
+    try {
+        TMDCommandSet::createWithRootObject<TMDCommandSet>(root.get());
+        FAIL();
+    } catch (const TMBInternalInconsistency& e) {
+        EXPECT_NE(std::string(e.what()).find("Initializer cannot be used"), std::string::npos);
+    }
+    EXPECT_THROW(TMDCommandSet::createWithContext<TMDCommandSet>(root->transactionContext()), TMBInternalInconsistency);
+}
+
+TEST_F(TMDCommandSetTest, BreakpointsFollowTheirCommands) {
+    set->setBreakpointAtCommandIndex(1, true);
+    set->setBreakpointAtCommandIndex(3, true);
+    EXPECT_TRUE(set->hasBreakpointAtCommandIndex(3));
+    EXPECT_FALSE(set->hasBreakpointAtCommandIndex(2));
+
+    // Inserting before a breakpointed command moves its breakpoint with it.
+    set->insertObjectInCommandsAtIndex(TMDCommand::commandBreak(), 1);
+    EXPECT_EQ(set->breakpointsMutableSet(), (TMBValue::IndexSet{2, 4}));
+    EXPECT_EQ(lineOf(set, 2), 1);
+    EXPECT_EQ(lineOf(set, 4), 3);
+    set->insertObjectInCommandsAtIndex(TMDCommand::commandBreak(), 6);
+    EXPECT_EQ(set->breakpointsMutableSet(), (TMBValue::IndexSet{2, 4}));
+
+    // Removing a command drops its own breakpoint and moves the later ones down.
+    set->removeObjectFromCommandsAtIndex(2);
+    EXPECT_EQ(set->breakpointsMutableSet(), (TMBValue::IndexSet{3}));
+    EXPECT_EQ(lineOf(set, 3), 3);
+
+    set->replaceObjectInCommandsAtIndex(3, TMDCommand::commandNop());
+    EXPECT_EQ(set->breakpointsMutableSet(), (TMBValue::IndexSet{3}));
+    set->setBreakpointAtCommandIndex(3, false);
+    EXPECT_FALSE(set->hasAnyBreakpoints());
+    EXPECT_FALSE(set->breakpointsSet().isNone());
+
+    set->setBreakpointAtCommandIndex(0, true);
+    set->setCommands(commandList(2));
+    EXPECT_TRUE(set->breakpointsSet().isNone());
+    EXPECT_EQ(set->countOfCommands(), 2u);
+
+    set->setBreakpointAtCommandIndex(1, true);
+    set->removeAllBreakpoints();
+    EXPECT_TRUE(set->breakpointsSet().isNone());
+}
+
+TEST_F(TMDCommandSetTest, BreakpointsAreCommittedWithoutUndo) {
+    root->cancelTransaction();
+    ASSERT_TRUE(root->beginIndependentTransaction());
+    set->setBreakpointAtCommandIndex(2, true);
+    root->endIndependentTransaction();
+    EXPECT_TRUE(set->immutableTwin()->hasBreakpointAtCommandIndex(2));
+    EXPECT_FALSE(undoManager.canUndo());
+
+    // A command edit is undoable; the breakpoints moved with it are not part of the undo step.
+    ASSERT_TRUE(root->beginTransaction());
+    set->removeObjectFromCommandsAtIndex(0);
+    ASSERT_TRUE(root->endTransactionWithUndoAction("Delete Command"));
+    EXPECT_EQ(set->immutableTwin()->countOfCommands(), 4u);
+    EXPECT_TRUE(set->immutableTwin()->hasBreakpointAtCommandIndex(1));
+    ASSERT_TRUE(undoManager.canUndo());
+    undoManager.undo();
+    EXPECT_EQ(set->immutableTwin()->countOfCommands(), 5u);
+    EXPECT_EQ(lineOf(set->immutableTwin(), 0), 0);
+}
