@@ -36,9 +36,15 @@ const TMBStringTable& TMDObjectsStrings::table() {
         {"s.00029", "Reading \"%@\""},
         {"s.00030", "The file \"%@\" could not be read."},
         {"s.00031", "The file \"%@\" offers no data to read."},
-        {"s.00032", "\"%@\" is not a file."},
+        {"s.00032", "The file \"%@\" is missing (or is not a file)."},
         {"s.00033", "The BDMV content could not be read."},
         {"s.00034", "The digest of the BDMV content could not be computed."},
+        // Content loading: directory rules and file problems.
+        {"s.00080", "The folder \"%@\" is missing."},
+        {"s.00081", "\"%@\" does not belong in its folder: names there are five digits and \".%@\"."},
+        {"s.00083", "The file \"%@\" is not valid: %@."},
+        {"s.00084", "The %@ entry of \"BDMV/index.bdmv\" names movie object %ld, but \"BDMV/MovieObject.bdmv\" has %ld."},
+        {"s.00085", "\"%@\" has the same number as another file in its folder."},
         // Navigation command warnings, continued.
         {"s.00035", "The IG stream number must be 255 or less; 255 is used instead."},
         {"s.00036", "The IG stream GPR number must be 4095 or less; GPR 0 is used instead."},
@@ -50,6 +56,29 @@ const TMBStringTable& TMDObjectsStrings::table() {
         {"s.00042", "The mark number must be below 0x80000000; mark 0 is used instead."},
         {"s.00043", "The angle number must be 255 or less; 255 is used instead."},
         {"s.00044", "The line GPR number must be 4095 or less; GPR 0 is used instead."},
+        // Playlist and clip information readers.
+        {"s.00060", "The playlist file %@ is not valid: %@."},
+        {"s.00061", "The clip information file %@ is not valid: %@."},
+        {"s.00062", "its header is damaged or it is not a file of this kind"},
+        {"s.00063", "play item %ld is damaged or lists a stream whose coding type its stream list does not accept"},
+        {"s.00064", "sub-path %ld is damaged"},
+        {"s.00065", "the mark list is damaged"},
+        {"s.00066", "the extension data is damaged"},
+        {"s.00067", "the play item list is damaged"},
+        {"s.00068", "the sequence information is damaged"},
+        {"s.00069", "the program information is damaged"},
+        {"s.00070", "the program stream with PID 0x%.4lX has the unknown coding type 0x%.2lX"},
+        {"s.00071", "PID 0x%.4lX appears twice in the program information"},
+        {"s.00072", "the entry point map is damaged"},
+        {"s.00073", "the ATC delta or font list is damaged"},
+        // Graphics segments and interactive graphics streams.
+        {"s.00090", "The graphics segment is not valid: %@."},
+        {"s.00091", "its length does not match the PES packet that carries it"},
+        {"s.00092", "the segment code 0x%.2lX is unknown"},
+        {"s.00093", "a segment of its type needs at least %ld data bytes (an end segment none)"},
+        {"s.00094", "the fragment does not continue the pending segment"},
+        {"s.00095", "its PES packet has no presentation time stamp"},
+        {"s.00096", "the length stored in the reassembled segment disagrees with its data"},
     });
     return strings;
 }

@@ -1,0 +1,40 @@
+#include "TMDClipAtcDelta.h"
+
+#include "TMBtpd.h"
+#include "TMDContent.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDClipAtcDelta)
+
+TMBTransactionPropertyDescriptions TMDClipAtcDelta::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("atcDelta27MHz").attributes("TI,D"),
+        TMBtpd::property("followingClipNumber").attributes("TI,D"),
+    };
+}
+
+TMBRef<TMDClipAtcDelta> TMDClipAtcDelta::clipAtcDeltaWithRootObject(const TMBTransactionObject* rootObject) {
+    return createWithRootObject<TMDClipAtcDelta>(rootObject);
+}
+
+TMBRef<TMDClipAtcDelta> TMDClipAtcDelta::clipAtcDeltaWithData(TMBByteReader& data, const TMBTransactionObject* rootObject) {
+    TMBByteReader record = data.subReader(recordLength);
+    const uint32_t delta = record.u32be();
+    auto name = record.bytes(5);
+    if (!data.ok() || !record.ok()) return nullptr;
+    const uint32_t clipNumber = TMDContent::fileNumberFrom5FileNameBytes(name.data());
+    if (clipNumber == TMBNotFound32) return nullptr;
+    TMBRef<TMDClipAtcDelta> entry = clipAtcDeltaWithRootObject(rootObject);
+    entry->setPrimitiveAtcDelta27MHz(delta);
+    entry->setPrimitiveFollowingClipNumber(clipNumber);
+    return entry;
+}
+
+bool TMDClipAtcDelta::asDataAppendedTo(TMBByteWriter& data) const {
+    uint8_t name[5];
+    if (!TMDContent::get5FileNameBytes(name, followingClipNumber())) return false;
+    data.u32be(atcDelta27MHz());
+    data.append(std::span<const uint8_t>(name, 5));
+    data.append("M2TS");
+    data.u8(0);
+    return true;
+}

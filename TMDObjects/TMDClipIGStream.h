@@ -1,0 +1,14 @@
+#pragma once
+// An interactive graphics (menu) stream of a clip, with its language.
+#include "TMDClipStream.h"
+
+class TMDClipIGStream : public TMDClipStream {
+    TMB_TRANSACTION_CLASS(TMDClipIGStream, TMDClipStream)
+public:
+
+    static TMBRef<TMDClipIGStream> clipIGStreamWithRootObject(const TMBTransactionObject* rootObject);
+
+protected:
+    void takeAttributes(const uint8_t* record) override;
+    bool getAttributes(uint8_t* record) const override;
+};

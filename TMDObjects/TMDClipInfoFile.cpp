@@ -1,0 +1,344 @@
+#include "TMDClipInfoFile.h"
+
+#include <algorithm>
+
+#include "TMBShared.h"
+#include "TMBtpd.h"
+#include "TMDContent.h"
+#include "TMDObjectsStrings.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDClipInfoFile)
+
+namespace {
+
+constexpr std::size_t atcDeltaBlockStart = 220;
+constexpr std::size_t clipInfoStart = 44;
+constexpr std::size_t fontEntryLength = 6;
+constexpr uint8_t clipStreamType = 1;
+constexpr uint8_t cpiType = 1;
+
+std::string fileName(uint32_t fileNumber) {
+    return fileNumber <= 99999 ? TMBFormat("%.5ld.clpi", static_cast<long>(fileNumber)) : std::string("clpi");
+}
+
+bool fail(std::string* problem, const char* key) {
+    *problem = TMDObjectsStrings::text(key);
+    return false;
+}
+
+// A block that starts with its 4-byte length: a reader over the bytes after the length field.
+TMBByteReader lengthBlock(TMBByteReader& data, uint32_t* length) {
+    *length = data.u32be();
+    return data.subReader(*length);
+}
+
+}  // namespace
+
+TMBRef<TMDContent> TMDClipInfoFile::content() const {
+    return primitiveObjectForKey<TMDContent>("content");
+}
+
+TMBTransactionPropertyDescriptions TMDClipInfoFile::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("content").attributes("T@,R,D"),
+        TMBtpd::property("clipNumber").attributes("TI,D"),
+        TMBtpd::property("versionNumber").attributes("TI,D"),
+        TMBtpd::property("applicationType").attributes("TI,D"),
+        TMBtpd::property("recordingRate").attributes("TI,D"),
+        TMBtpd::property("spnCount").attributes("TI,D"),
+        TMBtpd::array("atcDeltas", TMDClipAtcDelta::transactionClass()).attributes("T@,D"),
+        TMBtpd::array("fontFileNumbers").attributes("T@,D"),
+        TMBtpd::property("offsetStcID").attributes("TI,D"),
+        TMBtpd::array("stcSequences", TMDClipSequence::transactionClass()).attributes("T@,D"),
+        TMBtpd::property("programMapPid").attributes("TI,D"),
+        TMBtpd::dictionary("clipStreams", TMDClipStream::transactionClass()).attributes("T@,D"),
+        TMBtpd::array("entryPointMaps", TMDEntryPointMap::transactionClass()).attributes("T@,D"),
+        TMBtpd::dictionary("elementaryStreams", "clipInfo").attributes("T@,D"),
+        TMBtpd::property("extensionSet", TMDExtensionSet::transactionClass()).attributes("T@,D"),
+    };
+}
+
+TMBRef<TMDClipInfoFile> TMDClipInfoFile::clipInfoFileWithRootObject(const TMBTransactionObject* rootObject) {
+    TMBRef<TMDClipInfoFile> clipInfo = createWithRootObject<TMDClipInfoFile>(rootObject);
+    clipInfo->setPrimitiveVersionNumber(versionNumber0200);
+    return clipInfo;
+}
+
+bool TMDClipInfoFile::hasEntryPointMap(uint32_t applicationType) {
+    return (applicationType >= 1 && applicationType <= 4) || applicationType == 7;
+}
+
+TMBRef<TMDClipInfoFile> TMDClipInfoFile::clipInfoFileWithFileNumber(uint32_t fileNumber, std::span<const uint8_t> bytes,
+                                                                    const TMBTransactionObject* rootObject,
+                                                                    TMBErrorRef* error) {
+    TMBRef<TMDClipInfoFile> clipInfo = createWithRootObject<TMDClipInfoFile>(rootObject);
+    clipInfo->setPrimitiveClipNumber(fileNumber);
+    TMBByteReader data(bytes);
+    Addresses addresses;
+    std::string problem;
+    bool ok = true;
+    if (!clipInfo->readHeader(data, &addresses)) ok = fail(&problem, "s.00062");
+    else if (!data.seek(atcDeltaBlockStart) || !clipInfo->readAtcDeltasAndFonts(data, addresses.hasAtcDeltas)) ok = fail(&problem, "s.00073");
+    else if (!data.seek(addresses.sequenceInfo) || !clipInfo->readSequenceInfo(data)) ok = fail(&problem, "s.00068");
+    else if (!data.seek(addresses.programInfo) || !clipInfo->readProgramInfo(data, &problem)) ok = problem.empty() ? fail(&problem, "s.00069") : false;
+    else if (!data.seek(addresses.cpi) || !clipInfo->readCpi(data)) ok = fail(&problem, "s.00072");
+    TMBRef<TMDExtensionSet> extensions;
+    if (ok && !TMDExtensionSet::readFromFileData(bytes, addresses.extension, clipInfo.get(), &extensions, nullptr))
+        ok = fail(&problem, "s.00066");
+    if (!ok) {
+        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00061", fileName(fileNumber), problem));
+        return nullptr;
+    }
+    if (extensions) clipInfo->setPrimitiveExtensionSet(extensions);
+    // A difference is a diagnostic only: the model keeps what it read.
+    const auto written = clipInfo->asFileData();
+    compareData(TMBValue::Bytes(bytes.begin(), bytes.end()), written ? *written : TMBValue::Bytes());
+    return clipInfo;
+}
+
+bool TMDClipInfoFile::readHeader(TMBByteReader& data, Addresses* addresses) {
+    if (data.string(4) != "HDMV") return false;
+    setPrimitiveVersionNumber(data.u32be());
+    addresses->sequenceInfo = data.u32be();
+    addresses->programInfo = data.u32be();
+    addresses->cpi = data.u32be();
+    data.skip(4);  // clip mark, regenerated
+    addresses->extension = data.u32be();
+    data.seek(40);
+    const uint32_t clipInfoLength = data.u32be();
+    data.skip(2);
+    const uint8_t streamType = data.u8();
+    setPrimitiveApplicationType(data.u8());
+    addresses->hasAtcDeltas = (data.u32be() & 0x01) != 0;
+    setPrimitiveRecordingRate(data.u32be());
+    setPrimitiveSpnCount(data.u32be());
+    return data.ok() && clipInfoLength != 0 && streamType == clipStreamType;
+}
+
+bool TMDClipInfoFile::readAtcDeltasAndFonts(TMBByteReader& data, bool hasAtcDeltas) {
+    TMBValue::Array deltas, fonts;
+    if (hasAtcDeltas) {
+        data.skip(1);
+        const uint8_t count = data.u8();
+        for (uint8_t i = 0; i < count; ++i) {
+            TMBRef<TMDClipAtcDelta> delta = TMDClipAtcDelta::clipAtcDeltaWithData(data, this);
+            if (!delta) return false;
+            deltas.push_back(TMBValue(delta));
+        }
+    }
+    if (applicationType() == fontApplicationType) {
+        data.skip(1);
+        const uint8_t count = data.u8();
+        for (uint8_t i = 0; i < count; ++i) {
+            auto entry = data.bytes(fontEntryLength);
+            if (!data.ok()) return false;
+            const uint32_t font = TMDContent::fileNumberFrom5FileNameBytes(entry.data());
+            if (font == TMBNotFound32) return false;
+            fonts.push_back(TMBValue(font));
+        }
+    }
+    setAtcDeltas(deltas);
+    setFontFileNumbers(fonts);
+    return data.ok();
+}
+
+bool TMDClipInfoFile::readSequenceInfo(TMBByteReader& data) {
+    uint32_t length = 0;
+    TMBByteReader block = lengthBlock(data, &length);
+    block.skip(1);
+    const uint8_t atcSequences = block.u8();
+    block.skip(4);
+    const uint8_t count = block.u8();
+    setPrimitiveOffsetStcID(block.u8());
+    if (!data.ok() || !block.ok() || length == 0 || atcSequences != 1) return false;
+    TMBValue::Array sequences;
+    for (uint8_t i = 0; i < count; ++i) {
+        TMBRef<TMDClipSequence> sequence = TMDClipSequence::clipSequenceWithData(block, this);
+        if (!sequence) return false;
+        sequences.push_back(TMBValue(sequence));
+    }
+    setStcSequences(sequences);
+    return true;
+}
+
+bool TMDClipInfoFile::readProgramInfo(TMBByteReader& data, std::string* problem) {
+    uint32_t length = 0;
+    TMBByteReader block = lengthBlock(data, &length);
+    block.skip(1);
+    const uint8_t programs = block.u8();
+    block.skip(4);
+    setPrimitiveProgramMapPid(block.u16be());
+    const uint8_t count = block.u8();
+    block.skip(1);
+    if (!data.ok() || !block.ok() || length == 0 || programs != 1) return false;
+    TMBValue::Dictionary streams;
+    for (uint8_t i = 0; i < count; ++i) {
+        const std::size_t position = block.position();
+        TMBRef<TMDClipStream> stream = TMDClipStream::clipStreamWithData(block, this);
+        if (!stream) {
+            if (block.ok()) {
+                const uint8_t* record = block.data() + position;
+                *problem = TMDObjectsStrings::table().format("s.00070", static_cast<long>(record[0] << 8 | record[1]),
+                                                             static_cast<long>(record[3]));
+            }
+            return false;
+        }
+        const TMBValue pid(stream->streamPid());
+        if (streams.count(pid)) {
+            *problem = TMDObjectsStrings::table().format("s.00071", static_cast<long>(stream->streamPid()));
+            return false;
+        }
+        streams.emplace(pid, TMBValue(stream));
+    }
+    setClipStreams(streams);
+    return true;
+}
+
+bool TMDClipInfoFile::readCpi(TMBByteReader& data) {
+    uint32_t length = 0;
+    TMBByteReader block = lengthBlock(data, &length);
+    if (!data.ok()) return false;
+    if (length == 0) return true;
+    block.skip(1);
+    const uint8_t type = block.u8() & 0x0F;
+    if (!block.ok() || type != cpiType) return false;
+    const std::span<const uint8_t> map(block.data() + block.position(), block.remaining());
+    TMBByteReader header(map);
+    header.skip(1);
+    const uint8_t count = header.u8();
+    TMBValue::Array maps;
+    for (uint8_t i = 0; i < count; ++i) {
+        TMBRef<TMDEntryPointMap> entryPointMap = TMDEntryPointMap::entryPointMapWithData(header, map, this);
+        if (!entryPointMap) return false;
+        maps.push_back(TMBValue(entryPointMap));
+    }
+    setEntryPointMaps(maps);
+    return header.ok();
+}
+
+TMBValue::Array TMDClipInfoFile::clipStreamsByPid() const {
+    TMBValue::Array streams;
+    for (const auto& entry : clipStreams()->entries()) streams.push_back(entry.second);
+    std::sort(streams.begin(), streams.end(), [](const TMBValue& a, const TMBValue& b) {
+        return a.object<TMDClipStream>()->streamPid() < b.object<TMDClipStream>()->streamPid();
+    });
+    return streams;
+}
+
+std::shared_ptr<const TMBValue::Bytes> TMDClipInfoFile::asFileData() const {
+    TMBByteWriter data;
+    data.append("HDMV");
+    data.u32be(versionNumber());
+    data.zeros(32);  // five start addresses, reserved
+    data.u32be(0);   // clip info length
+    data.u16be(0);
+    data.u8(clipStreamType);
+    data.u8(static_cast<uint8_t>(applicationType()));
+    data.u32be(countOfAtcDeltas() ? 1 : 0);
+    data.u32be(recordingRate());
+    data.u32be(spnCount());
+    data.zeros(128);
+    data.u16be(30);  // transport stream type info
+    data.u8(0x80);
+    data.append("HDMV");
+    data.zeros(25);
+    if (!appendAtcDeltasAndFonts(data)) return nullptr;
+
+    const std::size_t sequenceInfo = data.size();
+    if (!appendSequenceInfo(data)) return nullptr;
+    const std::size_t programInfo = data.size();
+    if (!appendProgramInfo(data)) return nullptr;
+    const std::size_t cpi = data.size();
+    if (!appendCpi(data)) return nullptr;
+    const std::size_t clipMark = data.size();
+    data.u32be(0);
+
+    data.patchU32be(8, static_cast<uint32_t>(sequenceInfo));
+    data.patchU32be(12, static_cast<uint32_t>(programInfo));
+    data.patchU32be(16, static_cast<uint32_t>(cpi));
+    data.patchU32be(20, static_cast<uint32_t>(clipMark));
+    data.patchU32be(40, static_cast<uint32_t>(sequenceInfo - clipInfoStart));
+    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, 24)) return nullptr;
+    return std::make_shared<const TMBValue::Bytes>(data.take());
+}
+
+bool TMDClipInfoFile::appendAtcDeltasAndFonts(TMBByteWriter& data) const {
+    if (const std::size_t count = countOfAtcDeltas()) {
+        if (count > 0xFF) return false;
+        data.u8(0);
+        data.u8(static_cast<uint8_t>(count));
+        for (std::size_t i = 0; i < count; ++i)
+            if (!objectInAtcDeltasAtIndex(i)->asDataAppendedTo(data)) return false;
+    }
+    if (applicationType() == fontApplicationType) {
+        const TMBValue::Array fonts = fontFileNumbers()->allObjects();
+        if (fonts.size() > 0xFF) return false;
+        data.u8(0);
+        data.u8(static_cast<uint8_t>(fonts.size()));
+        for (const TMBValue& font : fonts) {
+            uint8_t name[5];
+            if (!font.isNumber() || font.uint64Value() > 99999 ||
+                !TMDContent::get5FileNameBytes(name, static_cast<uint32_t>(font.uint64Value())))
+                return false;
+            data.append(std::span<const uint8_t>(name, 5));
+            data.u8(0);
+        }
+    }
+    return true;
+}
+
+bool TMDClipInfoFile::appendSequenceInfo(TMBByteWriter& data) const {
+    const std::size_t count = countOfStcSequences();
+    if (count > 0xFF) return false;
+    const std::size_t start = data.size();
+    data.u32be(0);
+    data.u8(0);
+    data.u8(1);  // one ATC sequence
+    data.u32be(0);
+    data.u8(static_cast<uint8_t>(count));
+    data.u8(static_cast<uint8_t>(offsetStcID()));
+    for (std::size_t i = 0; i < count; ++i)
+        if (!objectInStcSequencesAtIndex(i)->asDataAppendedTo(data)) return false;
+    data.patchU32be(start, static_cast<uint32_t>(data.size() - start - 4));
+    return true;
+}
+
+bool TMDClipInfoFile::appendProgramInfo(TMBByteWriter& data) const {
+    const TMBValue::Array streams = clipStreamsByPid();
+    if (streams.size() > 0xFF) return false;
+    const std::size_t start = data.size();
+    data.u32be(0);
+    data.u8(0);
+    data.u8(1);  // one program
+    data.u32be(0);
+    data.u16be(static_cast<uint16_t>(programMapPid()));
+    data.u8(static_cast<uint8_t>(streams.size()));
+    data.u8(0);
+    for (const TMBValue& stream : streams)
+        if (!stream.object<TMDClipStream>()->asDataAppendedTo(data)) return false;
+    data.patchU32be(start, static_cast<uint32_t>(data.size() - start - 4));
+    return true;
+}
+
+bool TMDClipInfoFile::appendCpi(TMBByteWriter& data) const {
+    const std::size_t start = data.size();
+    data.u32be(0);
+    if (!hasEntryPointMap(applicationType())) return true;
+    const std::size_t count = countOfEntryPointMaps();
+    if (count > 0xFF) return false;
+    data.u8(0);
+    data.u8(cpiType);
+    data.u8(0);
+    data.u8(static_cast<uint8_t>(count));
+    std::size_t tablesAddress = 2 + TMDEntryPointMap::entryLength * count;
+    for (std::size_t i = 0; i < count; ++i) {
+        TMBRef<TMDEntryPointMap> map = objectInEntryPointMapsAtIndex(i);
+        if (tablesAddress > 0xFFFFFFFFu || !map->appendEntry(data, static_cast<uint32_t>(tablesAddress))) return false;
+        tablesAddress += map->tablesLength();
+    }
+    for (std::size_t i = 0; i < count; ++i) objectInEntryPointMapsAtIndex(i)->appendTables(data);
+    const std::size_t length = data.size() - start - 4;
+    if (length > 0xFFFFFFFFu) return false;
+    data.patchU32be(start, static_cast<uint32_t>(length));
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// A text subtitle stream of a clip: character code and language.
+#include "TMDClipStream.h"
+
+class TMDClipTextStream : public TMDClipStream {
+    TMB_TRANSACTION_CLASS(TMDClipTextStream, TMDClipStream)
+public:
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_PROPERTY(uint32_t, characterCode, CharacterCode)
+    static TMBRef<TMDClipTextStream> clipTextStreamWithRootObject(const TMBTransactionObject* rootObject);
+
+protected:
+    void takeAttributes(const uint8_t* record) override;
+    bool getAttributes(uint8_t* record) const override;
+};

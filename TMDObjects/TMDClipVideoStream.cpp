@@ -1,0 +1,31 @@
+#include "TMDClipVideoStream.h"
+
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDClipVideoStream)
+
+TMBTransactionPropertyDescriptions TMDClipVideoStream::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("videoFormat").attributes("TI,D"),
+        TMBtpd::property("frameRateCode").attributes("TI,D"),
+        TMBtpd::property("aspectRatio").attributes("TI,D"),
+        TMBtpd::property("hasClosedCaptions").attributes("Tc,D"),
+    };
+}
+
+TMBRef<TMDClipVideoStream> TMDClipVideoStream::clipVideoStreamWithRootObject(const TMBTransactionObject* rootObject) {
+    return createWithRootObject<TMDClipVideoStream>(rootObject);
+}
+
+void TMDClipVideoStream::takeAttributes(const uint8_t* record) {
+    setPrimitiveVideoFormat(record[4] >> 4);
+    setPrimitiveFrameRateCode(record[4] & 0x0F);
+    setPrimitiveAspectRatio(record[5] >> 4);
+    setPrimitiveHasClosedCaptions((record[5] & 0x02) != 0);
+}
+
+bool TMDClipVideoStream::getAttributes(uint8_t* record) const {
+    record[4] = static_cast<uint8_t>((videoFormat() & 0x0F) << 4 | (frameRateCode() & 0x0F));
+    record[5] = static_cast<uint8_t>((aspectRatio() & 0x0F) << 4 | (hasClosedCaptions() ? 0x02 : 0));
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// A text subtitle stream of a play item's stream number table, with its character code.
+#include "TMDPlayitemStream.h"
+
+class TMDPlayitemTextStream : public TMDPlayitemStream {
+    TMB_TRANSACTION_CLASS(TMDPlayitemTextStream, TMDPlayitemStream)
+public:
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_PROPERTY(uint32_t, characterCode, CharacterCode)
+    static TMBRef<TMDPlayitemTextStream> playitemTextStreamWithRootObject(const TMBTransactionObject* rootObject);
+
+protected:
+    void takeAttributes(const uint8_t* attributes) override;
+    bool getAttributes(uint8_t* attributes) const override;
+};

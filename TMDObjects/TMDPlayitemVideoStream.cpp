@@ -1,0 +1,27 @@
+#include "TMDPlayitemVideoStream.h"
+
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitemVideoStream)
+
+TMBTransactionPropertyDescriptions TMDPlayitemVideoStream::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("videoFormat").attributes("TI,D"),
+        TMBtpd::property("frameRateCode").attributes("TI,D"),
+    };
+}
+
+TMBRef<TMDPlayitemVideoStream> TMDPlayitemVideoStream::playitemVideoStreamWithRootObject(const TMBTransactionObject* rootObject) {
+    return createWithRootObject<TMDPlayitemVideoStream>(rootObject);
+}
+
+void TMDPlayitemVideoStream::takeAttributes(const uint8_t* attributes) {
+    setPrimitiveVideoFormat(attributes[0] >> 4);
+    setPrimitiveFrameRateCode(attributes[0] & 0x0F);
+}
+
+bool TMDPlayitemVideoStream::getAttributes(uint8_t* attributes) const {
+    attributes[0] = static_cast<uint8_t>((videoFormat() & 0x0F) << 4 | (frameRateCode() & 0x0F));
+    return true;
+}
+

@@ -1,0 +1,16 @@
+#pragma once
+// A video stream of a play item's stream number table, with its format and frame rate codes.
+#include "TMDPlayitemStream.h"
+
+class TMDPlayitemVideoStream : public TMDPlayitemStream {
+    TMB_TRANSACTION_CLASS(TMDPlayitemVideoStream, TMDPlayitemStream)
+public:
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_PROPERTY(uint32_t, videoFormat, VideoFormat)
+    TMB_PROPERTY(uint32_t, frameRateCode, FrameRateCode)
+    static TMBRef<TMDPlayitemVideoStream> playitemVideoStreamWithRootObject(const TMBTransactionObject* rootObject);
+
+protected:
+    void takeAttributes(const uint8_t* attributes) override;
+    bool getAttributes(uint8_t* attributes) const override;
+};

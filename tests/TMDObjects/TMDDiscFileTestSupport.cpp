@@ -1,0 +1,3 @@
+#include "TMDDiscFileTestSupport.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDDiscFileTestRoot)

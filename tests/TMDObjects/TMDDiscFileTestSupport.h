@@ -1,0 +1,25 @@
+#pragma once
+// Shared by the playlist and clip information tests: a transaction root to build disc objects in,
+// fixture file reading and a big-endian field reader for checking written bytes.
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TMBTransactionRootObject.h"
+
+class TMDDiscFileTestRoot : public TMBTransactionRootObject {
+    TMB_TRANSACTION_CLASS(TMDDiscFileTestRoot, TMBTransactionRootObject)
+};
+
+inline std::vector<uint8_t> readTestFile(const std::string& relativePath) {
+    std::ifstream file(std::string(TAMBER_TEST_DATA) + "/" + relativePath, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline uint32_t bigEndian(const std::vector<uint8_t>& bytes, std::size_t offset, unsigned width) {
+    uint32_t value = 0;
+    for (unsigned i = 0; i < width; ++i) value = value << 8 | bytes.at(offset + i);
+    return value;
+}
