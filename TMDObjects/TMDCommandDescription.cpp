@@ -96,6 +96,7 @@ std::string TMDCommand::commandDescription() const {
     default: break;
     }
     if (s.operation == TMDOperationJumpTitle || s.operation == TMDOperationCallTitle) return titleFormDescription(s);
+    if (s.operation == TMDOperationLinkPlayitem || s.operation == TMDOperationLinkPlaymark) return linkFormDescription(s);
     return registerFormDescription(s);
 }
 
@@ -107,6 +108,13 @@ std::string TMDCommand::titleFormDescription(const TMDCommandStruct& s) {
         if (title == 0) return TMBFormat("%@ [top menu]", primary);
     }
     return TMBFormat("%@ %@", primary, operandDescription(false, false, s));
+}
+
+// A link names only its target play item or mark ("Branch playlist to item 3"): the second operand
+// word of its layout is never used.
+std::string TMDCommand::linkFormDescription(const TMDCommandStruct& s) {
+    return TMBFormat("%@ %@ %@", operation1Description(s.operation), operation2Description(s.operation).value_or(""),
+                     operandDescription(false, false, s));
 }
 
 std::string TMDCommand::registerFormDescription(const TMDCommandStruct& s) {
