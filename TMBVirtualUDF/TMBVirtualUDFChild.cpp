@@ -1,0 +1,44 @@
+#include "TMBVirtualUDFChild.h"
+
+#include "TMBFormat.h"
+#include "TMBVirtualUDFDirectory.h"
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFChild)
+
+TMBTransactionPropertyDescriptions TMBVirtualUDFChild::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("directoryParent").attributes("T@,R,D"),
+        TMBtpd::property("byteLength").attributes("TQ,R,D"),
+        TMBtpd::property("isImaginary").attributes("Tc,D"),
+        TMBtpd::property("outputNodeName").attributes("T@,C,D"),
+    };
+}
+
+TMBRef<TMBVirtualUDFDirectory> TMBVirtualUDFChild::directoryParent() const {
+    return primitiveObjectForKey<TMBVirtualUDFDirectory>("directoryParent");
+}
+
+std::string TMBVirtualUDFChild::outputNodeName() const {
+    TMBValue stored = primitiveValueForKey("outputNodeName");
+    return stored.isString() ? stored.stringValue() : nodeName();
+}
+
+void TMBVirtualUDFChild::setOutputNodeName(const std::string& outputNodeName) {
+    if (outputNodeName.empty() || outputNodeName == nodeName()) setPrimitiveValue(TMBValue(), "outputNodeName");
+    else setPrimitiveValue(TMBValue(outputNodeName), "outputNodeName");
+}
+
+void TMBVirtualUDFChild::setDirectoryParent(TMBVirtualUDFDirectory* directory) {
+    TMBRef<TMBVirtualUDFChild> self = mutableTwin();
+    if (TMBRef<TMBVirtualUDFDirectory> old = directoryParent()) old->removeDirectoryChild(self.get());
+    if (directory) directory->insertObjectInDirectoryChildrenAtIndex(self, directory->countOfDirectoryChildren());
+}
+
+std::string TMBVirtualUDFChild::childDescription() const {
+    TMBRef<TMBVirtualUDFDirectory> parent = directoryParent();
+    return TMBFormat("%@ Bytes: %qu Parent: %@%@", baseDescription(), byteLength(),
+                     pointerText(parent ? parent->immutableSelf() : nullptr), isImaginary() ? " (imaginary)" : "");
+}
+
+std::string TMBVirtualUDFChild::description() const { return childDescription(); }

@@ -1,0 +1,19 @@
+#include "TMBVirtualUDFDisplayLink.h"
+
+#include "TMBVirtualUDFVolume.h"
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFDisplayLink)
+
+TMBTransactionPropertyDescriptions TMBVirtualUDFDisplayLink::transactionPropertyDescriptions() {
+    return {TMBtpd::property("originalNode", TMBPropertyNonOwning).attributes("T@,D")};
+}
+
+TMBRef<TMBVirtualUDFDisplayLink> TMBVirtualUDFDisplayLink::displayLinkWithNode(TMBVirtualUDFNode* node) {
+    if (!node || node->asDisplayLink()) return nullptr;
+    TMBVirtualUDFVolume* volume = node->volume().get();
+    TMBRef<TMBVirtualUDFDisplayLink> link = createWithRootObject<TMBVirtualUDFDisplayLink>(rootOf(volume));
+    if (!link->initWithVolume(volume, std::string(), "s.00020")) return nullptr;
+    link->setOriginalNode(node->mutableTwin());
+    return link;
+}

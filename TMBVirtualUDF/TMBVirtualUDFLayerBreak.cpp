@@ -1,0 +1,16 @@
+#include "TMBVirtualUDFLayerBreak.h"
+
+#include "TMBFailure.h"
+#include "TMBVirtualUDFVolume.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFLayerBreak)
+
+TMBRef<TMBVirtualUDFLayerBreak> TMBVirtualUDFLayerBreak::layerBreakInVolume(TMBVirtualUDFVolume* volume) {
+    TMBRef<TMBVirtualUDFLayerBreak> node = createWithRootObject<TMBVirtualUDFLayerBreak>(rootOf(volume));
+    node->initWithVolume(volume, std::string(), "s.00024");
+    return node;
+}
+
+void TMBVirtualUDFLayerBreak::setSectorLength(uint32_t) {
+    TMB_FAIL(className(), "setSectorLength:", "Cannot set layer break length");
+}

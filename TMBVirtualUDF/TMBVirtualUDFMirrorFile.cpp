@@ -1,0 +1,45 @@
+#include "TMBVirtualUDFMirrorFile.h"
+
+#include "TMBDataProducer.h"
+#include "TMBFormat.h"
+#include "TMBVirtualUDFDirectory.h"
+#include "TMBVirtualUDFVolume.h"
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFMirrorFile)
+
+TMBTransactionPropertyDescriptions TMBVirtualUDFMirrorFile::transactionPropertyDescriptions() {
+    return {TMBtpd::property("originalFile", TMBPropertyNotCopied).attributes("T@,R,D")};
+}
+
+TMBRef<TMBVirtualUDFMirrorFile> TMBVirtualUDFMirrorFile::mirrorFileWithFile(TMBVirtualUDFFile* file) {
+    TMBVirtualUDFVolume* volume = file->volume().get();
+    TMBRef<TMBVirtualUDFMirrorFile> mirror = createWithRootObject<TMBVirtualUDFMirrorFile>(rootOf(volume));
+    if (!mirror->initWithVolume(volume, file->nodeName(), "s.00025")) return nullptr;
+    mirror->setOriginalFile(file);
+    return mirror;
+}
+
+TMBRef<TMBVirtualUDFMirrorFile> TMBVirtualUDFMirrorFile::mirrorFileWithFile(TMBVirtualUDFFile* file,
+                                                                            TMBVirtualUDFDirectory* directory) {
+    TMBRef<TMBVirtualUDFMirrorFile> mirror = mirrorFileWithFile(file);
+    if (mirror) directory->insertObjectInDirectoryChildrenAtIndex(mirror, directory->countOfDirectoryChildren());
+    return mirror;
+}
+
+void TMBVirtualUDFMirrorFile::setOriginalFile(TMBVirtualUDFFile* file) {
+    setPrimitiveOriginalFile(file ? file->mutableTwin() : nullptr);
+    if (!file) return;
+    setNodeName(file->nodeName());
+    setByteLength(file->byteLength());
+}
+
+TMBRef<TMBDataProducer> TMBVirtualUDFMirrorFile::byteDataProducer() {
+    TMBRef<TMBVirtualUDFFile> original = originalFile();
+    return original ? original->byteDataProducer() : nullptr;
+}
+
+std::string TMBVirtualUDFMirrorFile::description() const {
+    TMBRef<TMBVirtualUDFFile> original = originalFile();
+    return fileDescription() + TMBFormat(" Original: %@", pointerText(original ? original->immutableSelf() : nullptr));
+}

@@ -1,0 +1,87 @@
+#include "TMBVirtualUDFVolumeDataProducer.h"
+
+#include <algorithm>
+
+#include "TMBTransportPacketDataProducer.h"
+#include "TMBVirtualUDFFile.h"
+#include "TMBVirtualUDFFileSegment.h"
+#include "TMBVirtualUDFVolume.h"
+#include "TMBVirtualUDFVolumeAmble.h"
+
+TMBVirtualUDFVolumeDataProducer::TMBVirtualUDFVolumeDataProducer(TMBVirtualUDFVolume* volume,
+                                                                 bool areTransportStreamsEncrypted)
+    : TMBOwnerDataProducer(uint64_t{volume->totalSectors()} * TMBVirtualUDFNode::sectorSize, volume, 0, TMBValue(),
+                           "TMBVirtualUDFVolumeDataProducer"),
+      volume_(volume),
+      arrangementGeneration_(volume->arrangementGeneration()),
+      areTransportStreamsEncrypted_(areTransportStreamsEncrypted) {}
+
+TMBRef<TMBVirtualUDFVolumeDataProducer> TMBVirtualUDFVolumeDataProducer::volumeDataProducer(
+    TMBVirtualUDFVolume* volume, bool areTransportStreamsEncrypted) {
+    return TMBRef<TMBVirtualUDFVolumeDataProducer>(new TMBVirtualUDFVolumeDataProducer(volume, areTransportStreamsEncrypted));
+}
+
+void TMBVirtualUDFVolumeDataProducer::setVolumeDigest(const uint8_t* digest) {
+    std::copy(digest, digest + volumeDigest_.size(), volumeDigest_.begin());
+    hasVolumeDigest_ = true;
+}
+
+bool TMBVirtualUDFVolumeDataProducer::getVolumeDigest(uint8_t* digest) const {
+    if (!hasVolumeDigest_) return false;
+    std::copy(volumeDigest_.begin(), volumeDigest_.end(), digest);
+    return true;
+}
+
+void TMBVirtualUDFVolumeDataProducer::releaseDataProducer() {
+    if (nodeDataProducer_) nodeDataProducer_->releaseDataProducer();
+    nodeDataProducer_.reset();
+}
+
+TMBRef<TMBDataProducer> TMBVirtualUDFVolumeDataProducer::producerForNodeAtIndex(std::size_t index) {
+    TMBRef<TMBVirtualUDFNode> node = volume_->objectInVolumeNodesAtIndex(index);
+    if (TMBVirtualUDFFileSegment* segment = node->asFileSegment()) {
+        TMBRef<TMBDataProducer> producer = segment->sectorDataProducer();
+        TMBRef<TMBVirtualUDFFile> file = segment->segmentedFile();
+        if (producer && file && file->isTransportStream())
+            producer = TMBTransportPacketDataProducer::dataProducerWithDataByteLength(producer->dataByteLength(), producer,
+                                                                                      areTransportStreamsEncrypted_);
+        return producer;
+    }
+    if (auto* amble = dynamic_cast<TMBVirtualUDFVolumeAmble*>(node.get())) return amble->sectorDataProducer();
+    return nullptr;
+}
+
+TMBRef<TMBDataProducer> TMBVirtualUDFVolumeDataProducer::fragmentContainingByteOffset(uint64_t byteOffset,
+                                                                                      uint64_t* fragmentByteOffset,
+                                                                                      uint64_t* fragmentByteLength) {
+    constexpr uint64_t sectorSize = TMBVirtualUDFNode::sectorSize;
+    const uint64_t sector = byteOffset / sectorSize;
+    const std::size_t count = volume_->countOfVolumeNodes();
+    if (count == 0) return nullptr;
+    std::size_t i = nodeIndex_ < count ? nodeIndex_ : 0;
+    auto nodeAt = [&](std::size_t index) { return volume_->objectInVolumeNodesAtIndex(index); };
+    while (i < count && nodeAt(i)->sectorEnd() <= sector) ++i;
+    if (i >= count) return nullptr;
+    while (nodeAt(i)->sectorStart() > sector || nodeAt(i)->sectorLength() == 0) {
+        if (i == 0) return nullptr;
+        --i;
+    }
+    TMBRef<TMBVirtualUDFNode> node = nodeAt(i);
+    if (sector < node->sectorEnd()) {
+        if (i != nodeIndex_ || !nodeDataProducer_) {
+            releaseDataProducer();
+            nodeDataProducer_ = producerForNodeAtIndex(i);
+            nodeIndex_ = i;
+        }
+        if (!nodeDataProducer_) return nullptr;
+        *fragmentByteOffset = uint64_t{node->sectorStart()} * sectorSize;
+        *fragmentByteLength = nodeDataProducer_->dataByteLength();
+        return nodeDataProducer_;
+    }
+    std::size_t next = i + 1;
+    while (next < count && nodeAt(next)->sectorLength() == 0) ++next;
+    if (next >= count) return nullptr;
+    *fragmentByteOffset = uint64_t{node->sectorEnd()} * sectorSize;
+    *fragmentByteLength = uint64_t{nodeAt(next)->sectorStart()} * sectorSize - *fragmentByteOffset;
+    return TMBRef<TMBDataProducer>(this);
+}

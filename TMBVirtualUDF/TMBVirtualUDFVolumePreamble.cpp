@@ -1,0 +1,12 @@
+#include "TMBVirtualUDFVolumePreamble.h"
+
+#include "TMBVirtualUDFVolume.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFVolumePreamble)
+
+TMBRef<TMBVirtualUDFVolumePreamble> TMBVirtualUDFVolumePreamble::volumePreambleInVolume(TMBVirtualUDFVolume* volume) {
+    TMBRef<TMBVirtualUDFVolumePreamble> node = createWithRootObject<TMBVirtualUDFVolumePreamble>(rootOf(volume));
+    node->initWithVolume(volume, std::string(), "s.00028");
+    node->setNodePlacement(placementPreamble);
+    return node;
+}
