@@ -106,6 +106,11 @@ public:
     const Set& setValue() const;
     const Dictionary& dictionaryValue() const;
     TMBRef<TMBObject> objectValue() const;
+    // The object without taking a reference to it (null for other types): for hot loops.
+    TMBObject* objectPointer() const noexcept {
+        const auto* p = std::get_if<TMBRef<TMBObject>>(&storage_);
+        return p ? p->get() : nullptr;
+    }
     template <class T>
     TMBRef<T> object() const { return TMBCast<T>(objectValue()); }
 

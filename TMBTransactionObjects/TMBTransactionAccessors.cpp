@@ -50,7 +50,7 @@ TMBRef<TMBObject> TMBTransactionPropertySlot::mutatorValue(const TMBTransactionO
 void TMBTransactionPropertySlot::setValue(const TMBTransactionObject& object, const TMBValue& value) const {
     TMBTransactionProperty& record = mutableProperty(object);
     if ((record.propertyOptions() & TMBPropertyCopy) && value.isObject()) {
-        auto* copyable = dynamic_cast<const TMBCopying*>(value.objectValue().get());
+        auto* copyable = dynamic_cast<const TMBCopying*>(value.objectPointer());
         if (!copyable) TMB_FAIL(object.className(), name_, "Value for 'copy' property does not support NSCopying protocol");
         record.setMutableValue(TMBValue(copyable->copyObject()));
         return;

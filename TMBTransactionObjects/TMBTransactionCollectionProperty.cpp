@@ -111,7 +111,7 @@ void TMBTransactionCollectionProperty::notifyChanged(const TMBValue::Array& leav
     for (const TMBValue::Array* list : {&leaving, &entering})
         for (const TMBValue& v : *list) {
             if (!v.isObject()) continue;
-            kvo.willChangeValueForKey(*v.objectValue(), inverse);
-            kvo.didChangeValueForKey(*v.objectValue(), inverse);
+            kvo.willChangeValueForKey(*v.objectPointer(), inverse);
+            kvo.didChangeValueForKey(*v.objectPointer(), inverse);
         }
 }

@@ -330,7 +330,7 @@ TMBTransactionObject* TMBTransactionContext::copyForSubstitutions(const TMBTrans
                 TMB_FAIL("TMBTransactionContext", "copyObjectForSubstitutions", "Incompatible options for copied property");
             if (p.propertyOptions() & (TMBPropertyNonOwning | TMBPropertyNotCopied)) continue;
             p.forEachCommittedObject([&](const TMBValue& value) {
-                auto* object = dynamic_cast<TMBTransactionObject*>(value.objectValue().get());
+                auto* object = dynamic_cast<TMBTransactionObject*>(value.objectPointer());
                 if (object && object->transactionContext() == this) pending.push_back(object->immutableSelf());
             });
         }

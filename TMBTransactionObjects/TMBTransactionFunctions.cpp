@@ -49,7 +49,7 @@ std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfMutableObject(const 
 void TMBto_validateAndRelinkChild(TMBTransactionProperty& property, const TMBValue& value, bool linking) {
     if (value.isNone()) return;
     const TMBTransactionPropertyDescription& description = property.propertyDescription();
-    auto* child = dynamic_cast<TMBTransactionObject*>(value.objectValue().get());
+    auto* child = dynamic_cast<TMBTransactionObject*>(value.objectPointer());
     if (linking && description.valueClass() && !(child && child->objectTransactionClass().isSubclassOf(*description.valueClass())))
         TMB_FAIL_FUNCTION(library, "Cannot use object of wrong class for property");
     if (!child) return;
@@ -77,7 +77,7 @@ void TMBto_relinkParentProperty(TMBTransactionProperty& childProperty, TMBTransa
         if (!current.isNone()) TMB_FAIL_FUNCTION(library, "Cannot set parent object for child with parent already");
         parentLink->setWorkingValue(TMBValue(owner));
     } else {
-        if (current.objectValue().get() != owner) TMB_FAIL_FUNCTION(library, "Cannot remove parent object of child with different parent");
+        if (current.objectPointer() != owner) TMB_FAIL_FUNCTION(library, "Cannot remove parent object of child with different parent");
         parentLink->setWorkingValue(TMBValue());
     }
     parentLink->markModified();

@@ -24,12 +24,12 @@ TMBTransactionObjectProperty::~TMBTransactionObjectProperty() {
 // must not keep the tree alive).
 void TMBTransactionObjectProperty::store(TMBValue& slot, uint32_t unownedFlag, const TMBValue& value) {
     if (storageFlags_ & unownedFlag) {
-        slot.objectValue()->retain();
+        slot.objectPointer()->retain();
         storageFlags_ &= ~unownedFlag;
     }
     slot = value;
     if (!slot.isObject()) return;
-    auto* object = dynamic_cast<TMBTransactionObject*>(slot.objectValue().get());
+    auto* object = dynamic_cast<TMBTransactionObject*>(slot.objectPointer());
     TMBTransactionRootObject* root = context().mutableRootObject();
     if (object && root && object->mutableSelf() == root) {
         object->release();
@@ -56,8 +56,8 @@ void TMBTransactionObjectProperty::setMutableValue(const TMBValue& value) {
     const std::string& inverse = description.inversePropertyName();
     for (const TMBValue* changed : std::initializer_list<const TMBValue*>{&old, &value}) {
         if (!changed->isObject()) continue;
-        kvo.willChangeValueForKey(*changed->objectValue(), inverse);
-        kvo.didChangeValueForKey(*changed->objectValue(), inverse);
+        kvo.willChangeValueForKey(*changed->objectPointer(), inverse);
+        kvo.didChangeValueForKey(*changed->objectPointer(), inverse);
     }
 }
 

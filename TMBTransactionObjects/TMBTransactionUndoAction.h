@@ -13,6 +13,8 @@
 class TMBTransactionUndoAction final : public TMBObject {
 public:
     explicit TMBTransactionUndoAction(std::string undoName) : undoName_(std::move(undoName)) {}
+    TMBTransactionUndoAction(const TMBTransactionUndoAction&) = delete;
+    TMBTransactionUndoAction& operator=(const TMBTransactionUndoAction&) = delete;
     std::string className() const override { return "TMBTransactionUndoAction"; }
 
     const std::string& undoName() const { return undoName_; }
