@@ -190,3 +190,5 @@ struct TMBTransactionClassAllocator {
     [[maybe_unused]] static const TMBTransactionClass& Class##RegisteredTransactionClass = Class::transactionClass();
 
 #include "TMBTransactionAccessors.h"
+// Roots are used wherever objects are (mutableRootObject() answers one).
+#include "TMBTransactionRootObject.h"
