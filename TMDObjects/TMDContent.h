@@ -1,0 +1,67 @@
+#pragma once
+// Root of one BDMV data set: loads index, movie objects, playlists and clip information from a
+// source volume, feeds what it reads into the content digest, and names BDMV files by number.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TMBError.h"
+#include "TMDObject.h"
+#include "TMDIndexFile.h"
+#include "TMDMovieObjectFile.h"
+#include "TMDPlaylistFile.h"
+#include "TMDClipInfoFile.h"
+
+struct evp_md_ctx_st;
+class TMBProgress;
+class TMBSourceFile;
+class TMBSourceVolume;
+
+class TMDContent : public TMDObject {
+    TMB_TRANSACTION_CLASS(TMDContent, TMDObject)
+public:
+    using Bytes = std::vector<uint8_t>;
+    // Stream files count in the digest with their length and at most this many first bytes.
+    static constexpr std::size_t partialDigestLength = 6144;
+    static constexpr uint32_t maximumFileNumber = 99999;
+
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_OBJECT_PROPERTY(TMDIndexFile, indexFile, IndexFile)
+    TMB_OBJECT_PROPERTY(TMDMovieObjectFile, movieObjectFile, MovieObjectFile)
+    // Playlist files under their file number, clip information files under their clip number.
+    TMB_DICTIONARY_PROPERTY(TMDPlaylistFile, playlists, Playlists)
+    TMB_DICTIONARY_PROPERTY(TMDClipInfoFile, clipInfos, ClipInfos)
+
+    static TMBRef<TMDContent> contentWithRootObject(const TMBTransactionObject* rootObject);
+    // Loads the BDMV data set of the volume, feeding every byte read into the caller's SHA-1 context
+    // (progress may be null). Null with an error when a file is missing, misnamed or invalid, or when
+    // the work was cancelled.
+    static TMBRef<TMDContent> contentWithSourceVolume(TMBSourceVolume& sourceVolume, evp_md_ctx_st* shaContext,
+                                                      TMBProgress* progress, TMBErrorRef* error,
+                                                      const TMBTransactionObject* rootObject);
+    // Feeds the same bytes in the same order as loading, without building objects.
+    static bool getDigestWithSourceVolume(TMBSourceVolume& sourceVolume, evp_md_ctx_st* shaContext, TMBErrorRef* error);
+
+    // Reading whole files and the partial digest of stream files (shaContext and progress may be null).
+    static std::optional<Bytes> allDataFromSourceFile(const std::string& fileName, const std::string& directoryPath,
+                                                      TMBSourceVolume& sourceVolume, evp_md_ctx_st* shaContext,
+                                                      TMBProgress* progress, TMBErrorRef* error);
+    static std::optional<Bytes> allDataFromSourceFile(TMBSourceFile& sourceFile, evp_md_ctx_st* shaContext,
+                                                      TMBProgress* progress, TMBErrorRef* error);
+    static bool getPartialDigestFromSourceFile(TMBSourceFile& sourceFile, evp_md_ctx_st* shaContext,
+                                               TMBProgress* progress, TMBErrorRef* error);
+
+    // File numbers: names of five decimal digits, a full stop and an extension.
+    static std::string fileNameWithFileNumber(uint32_t fileNumber, const std::string& extension);
+    static std::string fileNameWithFileNumberNumber(const TMBValue& fileNumber, const std::string& extension);
+    // The number of a name such as "00001.mpls" (extension compared ignoring case by the caller), or
+    // TMBNotFound32 when the name is not exactly five digits, a full stop and an extension.
+    static uint32_t fileNumberFromFileName(const std::string& fileName, std::string* extension);
+    static bool get5FileNameBytes(uint8_t* bytes, uint32_t fileNumber);
+    static uint32_t fileNumberFrom5FileNameBytes(const uint8_t* bytes);
+
+    // Points every HDMV title of the index file at the movie object whose index it holds; false with
+    // an error when a title names a movie object the movie object file does not have.
+    bool linkTitlesToMovieObjects(TMBErrorRef* error);
+};

@@ -1,0 +1,64 @@
+#include "TMDMovieObject.h"
+
+#include "TMBtpd.h"
+#include "TMDMovieObjectFile.h"
+#include "TMDTitle.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDMovieObject)
+
+TMBTransactionPropertyDescriptions TMDMovieObject::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("movieObjectFile").attributes("T@,R,D"),
+        TMBtpd::property("movieObjectIndex").attributes("TI,R,D"),
+        TMBtpd::property("commandSet", "movieObject", TMDCommandSet::transactionClass()).attributes("T@,R,D"),
+        TMBtpd::property("willResume").attributes("Tc,D"),
+        TMBtpd::property("cannotCallMenu").attributes("Tc,D"),
+        TMBtpd::property("cannotSearchTitles").attributes("Tc,D"),
+        TMBtpd::property("title", TMBPropertyNonOwning).attributes("T@,D"),
+    };
+}
+
+TMBRef<TMDMovieObjectFile> TMDMovieObject::movieObjectFile() const {
+    return primitiveObjectForKey<TMDMovieObjectFile>("movieObjectFile");
+}
+
+TMBRef<TMDTitle> TMDMovieObject::title() const { return primitiveObjectForKey<TMDTitle>("title"); }
+
+TMBRef<TMDMovieObject> TMDMovieObject::movieObjectWithCommands(const TMBValue::Array& commands,
+                                                               bool willResume, bool cannotCallMenu,
+                                                               bool cannotSearchTitles,
+                                                               const TMBTransactionObject* rootObject) {
+    TMBRef<TMDCommandSet> commandSet = TMDCommandSet::commandSetWithCommands(commands, rootObject);
+    if (!commandSet) return nullptr;
+    TMBRef<TMDMovieObject> movieObject = createWithRootObject<TMDMovieObject>(rootObject);
+    movieObject->setPrimitiveCommandSet(commandSet);
+    movieObject->setPrimitiveWillResume(willResume);
+    movieObject->setPrimitiveCannotCallMenu(cannotCallMenu);
+    movieObject->setPrimitiveCannotSearchTitles(cannotSearchTitles);
+    movieObject->setPrimitiveMovieObjectIndex(TMBNotFound32);
+    return movieObject;
+}
+
+TMBRef<TMDMovieObject> TMDMovieObject::movieObjectWithRootObject(const TMBTransactionObject* rootObject) {
+    return movieObjectWithCommands({}, false, false, false, rootObject);
+}
+
+uint8_t TMDMovieObject::flagByte() const {
+    return (willResume() ? willResumeBit : 0) | (cannotCallMenu() ? cannotCallMenuBit : 0) |
+           (cannotSearchTitles() ? cannotSearchTitlesBit : 0);
+}
+
+bool TMDMovieObject::appendRecordTo(TMBByteWriter& data) const {
+    TMBRef<TMDCommandSet> commands = commandSet();
+    const std::size_t count = commands ? commands->countOfCommands() : 0;
+    if (count > 0xFFFF) return false;
+    data.u8(flagByte());
+    data.u8(0);
+    data.u16be(static_cast<uint16_t>(count));
+    uint8_t bytes[TMDCommand::byteLength];
+    for (std::size_t i = 0; i < count; ++i) {
+        commands->objectInCommandsAtIndex(i)->getCommandBytes(bytes, sizeof bytes);
+        data.append(std::span<const uint8_t>(bytes, sizeof bytes));
+    }
+    return true;
+}

@@ -1,0 +1,131 @@
+#include "TMDMovieObjectFile.h"
+
+#include "TMBByteReader.h"
+#include "TMBByteWriter.h"
+#include "TMBFailure.h"
+#include "TMBFormat.h"
+#include "TMBShared.h"
+#include "TMBtpd.h"
+#include "TMDContent.h"
+#include "TMDTypeIndicator.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDMovieObjectFile)
+
+namespace {
+constexpr uint32_t typeIndicator = TMDTypeIndicator::fromText("MOBJ");
+constexpr std::size_t blockLengthPosition = 40;
+constexpr std::size_t minimumBlockLength = 6;
+
+}
+
+TMBTransactionPropertyDescriptions TMDMovieObjectFile::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("content").attributes("T@,R,D"),
+        TMBtpd::property("versionNumber").attributes("TI,D"),
+        TMBtpd::array("movieObjects", "movieObjectFile", TMDMovieObject::transactionClass()).attributes("T@,D").companion("T@,R,D"),
+        TMBtpd::property("extensionSet", TMDExtensionSet::transactionClass()).attributes("T@,D"),
+    };
+}
+
+TMBRef<TMDContent> TMDMovieObjectFile::content() const { return primitiveObjectForKey<TMDContent>("content"); }
+
+TMBRef<TMDMovieObjectFile> TMDMovieObjectFile::movieObjectFileWithRootObject(const TMBTransactionObject* rootObject) {
+    TMBRef<TMDMovieObjectFile> file = createWithRootObject<TMDMovieObjectFile>(rootObject);
+    file->setPrimitiveVersionNumber(version0200);
+    return file;
+}
+
+TMBRef<TMDMovieObjectFile> TMDMovieObjectFile::movieObjectFileWithData(std::span<const uint8_t> data,
+                                                                       const TMBTransactionObject* rootObject,
+                                                                       TMBErrorRef* error) {
+    TMBRef<TMDMovieObjectFile> file = createWithRootObject<TMDMovieObjectFile>(rootObject);
+    if (!file->readFromData(data, error)) return nullptr;
+    return file;
+}
+
+TMBRef<TMDMovieObject> TMDMovieObjectFile::movieObjectWithMovieObjectData(uint8_t flags,
+                                                                          std::span<const uint8_t> commandData,
+                                                                          std::size_t commandCount,
+                                                                          const TMBTransactionObject* rootObject) {
+    TMBValue::Array commands;
+    commands.reserve(commandCount);
+    for (std::size_t i = 0; i < commandCount; ++i)
+        commands.emplace_back(TMDCommand::commandWithBytes(&commandData[i * TMDCommand::byteLength], nullptr));
+    return TMDMovieObject::movieObjectWithCommands(commands, flags & TMDMovieObject::willResumeBit,
+                                                   flags & TMDMovieObject::cannotCallMenuBit,
+                                                   flags & TMDMovieObject::cannotSearchTitlesBit, rootObject);
+}
+
+bool TMDMovieObjectFile::readFromData(std::span<const uint8_t> data, TMBErrorRef* error) {
+    TMBByteReader reader(data);
+    const uint32_t type = reader.u32be();
+    const uint32_t version = reader.u32be();
+    const uint32_t extensionStart = reader.u32be();
+    reader.seek(blockLengthPosition);
+    const uint32_t blockLength = reader.u32be();
+    reader.seek(48);
+    const std::size_t count = reader.u16be();
+    if (!reader.ok()) return TMBShared::returnError(error, TMBFormat("the file is %zu bytes long, too short for its header", data.size()));
+    if (!TMDTypeIndicator::check(type, typeIndicator, error)) return false;
+    if (blockLength < minimumBlockLength)
+        return TMBShared::returnError(error, TMBFormat("the movie objects block is %u bytes long, less than 6", blockLength));
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t flags = reader.u8();
+        reader.skip(1);
+        const std::size_t commandCount = reader.u16be();
+        if (!reader.ok() || !reader.require(commandCount * TMDCommand::byteLength))
+            return TMBShared::returnError(error, TMBFormat("movie object %zu of %zu leaves the file", i, count));
+        auto commandData = reader.bytes(commandCount * TMDCommand::byteLength);
+        TMBRef<TMDMovieObject> movieObject = movieObjectWithMovieObjectData(flags, commandData, commandCount, this);
+        if (!movieObject) return TMBShared::returnError(error, TMBFormat("movie object %zu could not be built", i));
+        movieObject->setPrimitiveMovieObjectIndex(static_cast<uint32_t>(i));
+        insertPrimitiveObject(TMBValue(movieObject), "movieObjects", i);
+    }
+
+    TMBRef<TMDExtensionSet> extensionSet;
+    TMBErrorRef extensionError;
+    if (!TMDExtensionSet::readFromFileData(data, extensionStart, this, &extensionSet, &extensionError))
+        return TMBShared::returnError(error, extensionError->localizedDescription());
+    setPrimitiveVersionNumber(version);
+    setPrimitiveExtensionSet(extensionSet);
+    return true;
+}
+
+std::shared_ptr<const TMBValue::Bytes> TMDMovieObjectFile::asFileData() const {
+    const std::size_t count = countOfMovieObjects();
+    if (count > 0xFFFF) return nullptr;
+    TMBByteWriter data;
+    data.u32be(typeIndicator);
+    data.u32be(versionNumber());
+    data.zeros(headerLength - 8);
+    data.patchU16be(48, static_cast<uint16_t>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        if (!objectInMovieObjectsAtIndex(i)->appendRecordTo(data)) return nullptr;
+    data.patchU32be(blockLengthPosition, static_cast<uint32_t>(data.size() - 44));
+    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, 8)) return nullptr;
+    return std::make_shared<const TMBValue::Bytes>(data.take());
+}
+
+void TMDMovieObjectFile::setVersionNumber(uint32_t versionNumber) {
+    if (versionNumber != version0100 && versionNumber != version0200)
+        TMB_FAIL("TMDMovieObjectFile", "setVersionNumber:", "Invalid movie object file version number");
+    setPrimitiveVersionNumber(versionNumber);
+}
+
+void TMDMovieObjectFile::insertObjectInMovieObjectsAtIndex(const TMBRef<TMDMovieObject>& movieObject, std::size_t index) {
+    insertPrimitiveObject(TMBValue(movieObject), "movieObjects", index);
+    renumberMovieObjectsFromIndex(index);
+}
+
+void TMDMovieObjectFile::removeObjectFromMovieObjectsAtIndex(std::size_t index) {
+    TMBRef<TMDMovieObject> removed = objectInMovieObjectsAtIndex(index);
+    removePrimitiveObjectFromKey("movieObjects", index);
+    removed->setPrimitiveMovieObjectIndex(TMBNotFound32);
+    renumberMovieObjectsFromIndex(index);
+}
+
+void TMDMovieObjectFile::renumberMovieObjectsFromIndex(std::size_t index) {
+    for (std::size_t i = index, count = countOfMovieObjects(); i < count; ++i)
+        objectInMovieObjectsAtIndex(i)->setPrimitiveMovieObjectIndex(static_cast<uint32_t>(i));
+}
