@@ -1,0 +1,450 @@
+#include "TMBSourceUDFVolume.h"
+
+#include <algorithm>
+
+#include "TMBFormat.h"
+#include "TMBShared.h"
+#include "TMBVirtualUDFStrings.h"
+#include "TMBtpd.h"
+#include "UDFLittleEndian.h"
+#include "UDFStandardIdentifiers.h"
+#include "UDFStrings.h"
+#include "UDFTag.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMBSourceUDFVolume)
+
+namespace {
+constexpr uint32_t sectorSize = UDFDriver::sectorSize;
+constexpr uint16_t anchorTag = 2;
+constexpr uint16_t primaryVolumeTag = 1;
+constexpr uint16_t partitionTag = 5;
+constexpr uint16_t logicalVolumeTag = 6;
+constexpr uint16_t terminatingTag = 8;
+constexpr uint16_t fileSetTag = 256;
+constexpr uint16_t fileIdentifierTag = 257;
+constexpr uint16_t allocationExtentTag = 258;
+constexpr uint32_t maximumSequenceSectors = 256;
+constexpr uint32_t maximumAllocationExtents = 4096;
+constexpr std::size_t fileIdentifierHeaderLength = 38;
+constexpr uint8_t characteristicDirectory = 0x02;
+constexpr uint8_t characteristicDeleted = 0x04;
+constexpr uint8_t characteristicParent = 0x08;
+
+uint64_t sectorsForBytes(uint64_t bytes) { return (bytes + sectorSize - 1) / sectorSize; }
+
+bool fail(TMBErrorRef* error, const std::string& text) { return TMBShared::returnError(error, text); }
+
+template <class... Args>
+std::string text(const char* key, const Args&... arguments) {
+    return TMBVirtualUDFStrings::table().format(key, arguments...);
+}
+
+// The identifier of an entity identifier up to its first zero byte.
+std::string entityIdentifier(const uint8_t* entity) {
+    std::string identifier = stringFromFixedAscii(entity + 1, 23);
+    return identifier.substr(0, identifier.find('\0'));
+}
+
+bool isUsableName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+}
+
+// The state of one tree scan: the entries of the directories met so far (a second visit is a
+// loop or a shared directory) and the depth of the directory being read.
+struct TMBSourceUDFVolume::Scan {
+    std::set<uint32_t> visitedDirectories;
+    uint32_t depth = 0;
+};
+
+TMBTransactionPropertyDescriptions TMBSourceUDFVolume::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("driver", TMBPropertyTransient).attributes("T@,R,D"),
+        TMBtpd::property("isVolumeUDF2").attributes("Tc,R,D"),
+        TMBtpd::property("volumeSectorLength").attributes("TI,R,D"),
+        TMBtpd::property("volumeSetIdentifier").attributes("T@,C,R,D"),
+        TMBtpd::array("volumeExtents", TMBPropertyNonOwning).attributes("T@,D").companion("T@,R,D"),
+        TMBtpd::property("fileSectorBase").attributes("TI,R,D"),
+        TMBtpd::property("directorySectorBase").attributes("TI,R,D"),
+    };
+}
+
+TMBRef<UDFDriver> TMBSourceUDFVolume::driver() const { return primitiveValueForKey("driver").object<UDFDriver>(); }
+
+TMBRef<TMBSourceUDFVolume> TMBSourceUDFVolume::sourceVolumeWithDriver(const TMBRef<UDFDriver>& driver,
+                                                                     const TMBTransactionObject* rootObject,
+                                                                     TMBErrorRef* error) {
+    presetDefaultError(error);
+    TMBRef<TMBSourceUDFVolume> volume = createWithRootObject<TMBSourceUDFVolume>(rootObject);
+    if (!volume->initWithDriver(driver, error)) return nullptr;
+    return volume;
+}
+
+void TMBSourceUDFVolume::releaseResources() {
+    if (TMBRef<UDFDriver> reader = driver()) reader->releaseResources();
+    TMBSourceVolume::releaseResources();
+}
+
+bool TMBSourceUDFVolume::validateDescriptorTag(std::span<const uint8_t> sector, uint16_t tagIdentifier,
+                                               uint32_t sectorNumber, TMBErrorRef* error) {
+    if (validateDescriptor(sector, tagIdentifier)) return true;
+    return fail(error, text("s.00005", sectorNumber, tagIdentifier));
+}
+
+bool TMBSourceUDFVolume::readSector(uint32_t sector, std::vector<uint8_t>& buffer, TMBErrorRef* error) const {
+    buffer.resize(sectorSize);
+    return driver_->readFromSector(sector, buffer.data(), error);
+}
+
+bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErrorRef* error) {
+    if (error) *error = TMBShared::appError(text("s.00013"));
+    driver_ = driver;
+    setPrimitiveValue(TMBValue(driver), "driver");
+
+    std::vector<uint8_t> anchor;
+    if (!readSector(anchorSector, anchor, error) || !validateDescriptorTag(anchor, anchorTag, anchorSector, error)) return false;
+    const uint32_t mainLength = UDFGetU32(&anchor[16]), mainLocation = UDFGetU32(&anchor[20]);
+    const uint32_t reserveLength = UDFGetU32(&anchor[24]), reserveLocation = UDFGetU32(&anchor[28]);
+
+    std::vector<uint8_t> primary, partition, logical;
+    TMBErrorRef sequenceError;
+    if (!readVolumeDescriptorSequence(mainLocation, mainLength, primary, partition, logical, &sequenceError) &&
+        !readVolumeDescriptorSequence(reserveLocation, reserveLength, primary, partition, logical, nullptr)) {
+        if (error) *error = sequenceError;
+        return false;
+    }
+
+    setPrimitiveVolumeIdentifier(getOSTACompactEncodingString(&primary[24], 32).value_or(""));
+    setPrimitiveVolumeSetIdentifier(getOSTACompactEncodingString(&primary[72], 128).value_or(""));
+    const bool isUDF2 = entityIdentifier(&partition[24]) == UDFNSR03;
+    setPrimitiveIsVolumeUDF2(isUDF2);
+    const uint32_t partitionStart = UDFGetU32(&partition[188]), partitionLength = UDFGetU32(&partition[192]);
+    // The reserve sequence of a UDF 2 volume lies 256 sectors before its end; other writers put it
+    // elsewhere, so the volume reaches at least to the end of its partition.
+    const uint64_t partitionEnd = uint64_t{partitionStart} + partitionLength;
+    const uint64_t sectors = std::max(isUDF2 ? uint64_t{reserveLocation} + anchorSector : partitionEnd + 1, partitionEnd);
+    setPrimitiveVolumeSectorLength(static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX)));
+
+    const uint32_t blockSize = UDFGetU32(&logical[212]);
+    if (blockSize != sectorSize) return fail(error, text("s.00112", TMBFormat("logical block size %ld", blockSize)));
+    partitionMap_ = UDFPartitionMap::mapFromLogicalVolumeDescriptor(logical, partitionStart, partitionLength);
+    if (!partitionMap_) return fail(error, text("s.00014"));
+
+    const uint32_t fileSetBlock = UDFGetU32(&logical[252]);
+    const uint16_t fileSetPartition = UDFGetU16(&logical[256]);
+    const UDFPartitionMap::Reference* fileSetReference = partitionMap_->reference(fileSetPartition);
+    if (!fileSetReference) return fail(error, text("s.00015"));
+    if (fileSetReference->kind == UDFPartitionMap::Kind::unsupported)
+        return fail(error, text("s.00112", fileSetReference->identifier));
+    if (fileSetReference->kind == UDFPartitionMap::Kind::metadata && !readMetadataFile(*partitionMap_, error)) return false;
+    const uint32_t directoryBase = fileSetReference->kind == UDFPartitionMap::Kind::metadata
+                                       ? partitionStart + partitionMap_->metadataRuns().front().block
+                                       : partitionStart;
+
+    std::optional<uint32_t> fileSetSector = partitionMap_->absoluteSector(fileSetPartition, fileSetBlock);
+    std::vector<uint8_t> fileSet;
+    if (!fileSetSector || !readSector(*fileSetSector, fileSet, error)) return fail(error, text("s.00015"));
+    if (!validateDescriptor(fileSet, fileSetTag)) return fail(error, text("s.00015"));
+
+    uint32_t rootSector = 0;
+    TMBRef<UDFFileEntry> rootEntry = readFileEntry(UDFGetU16(&fileSet[408]), UDFGetU32(&fileSet[404]), &rootSector);
+    if (!rootEntry || !rootEntry->isDirectory()) return fail(error, text("s.00016"));
+
+    setPrimitiveDirectorySectorBase(directoryBase);
+    setPrimitiveFileSectorBase(partitionStart);
+
+    Scan scan;
+    scan.visitedDirectories.insert(rootSector);
+    TMBRef<TMBSourceDirectory> root = directoryWithFileEntry(*rootEntry, rootSector, "", scan, error);
+    if (!root) return false;
+    setPrimitiveRootDirectory(root);
+    buildPathForDirectory(*root);
+    sortVolumeFiles([](TMBSourceFile& a, TMBSourceFile& b) { return a.asUDFFile()->compareUsingSectorOffset(b) < 0; });
+    sortVolumeExtents();
+    return true;
+}
+
+bool TMBSourceUDFVolume::readVolumeDescriptorSequence(uint32_t location, uint32_t length, std::vector<uint8_t>& primary,
+                                                      std::vector<uint8_t>& partition, std::vector<uint8_t>& logical,
+                                                      TMBErrorRef* error) {
+    std::vector<uint8_t> found[3];
+    std::vector<uint8_t> sector;
+    const uint32_t count = std::min(length / sectorSize, maximumSequenceSectors);
+    for (uint32_t i = 0; i < count && uint64_t{location} + i <= UINT32_MAX; ++i) {
+        if (!readSector(location + i, sector, error)) return false;
+        if (!validateDescriptor(sector, 0)) return fail(error, text("s.00013"));
+        const uint16_t tag = UDFGetU16(sector.data());
+        if (tag == 0 || tag == terminatingTag) break;
+        if (tag == primaryVolumeTag) found[0] = sector;
+        if (tag == partitionTag) found[1] = sector;
+        if (tag == logicalVolumeTag) found[2] = sector;
+    }
+    if (found[0].empty() || found[1].empty() || found[2].empty()) return fail(error, text("s.00014"));
+    primary = std::move(found[0]);
+    partition = std::move(found[1]);
+    logical = std::move(found[2]);
+    return true;
+}
+
+bool TMBSourceUDFVolume::readMetadataFile(UDFPartitionMap& map, TMBErrorRef* error) {
+    const UDFPartitionMap::Reference& reference = *map.reference(*map.metadataReference());
+    // The mirror serves when the main metadata file is damaged.
+    for (uint32_t location : {reference.metadataFileLocation, reference.metadataMirrorFileLocation}) {
+        uint32_t sector = 0;
+        TMBRef<UDFFileEntry> entry = readFileEntry(0, location, &sector);
+        if (!entry || entry->fileType < UDFFileEntry::metadataFileType || entry->fileType > UDFFileEntry::metadataFileType + 1)
+            continue;
+        std::vector<UDFAllocationDescriptor> descriptors;
+        if (!collectAllocationDescriptors(*entry, "", descriptors, nullptr)) continue;
+        std::vector<UDFPartitionMap::Run> runs;
+        bool usable = !descriptors.empty();
+        for (const UDFAllocationDescriptor& descriptor : descriptors) {
+            const uint64_t sectors = sectorsForBytes(descriptor.fileLength);
+            usable = usable && descriptor.extentType == UDFAllocationDescriptor::recorded &&
+                     map.absoluteSector(0, descriptor.fileLocation, static_cast<uint32_t>(sectors)).has_value();
+            runs.push_back({descriptor.fileLocation, static_cast<uint32_t>(sectors)});
+        }
+        if (!usable) continue;
+        map.setMetadataRuns(std::move(runs));
+        return true;
+    }
+    return fail(error, text("s.00015"));
+}
+
+TMBRef<UDFFileEntry> TMBSourceUDFVolume::readFileEntry(uint16_t partition, uint32_t block, uint32_t* absoluteSector) const {
+    std::optional<uint32_t> sector = partitionMap_->absoluteSector(partition, block);
+    if (!sector) return nullptr;
+    std::vector<uint8_t> data(sectorSize);
+    if (!driver_->readFromSector(*sector, data.data(), nullptr)) return nullptr;
+    *absoluteSector = *sector;
+    return UDFFileEntry::fileEntryFromData(data, partition);
+}
+
+bool TMBSourceUDFVolume::collectAllocationDescriptors(const UDFFileEntry& entry, const std::string& name,
+                                                      std::vector<UDFAllocationDescriptor>& descriptors,
+                                                      TMBErrorRef* error) {
+    if (entry.allocationType != UDFFileEntry::shortDescriptors && entry.allocationType != UDFFileEntry::longDescriptors)
+        return fail(error, text("s.00110", name, "extended allocation descriptors"));
+    std::vector<UDFAllocationDescriptor> pending = entry.allocationDescriptors;
+    std::vector<uint8_t> sector;
+    for (uint32_t extents = 0;; ++extents) {
+        const bool continues = !pending.empty() && pending.back().extentType == UDFAllocationDescriptor::continuation;
+        const UDFAllocationDescriptor next = continues ? pending.back() : UDFAllocationDescriptor{};
+        if (continues) pending.pop_back();
+        descriptors.insert(descriptors.end(), pending.begin(), pending.end());
+        if (!continues) return true;
+        if (extents == maximumAllocationExtents) return fail(error, text("s.00110", name, "too many allocation extents"));
+        // An allocation extent descriptor: tag, previous location, L_AD, then descriptors.
+        std::optional<uint32_t> location = partitionMap_->absoluteSector(next.filePartition, next.fileLocation);
+        if (!location) return fail(error, text("s.00009", name, next.filePartition));
+        if (!readSector(*location, sector, error)) return false;
+        if (!validateDescriptorTag(sector, allocationExtentTag, *location, error)) return false;
+        const uint32_t areaLength = UDFGetU32(&sector[20]);
+        const std::size_t usable = std::min<std::size_t>({areaLength, sector.size() - 24, next.fileLength});
+        pending = UDFFileEntry::allocationDescriptorsFromArea(std::span<const uint8_t>(sector).subspan(24, usable),
+                                                             entry.allocationType, next.filePartition);
+    }
+}
+
+bool TMBSourceUDFVolume::readEntryData(const UDFFileEntry& entry, uint32_t entrySector, const std::string& name,
+                                       std::vector<uint8_t>& data, std::vector<DataRun>& runs, TMBErrorRef* error) {
+    if (entry.allocationType == UDFFileEntry::embedded) {
+        data = entry.embeddedData;
+        runs.push_back({0, entrySector});
+    } else {
+        std::vector<UDFAllocationDescriptor> descriptors;
+        if (!collectAllocationDescriptors(entry, name, descriptors, error)) return false;
+        for (const UDFAllocationDescriptor& descriptor : descriptors) {
+            const uint64_t sectors = sectorsForBytes(descriptor.fileLength);
+            if (descriptor.extentType != UDFAllocationDescriptor::recorded ||
+                data.size() + sectors * sectorSize > maximumDirectoryLength)
+                return fail(error, text("s.00012", name));
+            std::optional<uint32_t> first =
+                partitionMap_->absoluteSector(descriptor.filePartition, descriptor.fileLocation, static_cast<uint32_t>(sectors));
+            if (!first) return fail(error, text("s.00012", name));
+            const std::size_t start = data.size();
+            runs.push_back({start, *first});
+            data.resize(start + sectors * sectorSize);
+            if (!driver_->readFromSector(*first, data.data() + start, static_cast<uint32_t>(sectors), error)) return false;
+            data.resize(start + descriptor.fileLength);
+        }
+    }
+    if (entry.informationLength < data.size()) data.resize(entry.informationLength);
+    return true;
+}
+
+TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFFileEntry& entry, uint32_t entrySector,
+                                                                      const std::string& directoryName, Scan& scan,
+                                                                      TMBErrorRef* error) {
+    if (scan.depth > maximumDirectoryDepth) {
+        fail(error, text("s.00111", directoryName, maximumDirectoryDepth));
+        return nullptr;
+    }
+    std::vector<uint8_t> data;
+    std::vector<DataRun> runs;
+    if (!readEntryData(entry, entrySector, directoryName, data, runs, error)) return nullptr;
+    // The sector an identifier starts in, for messages.
+    auto sectorOf = [&runs](std::size_t offset) {
+        const DataRun* holder = &runs.front();
+        for (const DataRun& run : runs)
+            if (run.dataOffset <= offset) holder = &run;
+        return holder->sector + static_cast<uint32_t>((offset - holder->dataOffset) / sectorSize);
+    };
+    std::vector<TMBRef<TMBSourceNode>> children;
+    uint32_t runningOffset = 0;
+    std::size_t offset = 0;
+    while (offset < data.size()) {
+        const std::span<const uint8_t> identifier = std::span<const uint8_t>(data).subspan(offset);
+        if (identifier.size() < fileIdentifierHeaderLength || !validateDescriptor(identifier, fileIdentifierTag)) {
+            fail(error, text("s.00005", sectorOf(offset), fileIdentifierTag));
+            return nullptr;
+        }
+        const uint8_t characteristics = identifier[18];
+        const uint8_t nameLength = identifier[19];
+        const uint32_t entryBlock = UDFGetU32(&identifier[24]);
+        const uint16_t entryPartition = UDFGetU16(&identifier[28]);
+        const uint16_t useLength = UDFGetU16(&identifier[36]);
+        const std::size_t length = fileIdentifierHeaderLength + useLength + nameLength;
+        if (length > identifier.size()) {
+            fail(error, text("s.00005", sectorOf(offset), fileIdentifierTag));
+            return nullptr;
+        }
+        offset += std::min(identifier.size(), (length + 3) / 4 * 4);
+        if (characteristics & (characteristicParent | characteristicDeleted)) continue;
+
+        const std::span<const uint8_t> nameBytes = identifier.subspan(fileIdentifierHeaderLength + useLength, nameLength);
+        const uint8_t compression = nameLength > 0 ? nameBytes[0] : 0;
+        if (compression != 8 && compression != 16) {
+            fail(error, text("s.00006", compression));
+            return nullptr;
+        }
+        // The name read as a d-string whose last byte holds its length.
+        std::vector<uint8_t> field(nameBytes.begin(), nameBytes.end());
+        field.push_back(nameLength);
+        const std::string name = getOSTACompactEncodingString(field.data(), field.size()).value_or("");
+        if (!isUsableName(name)) {
+            fail(error, text("s.00007", name));
+            return nullptr;
+        }
+        uint32_t entrySector = 0;
+        TMBRef<UDFFileEntry> childEntry = readFileEntry(entryPartition, entryBlock, &entrySector);
+        if (!childEntry) {
+            fail(error, text("s.00008", name));
+            return nullptr;
+        }
+        TMBRef<TMBSourceNode> child;
+        if (characteristics & characteristicDirectory) {
+            if (!scan.visitedDirectories.insert(entrySector).second) {
+                fail(error, text("s.00008", name));
+                return nullptr;
+            }
+            ++scan.depth;
+            child = directoryWithFileEntry(*childEntry, entrySector, name, scan, error);
+            --scan.depth;
+        } else {
+            child = fileWithFileEntry(*childEntry, name, runningOffset, error);
+        }
+        if (!child) return nullptr;
+        children.push_back(child);
+    }
+    TMBRef<TMBSourceDirectory> directory = TMBSourceDirectory::directoryWithVolume(*this, directoryName, children);
+    if (!directory) fail(error, text("s.00012", directoryName));
+    return directory;
+}
+
+TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntry& entry, const std::string& fileName,
+                                                               uint32_t& runningOffset, TMBErrorRef* error) {
+    std::vector<UDFAllocationDescriptor> descriptors;
+    if (entry.allocationType == UDFFileEntry::embedded) {
+        if (!entry.embeddedData.empty() && entry.informationLength > 0) {
+            fail(error, text("s.00110", fileName, "data inside its entry"));
+            return nullptr;
+        }
+    } else if (!collectAllocationDescriptors(entry, fileName, descriptors, error)) {
+        return nullptr;
+    }
+    std::vector<TMBRef<TMBSourceUDFExtent>> extents;
+    uint64_t sectorSum = 0, byteSum = 0;
+    std::optional<uint32_t> fileOffset;
+    for (const UDFAllocationDescriptor& descriptor : descriptors) {
+        if (descriptor.extentType != UDFAllocationDescriptor::recorded) {
+            fail(error, text("s.00110", fileName, "unrecorded extents"));
+            return nullptr;
+        }
+        const UDFPartitionMap::Reference* reference = partitionMap_->reference(descriptor.filePartition);
+        if (!reference) {
+            fail(error, text("s.00009", fileName, descriptor.filePartition));
+            return nullptr;
+        }
+        const uint64_t sectors = sectorsForBytes(descriptor.fileLength);
+        uint32_t sectorOffset = descriptor.fileLocation;
+        if (reference->kind == UDFPartitionMap::Kind::metadata) {
+            std::optional<uint32_t> absolute = partitionMap_->absoluteSector(descriptor.filePartition, descriptor.fileLocation,
+                                                                             static_cast<uint32_t>(sectors));
+            if (!absolute) {
+                fail(error, text("s.00003", fileName));
+                return nullptr;
+            }
+            sectorOffset = *absolute - partitionMap_->partitionStart();
+        } else if (reference->kind == UDFPartitionMap::Kind::unsupported) {
+            fail(error, text("s.00112", reference->identifier));
+            return nullptr;
+        }
+        fileOffset = fileOffset ? std::min(*fileOffset, sectorOffset) : sectorOffset;
+        if (!createExtentForFile(fileName, sectorOffset, sectors, descriptor.fileLength, extents, error)) return nullptr;
+        sectorSum += sectors;
+        byteSum += descriptor.fileLength;
+    }
+    for (std::size_t i = 0; i + 1 < extents.size(); ++i) {
+        if (extents[i]->byteLength() != uint64_t{extents[i]->sectorLength()} * sectorSize) {
+            fail(error, text("s.00010", fileName));
+            return nullptr;
+        }
+    }
+    if (sectorSum > UINT32_MAX) {
+        fail(error, text("s.00002", fileName));
+        return nullptr;
+    }
+    if (extents.empty()) {
+        if (!createExtentForFile(fileName, runningOffset, 0, 0, extents, error)) return nullptr;
+        fileOffset = runningOffset;
+    }
+    TMBRef<TMBSourceUDFFile> file = TMBSourceUDFFile::fileWithVolume(*this, fileName, *fileOffset,
+                                                                     static_cast<uint32_t>(sectorSum), byteSum, extents);
+    if (!file) {
+        fail(error, text("s.00011", fileName));
+        return nullptr;
+    }
+    addVolumeFile(file);
+    runningOffset = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*fileOffset} + sectorSum, UINT32_MAX));
+    return file;
+}
+
+bool TMBSourceUDFVolume::validateExtentForFile(const std::string& fileName, uint32_t sectorOffset, uint64_t sectorLength64,
+                                               TMBErrorRef* error) const {
+    if (sectorLength64 > UINT32_MAX) return fail(error, text("s.00002", fileName));
+    if (uint64_t{fileSectorBase()} + sectorOffset + sectorLength64 > volumeSectorLength())
+        return fail(error, text("s.00003", fileName));
+    return true;
+}
+
+bool TMBSourceUDFVolume::createExtentForFile(const std::string& fileName, uint32_t sectorOffset, uint64_t sectorLength64,
+                                             uint64_t byteLength, std::vector<TMBRef<TMBSourceUDFExtent>>& extents,
+                                             TMBErrorRef* error) {
+    if (!validateExtentForFile(fileName, sectorOffset, sectorLength64, error)) return false;
+    TMBRef<TMBSourceUDFExtent> extent =
+        TMBSourceUDFExtent::extentWithVolume(*this, sectorOffset, static_cast<uint32_t>(sectorLength64), byteLength);
+    if (!extent) return fail(error, text("s.00004", fileName));
+    extents.push_back(extent);
+    insertPrimitiveObject(TMBValue(extent), "volumeExtents", countOfVolumeExtents());
+    return true;
+}
+
+void TMBSourceUDFVolume::sortVolumeExtents() {
+    TMBValue::Array extents = volumeExtents()->allObjects();
+    std::stable_sort(extents.begin(), extents.end(), [](const TMBValue& a, const TMBValue& b) {
+        return a.object<TMBSourceUDFExtent>()->compareUsingSectorOffset(b.object<TMBSourceUDFExtent>().get()) < 0;
+    });
+    setPrimitiveValue(TMBValue(extents), "volumeExtents");
+}

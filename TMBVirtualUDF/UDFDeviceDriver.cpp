@@ -1,0 +1,306 @@
+#include "UDFDeviceDriver.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "TMBFailure.h"
+#include "TMBShared.h"
+#include "TMBVirtualUDFStrings.h"
+
+namespace {
+constexpr uint8_t testUnitReady = 0x00;
+constexpr uint8_t inquiry = 0x12;
+constexpr uint8_t read10 = 0x28;
+constexpr uint8_t write10 = 0x2A;
+constexpr uint8_t getConfiguration = 0x46;
+constexpr uint8_t readDiscInformation = 0x51;
+constexpr uint8_t readDiscStructure = 0xAD;  // READ DVD STRUCTURE / READ DISC STRUCTURE
+constexpr uint32_t commandTimeoutMilliseconds = 15000;
+
+void putBigEndian16(uint8_t* p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value);
+}
+void putBigEndian32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+uint32_t bigEndian24(const uint8_t* p) { return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]; }
+
+std::array<uint8_t, 12> discStructureCommand(uint8_t mediaType, uint8_t format, uint32_t length) {
+    std::array<uint8_t, 12> command{};
+    command[0] = readDiscStructure;
+    command[1] = mediaType;
+    command[7] = format;
+    putBigEndian16(&command[8], length);
+    return command;
+}
+
+std::string trimmedText(const uint8_t* bytes, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+    return text;
+}
+
+// Names of the MMC profiles of BD and DVD media.
+std::string profileName(uint16_t profile) {
+    switch (profile) {
+        case 0x10: return "DVD-ROM";
+        case 0x11: return "DVD-R";
+        case 0x12: return "DVD-RAM";
+        case 0x13: case 0x14: return "DVD-RW";
+        case 0x15: case 0x16: return "DVD-R DL";
+        case 0x1A: return "DVD+RW";
+        case 0x1B: return "DVD+R";
+        case 0x2A: return "DVD+RW DL";
+        case 0x2B: return "DVD+R DL";
+        case 0x40: return "BD-ROM";
+        case 0x41: case 0x42: return "BD-R";
+        case 0x43: return "BD-RE";
+        default: return (profile & 0xF0) == 0x40 ? "BD" : "DVD";
+    }
+}
+
+bool isBDProfile(uint16_t profile) { return profile >= 0x40 && profile <= 0x4F; }
+bool isDVDProfile(uint16_t profile) { return profile >= 0x10 && profile <= 0x2F; }
+}
+
+bool UDFDeviceDriver::getDriverWithService(const TMBRef<UDFScsiTransport>& transport, bool isWritingAllowed,
+                                           TMBRef<UDFDriver>* driver, TMBErrorRef* error) {
+    TMBRef<UDFDeviceDriver> deviceDriver(new UDFDeviceDriver());
+    if (!deviceDriver->initWithService(transport, isWritingAllowed, error)) return false;
+    if (driver) *driver = deviceDriver;
+    return true;
+}
+
+UDFDeviceDriver::~UDFDeviceDriver() { releaseDriver(); }
+
+std::string UDFDeviceDriver::deviceName() const { return transport_ ? transport_->devicePath() : std::string(); }
+
+bool UDFDeviceDriver::initWithService(const TMBRef<UDFScsiTransport>& transport, bool isWritingAllowed,
+                                      TMBErrorRef* error) {
+    if (!transport) TMB_FAIL("UDFDeviceDriver", "initWithService:isWritingAllowed:error:", "Media service cannot be nil");
+    info_ = std::make_unique<UDFDeviceDriverInfo>();
+    transport_ = transport;
+    canWrite_ = isWritingAllowed;
+    const UDFScsiTransport::OpenResult opened = transport_->openDevice();
+    const auto& strings = TMBVirtualUDFStrings::table();
+    if (opened.openError != 0)
+        return TMBShared::returnError(error, strings.format("s.00064", deviceName(), opened.openError));
+    if (opened.commandError != 0)
+        return TMBShared::returnError(error, strings.format("s.00065", deviceName(), opened.commandError));
+    if (!readMediaKind(error)) return false;
+    buildInformationForDevice();
+    return checkDeviceReady(error);
+}
+
+bool UDFDeviceDriver::readMediaKind(TMBErrorRef* error) {
+    // GET CONFIGURATION, current profile only: the 8-byte header ends with the current profile.
+    std::array<uint8_t, 10> command{};
+    command[0] = getConfiguration;
+    command[1] = 0x01;
+    putBigEndian16(&command[7], 8);
+    std::array<uint8_t, 8> header{};
+    uint8_t status = 0;
+    const uint16_t profile = readStructure(command, header.data(), header.size(), &status)
+                                 ? static_cast<uint16_t>(header[6] << 8 | header[7])
+                                 : 0;
+    isBDMedia_ = isBDProfile(profile);
+    isDVDMedia_ = !isBDMedia_ && isDVDProfile(profile);
+    if (!isBDMedia_ && !isDVDMedia_)
+        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00113", deviceName(), profile));
+    mediaTypeDevice_ = profileName(profile);
+    return true;
+}
+
+void UDFDeviceDriver::buildInformationForDevice() {
+    physicalInterconnectDevice_ = transport_->physicalInterconnect();
+    std::array<uint8_t, 6> command{inquiry, 0, 0, 0, 36, 0};
+    std::array<uint8_t, 36> data{};
+    uint8_t status = 0;
+    if (!readStructure(command, data.data(), data.size(), &status)) return;
+    vendorNameDevice_ = trimmedText(&data[8], 8);
+    productNameDevice_ = trimmedText(&data[16], 16);
+    productRevisionDevice_ = trimmedText(&data[32], 4);
+}
+
+bool UDFDeviceDriver::readStructure(std::span<const uint8_t> commandBlock, uint8_t* buffer, uint32_t length,
+                                    uint8_t* status) {
+    const UDFScsiTransport::Reply reply = transport_->execute(commandBlock, UDFScsiTransport::Direction::fromDevice,
+                                                              buffer, length, commandTimeoutMilliseconds);
+    *status = reply.status;
+    return reply.callError == 0 && !reply.timedOut && reply.hostStatus == 0 && reply.driverStatus == 0 &&
+           reply.status == UDFScsiTransport::statusGood;
+}
+
+bool UDFDeviceDriver::checkDeviceReady(TMBErrorRef* error) {
+    const auto& strings = TMBVirtualUDFStrings::table();
+    const std::array<uint8_t, 6> ready{testUnitReady, 0, 0, 0, 0, 0};
+    const UDFScsiTransport::Reply reply =
+        transport_->execute(ready, UDFScsiTransport::Direction::none, nullptr, 0, commandTimeoutMilliseconds);
+    if (reply.callError != 0) return TMBShared::returnError(error, strings.format("s.00042", deviceName(), reply.callError));
+    if (reply.status != UDFScsiTransport::statusGood)
+        return TMBShared::returnError(error, strings.format("s.00043", deviceName(), reply.status));
+    uint8_t status = 0;
+    if (isDVDMedia_) {
+        if (!readStructure(discStructureCommand(0, 0, UDFDeviceDriverInfo::physicalFormatLength),
+                           info_->dvdPhysicalFormat.data(), UDFDeviceDriverInfo::physicalFormatLength, &status))
+            return TMBShared::returnError(error, strings.format("s.00044", deviceName(), status));
+        if (!readStructure(discStructureCommand(0, 1, UDFDeviceDriverInfo::copyrightLength), info_->dvdCopyright.data(),
+                           UDFDeviceDriverInfo::copyrightLength, &status))
+            return TMBShared::returnError(error, strings.format("s.00045", deviceName(), status));
+        std::array<uint8_t, 10> information{};
+        information[0] = readDiscInformation;
+        putBigEndian16(&information[7], UDFDeviceDriverInfo::discInformationLength);
+        if (!readStructure(information, info_->dvdDiscInformation.data(), UDFDeviceDriverInfo::discInformationLength,
+                           &status))
+            return TMBShared::returnError(error, strings.format("s.00046", deviceName(), status));
+    } else if (isBDMedia_) {
+        std::vector<uint8_t> structure(UDFDeviceDriverInfo::bdDiscStructureLength);
+        if (!readStructure(discStructureCommand(1, 0, UDFDeviceDriverInfo::bdDiscStructureLength), structure.data(),
+                           static_cast<uint32_t>(structure.size()), &status))
+            return TMBShared::returnError(error, strings.format("s.00047", deviceName(), status));
+        std::copy(structure.begin() + 4, structure.begin() + 68, info_->layer_0.bytes.begin());
+        std::copy(structure.begin() + 68, structure.begin() + 132, info_->layer_1.bytes.begin());
+    }
+    return true;
+}
+
+bool UDFDeviceDriver::unmountMedia(TMBErrorRef* error) {
+    const auto& strings = TMBVirtualUDFStrings::table();
+    switch (transport_->unmountDevice(unmountTimeoutSeconds)) {
+        case UDFScsiTransport::UnmountResult::unmounted: return true;
+        case UDFScsiTransport::UnmountResult::noMedium: return TMBShared::returnError(error, strings.format("s.00048", deviceName()));
+        case UDFScsiTransport::UnmountResult::noTool: return TMBShared::returnError(error, strings.format("s.00049", deviceName()));
+        case UDFScsiTransport::UnmountResult::unknownDevice: return TMBShared::returnError(error, strings.format("s.00050", deviceName(), deviceName()));
+        case UDFScsiTransport::UnmountResult::refused: break;
+    }
+    return TMBShared::returnError(error, strings.format("s.00051", deviceName()));
+}
+
+bool UDFDeviceDriver::getExclusiveAccess(TMBErrorRef* error) {
+    if (transport_->isExclusive()) return true;
+    if (!unmountMedia(error)) return false;
+    const int failure = transport_->openExclusive();
+    if (failure == 0) return true;
+    const auto& strings = TMBVirtualUDFStrings::table();
+    if (failure == ENOENT || failure == ENODEV || failure == ENXIO)
+        return TMBShared::returnError(error, strings.format("s.00052", deviceName()));
+    return TMBShared::returnError(error, strings.format("s.00053", deviceName(), failure));
+}
+
+bool UDFDeviceDriver::releaseExclusiveAccess(TMBErrorRef* error) {
+    if (!transport_ || !transport_->isExclusive()) return true;
+    const int failure = transport_->closeExclusive();
+    if (failure == 0) return true;
+    return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00054", deviceName(), failure));
+}
+
+bool UDFDeviceDriver::transferBuffer(void* buffer, uint32_t sectorCount, uint32_t startingSector, bool isWrite,
+                                     TMBErrorRef* error) {
+    if (!transport_) return TMBShared::returnError(error, TMBVirtualUDFStrings::table().text("s.00055"));
+    if (!getExclusiveAccess(error)) return false;
+    if (uint64_t{startingSector} + sectorCount > 0x100000000ULL)
+        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00056", deviceName(), sectorCount,
+                                                                                  startingSector));
+    const uint32_t limit = std::max<uint32_t>(1, std::min(maximumCommandSectors, transport_->maximumTransferSectors()));
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (sectorCount > 0) {
+        const uint32_t count = std::min(sectorCount, limit);
+        if (!transferCommand(bytes, count, startingSector, isWrite, error)) return false;
+        bytes += uint64_t{count} * sectorSize;
+        startingSector += count;
+        sectorCount -= count;
+    }
+    return true;
+}
+
+bool UDFDeviceDriver::transferCommand(uint8_t* buffer, uint32_t sectorCount, uint32_t startingSector, bool isWrite,
+                                      TMBErrorRef* error) {
+    const auto& strings = TMBVirtualUDFStrings::table();
+    std::array<uint8_t, 10> command{};
+    command[0] = isWrite ? write10 : read10;
+    putBigEndian32(&command[2], startingSector);
+    putBigEndian16(&command[7], sectorCount);
+    const uint32_t length = sectorCount * sectorSize;
+    const UDFScsiTransport::Reply reply = transport_->execute(
+        command, isWrite ? UDFScsiTransport::Direction::toDevice : UDFScsiTransport::Direction::fromDevice, buffer, length,
+        transferTimeoutMilliseconds);
+    if (reply.callError != 0) return TMBShared::returnError(error, strings.format("s.00059", deviceName(), reply.callError));
+    if (reply.timedOut) return TMBShared::returnError(error, strings.format("s.00058", deviceName(), startingSector));
+    if (reply.driverStatus != 0)
+        return TMBShared::returnError(error, strings.format("s.00060", deviceName(), reply.driverStatus));
+    if (reply.hostStatus != 0) return TMBShared::returnError(error, strings.format("s.00061", deviceName(), reply.hostStatus));
+    if (reply.status != UDFScsiTransport::statusGood) {
+        // Fixed-format sense data: key in byte 2, additional sense code and qualifier in 12 and 13.
+        const bool hasSense = reply.senseLength >= 14;
+        return TMBShared::returnError(error, strings.format("s.00062", deviceName(), startingSector, reply.status,
+                                                            hasSense ? reply.sense[2] & 0x0F : 0, hasSense ? reply.sense[12] : 0,
+                                                            hasSense ? reply.sense[13] : 0));
+    }
+    if (reply.transferred != length)
+        return TMBShared::returnError(error, strings.format("s.00063", deviceName(), reply.transferred, length));
+    return true;
+}
+
+bool UDFDeviceDriver::readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) {
+    return transferBuffer(buffer, count, sector, false, error);
+}
+
+bool UDFDeviceDriver::writeData(const TMBValue::Bytes* data, uint32_t sector, TMBErrorRef* error) {
+    if (!canWrite_) TMB_FAIL("UDFDeviceDriver", "writeData:toSector:error:", "Driver is not configured for writing");
+    if (!data) {
+        canWrite_ = false;
+        return true;
+    }
+    if (sector != nextWriteSector_) TMB_FAIL("UDFDeviceDriver", "writeData:toSector:error:", "Write must be sequential");
+    if (data->size() % sectorSize != 0)
+        TMB_FAIL("UDFDeviceDriver", "writeData:toSector:error:", "Write buffer must be multiple of whole sectors");
+    const auto sectors = static_cast<uint32_t>(data->size() / sectorSize);
+    // Writing only reads from the buffer.
+    if (!transferBuffer(const_cast<uint8_t*>(data->data()), sectors, sector, true, error)) return false;
+    nextWriteSector_ += sectors;
+    return true;
+}
+
+void UDFDeviceDriver::releaseDriver() {
+    if (!transport_) return;
+    releaseExclusiveAccess(nullptr);
+    transport_->closeDevice();
+    transport_ = nullptr;
+}
+
+bool UDFDeviceDriver::isEncryptedDVD() const { return info_->dvdCopyright[4] == 1; }
+
+uint32_t UDFDeviceDriver::numberOfLayersDVD() const { return ((info_->dvdPhysicalFormat[6] >> 5) & 0x03) + 1u; }
+
+uint32_t UDFDeviceDriver::layer0SizeDVD() const {
+    const uint8_t* format = info_->dvdPhysicalFormat.data();
+    const uint32_t end = ((format[6] >> 5) & 0x03) == 0 ? bigEndian24(format + 13) : bigEndian24(format + 17);
+    return end + 1 - bigEndian24(format + 9);
+}
+
+uint32_t UDFDeviceDriver::layer1SizeDVD() const {
+    const uint8_t* format = info_->dvdPhysicalFormat.data();
+    if (((format[6] >> 5) & 0x03) == 0) return 0;
+    return bigEndian24(format + 13) + 1 + bigEndian24(format + 17) - 0xFFFFFF;
+}
+
+bool UDFDeviceDriver::isBDReadOnlyDisc() const { return info_->layer_0.disc_type_id()[2] == 'O'; }
+
+bool UDFDeviceDriver::isEncryptedBD() const { return isBDReadOnlyDisc(); }
+
+uint32_t UDFDeviceDriver::numberOfLayersBD() const { return isBDReadOnlyDisc() ? info_->layer_0.di_units_per_block() : 0; }
+
+uint32_t UDFDeviceDriver::layer0SizeBD() const {
+    if (!isBDReadOnlyDisc()) return 0;
+    const UDFBDDiscInformationUnit& unit = info_->layer_0;
+    return unit.di_units_per_block() == 1 ? unit.last_user_data_address() - 0xFFFFF : unit.data_zone_allocation_LAU() - 0xFFFFE;
+}
+
+uint32_t UDFDeviceDriver::layer1SizeBD() const {
+    if (numberOfLayersBD() < 2) return 0;
+    return info_->layer_0.last_user_data_address() + 1 - info_->layer_1.data_zone_allocation_FAU();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Sector access (2048-byte sectors) to a UDF medium for the reader, and the factory that decides
+// whether a path the user chose is a disc in a drive, a disc image or a folder.
+#include <cstdint>
+#include <string>
+
+#include "TMBError.h"
+#include "TMBObject.h"
+#include "TMBRef.h"
+
+class UDFVolumeLocator;
+
+class UDFDriver : public TMBObject {
+public:
+    static constexpr uint32_t sectorSize = 2048;
+
+    // The driver for reading what the path names: a mounted disc or image, an optical drive, a
+    // loop device or an image file. A folder (or a partition of an ordinary disk) gives no driver
+    // and true. False with an error when a driver was due but could not be opened.
+    static bool getDriverForReadingVolume(const std::string& path, TMBRef<UDFDriver>* driver, TMBErrorRef* error);
+    static bool getDriverForVolume(const std::string& path, bool isWritingAllowed, TMBRef<UDFDriver>* driver,
+                                   TMBErrorRef* error);
+    static bool getDriverForVolume(const std::string& path, bool isWritingAllowed, const UDFVolumeLocator& locator,
+                                   TMBRef<UDFDriver>* driver, TMBErrorRef* error);
+    // The driver for a block device ("/dev/sr0", "/dev/loop3"): an image driver on a loop device's
+    // backing file, a device driver on an optical drive, none (and true) for anything else.
+    static bool getDriverForBSDDevice(const std::string& devicePath, bool isWritingAllowed,
+                                      const UDFVolumeLocator& locator, TMBRef<UDFDriver>* driver, TMBErrorRef* error);
+
+    // Reads count sectors from the first one into the buffer (count × 2048 bytes).
+    virtual bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error);
+    bool readFromSector(uint32_t sector, void* buffer, TMBErrorRef* error) { return readFromSector(sector, buffer, 1, error); }
+    // Gives up the file or device; reads fail afterwards.
+    virtual void releaseDriver();
+    void releaseResources() { releaseDriver(); }
+
+    virtual bool isBDMedia() const { return false; }
+    virtual bool isDVDMedia() const { return false; }
+    virtual bool isImgMedia() const { return false; }
+    // The image file a driver reads; empty for a pipe or a drive.
+    virtual std::string imgFilePath() const { return std::string(); }
+
+    std::string className() const override { return "UDFDriver"; }
+};

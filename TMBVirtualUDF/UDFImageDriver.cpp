@@ -1,0 +1,108 @@
+#include "UDFImageDriver.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#include "TMBFailure.h"
+#include "TMBFormat.h"
+#include "TMBShared.h"
+#include "TMBVirtualUDFStrings.h"
+
+namespace {
+// The largest part handed to one read: Linux moves at most 0x7ffff000 bytes per call.
+constexpr uint64_t maximumReadLength = 0x40000000;
+}
+
+bool UDFImageDriver::getDriverForImageFile(const std::string& imageFilePath, bool isWritingAllowed,
+                                           TMBRef<UDFDriver>* driver, TMBErrorRef* error) {
+    TMBRef<UDFImageDriver> imageDriver(new UDFImageDriver());
+    if (!imageDriver->initWithImageFile(&imageFilePath, nullptr, isWritingAllowed, error)) return false;
+    if (driver) *driver = imageDriver;
+    return true;
+}
+
+bool UDFImageDriver::getDriverForImagePipe(int imagePipe, bool isWritingAllowed, TMBRef<UDFDriver>* driver,
+                                           TMBErrorRef* error) {
+    TMBRef<UDFImageDriver> imageDriver(new UDFImageDriver());
+    if (!imageDriver->initWithImageFile(nullptr, &imagePipe, isWritingAllowed, error)) return false;
+    if (driver) *driver = imageDriver;
+    return true;
+}
+
+UDFImageDriver::~UDFImageDriver() { releaseDriver(); }
+
+bool UDFImageDriver::initWithImageFile(const std::string* imageFilePath, const int* imagePipe, bool isWritingAllowed,
+                                       TMBErrorRef* error) {
+    if ((imageFilePath == nullptr) == (imagePipe == nullptr))
+        TMB_FAIL("UDFImageDriver", "initWithImageFile:imagePipe:isWritingAllowed:error:",
+                 "Image file path or pipe is required");
+    if (imageFilePath) imageFilePath_ = *imageFilePath;
+    if (isWritingAllowed) {
+        if (imagePipe) close(*imagePipe);
+        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00067", imageName()));
+    }
+    if (imagePipe) {
+        readHandle_ = *imagePipe;
+        isPipe_ = true;
+        return true;
+    }
+    readHandle_ = open(imageFilePath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (readHandle_ < 0)
+        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00068", imageName(),
+                                                                                  std::strerror(errno)));
+    return true;
+}
+
+bool UDFImageDriver::readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) {
+    if (readHandle_ < 0)
+        TMB_FAIL("UDFImageDriver", "readFromSector:buffer:count:error:", "Cannot read from image without read handle");
+    const uint64_t length = uint64_t{count} * sectorSize;
+    const uint64_t position = uint64_t{sector} * sectorSize;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    const bool read = isPipe_ ? readPipe(bytes, length, position) : readFile(bytes, length, position);
+    if (read) return true;
+    const uint64_t lastSector = count == 0 ? uint64_t{sector} : uint64_t{sector} + count - 1;
+    return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00066", imageName(), sector, lastSector));
+}
+
+bool UDFImageDriver::readFile(uint8_t* bytes, uint64_t length, uint64_t position) {
+    while (length > 0) {
+        const ssize_t got = pread(readHandle_, bytes, std::min(length, maximumReadLength), static_cast<off_t>(position));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        length -= static_cast<uint64_t>(got);
+        position += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+bool UDFImageDriver::readPipe(uint8_t* bytes, uint64_t length, uint64_t position) {
+    std::lock_guard<std::mutex> lock(pipeLock_);
+    if (position < pipePosition_) return false;
+    std::vector<uint8_t> skipped;
+    while (pipePosition_ < position + length) {
+        const bool skipping = pipePosition_ < position;
+        uint64_t want = skipping ? position - pipePosition_ : position + length - pipePosition_;
+        uint8_t* target = bytes + (skipping ? 0 : pipePosition_ - position);
+        if (skipping) {
+            skipped.resize(static_cast<std::size_t>(std::min<uint64_t>(want, 1 << 20)));
+            target = skipped.data();
+            want = skipped.size();
+        }
+        const ssize_t got = read(readHandle_, target, std::min(want, maximumReadLength));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        pipePosition_ += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+void UDFImageDriver::releaseDriver() {
+    if (readHandle_ >= 0) close(readHandle_);
+    readHandle_ = -1;
+}
