@@ -22,6 +22,7 @@ public:
     const TMBTransactionClass* superclass() const { return superclass_; }
     // A new instance with the base initialisation only (no twin); null for abstract classes.
     TMBTransactionObject* allocate() const { return allocate_ ? allocate_() : nullptr; }
+    bool isConcrete() const { return allocate_ != nullptr; }
     // The descriptions this class itself declares; null when it declares none.
     DescriptionsFunction ownDescriptions() const { return ownDescriptions_; }
     bool isSubclassOf(const TMBTransactionClass& other) const;

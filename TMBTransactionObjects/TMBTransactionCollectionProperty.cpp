@@ -82,6 +82,13 @@ void TMBTransactionCollectionProperty::copyObjectsFromProperty(const TMBTransact
     immutableValue_ = copyCollection(original.immutableValue(), owning, false);
 }
 
+bool TMBTransactionCollectionProperty::decodeWorkingValue(const TMBValue& value) {
+    if (value.type() != emptyCollectionValue().type()) return false;
+    mutableValue_ = value;
+    markModified();
+    return true;
+}
+
 void TMBTransactionCollectionProperty::clearValues() {
     mutableValue_ = emptyCollectionValue();
     immutableValue_ = emptyCollectionValue();

@@ -38,6 +38,11 @@ public:
     void forEachCommittedObject(const std::function<void(const TMBValue&)>& body) const override;
     void copyObjectsFromProperty(const TMBTransactionProperty& original) override;
     void clearValues() override;
+    bool decodeWorkingValue(const TMBValue& value) override;
+    // Every element (dictionary: every value) of a collection value.
+    void forEachElementOf(const TMBValue& collection, const std::function<void(const TMBValue&)>& body) const {
+        forEachElement(collection, body);
+    }
 
 protected:
     void queueWorkingObjects(TMBTransactionWalk& walk) const override;

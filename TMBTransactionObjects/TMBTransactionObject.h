@@ -144,6 +144,7 @@ protected:
 private:
     friend class TMBTransactionObjectReference;
     friend class TMBTransactionContext;
+    friend class TMBTransactionUnarchiver;
     static TMBTransactionObject* makeTwinPair(const TMBTransactionClass& objectClass, TMBTransactionContext* context,
                                               TMBTransactionObject* mutableObject, bool mayCreateRoot);
 

@@ -92,6 +92,12 @@ void TMBTransactionObjectProperty::copyObjectsFromProperty(const TMBTransactionP
     store(immutableValue_, CommittedUnowned, substitutedValue(original.immutableValue(), owning, false));
 }
 
+bool TMBTransactionObjectProperty::decodeWorkingValue(const TMBValue& value) {
+    setWorkingValue(value);
+    markModified();
+    return true;
+}
+
 void TMBTransactionObjectProperty::clearValues() {
     if (storageFlags_ & WorkingUnowned) forget(mutableValue_);
     if (storageFlags_ & CommittedUnowned) forget(immutableValue_);

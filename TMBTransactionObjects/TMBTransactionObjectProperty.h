@@ -22,6 +22,7 @@ public:
     void forEachCommittedObject(const std::function<void(const TMBValue&)>& body) const override;
     void copyObjectsFromProperty(const TMBTransactionProperty& original) override;
     void clearValues() override;
+    bool decodeWorkingValue(const TMBValue& value) override;
 
 protected:
     void queueWorkingObjects(TMBTransactionWalk& walk) const override;

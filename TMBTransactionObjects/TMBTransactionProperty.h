@@ -67,6 +67,9 @@ public:
     // Copying (Part of copy of the reference): queue/create copies, then fill from the original.
     virtual void forEachCommittedObject(const std::function<void(const TMBValue&)>& body) const = 0;
     virtual void copyObjectsFromProperty(const TMBTransactionProperty& original) = 0;
+    // Reading an archive: the saved value becomes the working value (no parent-link maintenance) and
+    // the record is marked modified; false when the value does not fit the record's kind.
+    virtual bool decodeWorkingValue(const TMBValue& value) = 0;
     // Teardown of the whole tree: drops both values without notifications.
     virtual void clearValues();
 

@@ -26,6 +26,8 @@ public:
 
     // The format version of this kind of root (archives); 0 here.
     virtual uint32_t transactionObjectVersion() const { return 0; }
+    // Whether an archive saved with this object version can be read into this kind of root.
+    virtual bool acceptsArchiveVersion(uint32_t objectVersion) const { return true; }
     // The object version of the archive this root was read from; 0 for a new root.
     uint32_t transactionArchiveVersion() const;
 

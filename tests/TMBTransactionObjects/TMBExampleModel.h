@@ -51,6 +51,7 @@ class TMBExampleRoot : public TMBTransactionRootObject {
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     uint32_t transactionObjectVersion() const override { return 3; }
+    bool acceptsArchiveVersion(uint32_t version) const override { return version == 3; }
 
     TMB_PROPERTY(std::string, title, Title)
     TMB_PROPERTY(uint32_t, count, Count)

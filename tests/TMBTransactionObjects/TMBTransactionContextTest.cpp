@@ -57,13 +57,14 @@ TEST(TMBTransactionContext, CommitSendsAllWillChangesBeforeAnyDidChange) {
     changes.observe(root->immutableSelf(), "title", "title");
     changes.observe(root->immutableSelf(), "count", "count");
     std::string seenDuringWill;
-    TMBKeyValueObserving::shared().addObserver(root->immutableSelf(), "count", [&](const TMBObject&, const std::string&, auto phase) {
+    uint64_t token = TMBKeyValueObserving::shared().addObserver(root->immutableSelf(), "count", [&](const TMBObject&, const std::string&, auto phase) {
         if (phase == TMBKeyValueObserving::Phase::WillChange) seenDuringWill = root->immutableTwin()->title();
     });
     transact(root, "", [&] {
         root->setTitle("New");
         root->setCount(9);
     });
+    TMBKeyValueObserving::shared().removeObserver(token);
     EXPECT_THAT(changes.events, ElementsAre("will count", "will title", "did count", "did title"));
     EXPECT_EQ(seenDuringWill, "Root");
     EXPECT_EQ(root->immutableTwin()->count(), 9u);
