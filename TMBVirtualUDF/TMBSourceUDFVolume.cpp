@@ -130,6 +130,7 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
     if (blockSize != sectorSize) return fail(error, text("s.00112", TMBFormat("logical block size %ld", blockSize)));
     partitionMap_ = UDFPartitionMap::mapFromLogicalVolumeDescriptor(logical, partitionStart, partitionLength);
     if (!partitionMap_) return fail(error, text("s.00014"));
+    if (partitionMap_->hasVirtualPartition() && !readVirtualAllocationTable(*partitionMap_, error)) return false;
 
     const uint32_t fileSetBlock = UDFGetU32(&logical[252]);
     const uint16_t fileSetPartition = UDFGetU16(&logical[256]);
@@ -210,6 +211,43 @@ bool TMBSourceUDFVolume::readMetadataFile(UDFPartitionMap& map, TMBErrorRef* err
         return true;
     }
     return fail(error, text("s.00015"));
+}
+
+bool TMBSourceUDFVolume::readVirtualAllocationTable(UDFPartitionMap& map, TMBErrorRef* error) {
+    constexpr uint8_t virtualAllocationTableType = 248;
+    constexpr std::size_t headerLength = 152;
+    const std::string failure = text("s.00112", "virtual partition without a readable allocation table");
+    const uint64_t mediumEnd = driver_->mediumSectorCount() ? driver_->mediumSectorCount()
+                                                           : uint64_t{map.partitionStart()} + map.partitionLength();
+    const uint64_t lowest = std::max<uint64_t>({map.partitionStart(), mediumEnd > maximumTrailingEmptySectors
+                                                                          ? mediumEnd - maximumTrailingEmptySectors
+                                                                          : 0});
+    // Read backwards in runs of sectors until the first one that holds anything.
+    constexpr uint32_t run = 64;
+    std::vector<uint8_t> sectors(std::size_t{run} * sectorSize);
+    for (uint64_t end = std::min<uint64_t>(mediumEnd, UINT32_MAX); end > lowest;) {
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(run, end - lowest));
+        const uint32_t first = static_cast<uint32_t>(end - count);
+        if (!driver_->readFromSector(first, sectors.data(), count, error)) return false;
+        for (uint32_t i = count; i-- > 0;) {
+            const std::span<const uint8_t> sector(sectors.data() + std::size_t{i} * sectorSize, sectorSize);
+            if (std::all_of(sector.begin(), sector.end(), [](uint8_t byte) { return byte == 0; })) continue;
+            TMBRef<UDFFileEntry> entry = UDFFileEntry::fileEntryFromData(sector, 0);
+            std::vector<uint8_t> data;
+            std::vector<DataRun> runs;
+            if (!entry || entry->fileType != virtualAllocationTableType ||
+                !readEntryData(*entry, first + i, "", data, runs, nullptr) || data.size() < headerLength)
+                return fail(error, failure);
+            const std::size_t tableStart = UDFGetU16(data.data());
+            if (tableStart < headerLength || tableStart > data.size()) return fail(error, failure);
+            std::vector<uint32_t> table;
+            for (std::size_t offset = tableStart; offset + 4 <= data.size(); offset += 4) table.push_back(UDFGetU32(&data[offset]));
+            map.setVirtualTable(std::move(table));
+            return true;
+        }
+        end = first;
+    }
+    return fail(error, failure);
 }
 
 TMBRef<UDFFileEntry> TMBSourceUDFVolume::readFileEntry(uint16_t partition, uint32_t block, uint32_t* absoluteSector) const {

@@ -24,6 +24,8 @@ public:
     static constexpr uint32_t maximumDirectoryDepth = 128;
     // Directory data larger than this are refused.
     static constexpr uint64_t maximumDirectoryLength = 64 * 1024 * 1024;
+    // How far back from the end of the medium the last recorded sector is looked for.
+    static constexpr uint32_t maximumTrailingEmptySectors = 65536;
 
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(bool, isVolumeUDF2, IsVolumeUDF2)
@@ -60,6 +62,8 @@ private:
     bool readVolumeDescriptorSequence(uint32_t location, uint32_t length, std::vector<uint8_t>& primary,
                                       std::vector<uint8_t>& partition, std::vector<uint8_t>& logical, TMBErrorRef* error);
     bool readMetadataFile(UDFPartitionMap& map, TMBErrorRef* error);
+    // The virtual allocation table of a write-once medium: the entry in its last recorded sector.
+    bool readVirtualAllocationTable(UDFPartitionMap& map, TMBErrorRef* error);
     TMBRef<UDFFileEntry> readFileEntry(uint16_t partition, uint32_t block, uint32_t* absoluteSector) const;
     bool readEntryData(const UDFFileEntry& entry, uint32_t entrySector, const std::string& name, std::vector<uint8_t>& data,
                        std::vector<DataRun>& runs, TMBErrorRef* error);

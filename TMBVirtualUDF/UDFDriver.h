@@ -34,6 +34,8 @@ public:
     virtual void releaseDriver();
     void releaseResources() { releaseDriver(); }
 
+    // Sectors of the medium; 0 when the driver cannot tell.
+    virtual uint64_t mediumSectorCount() const { return 0; }
     virtual bool isBDMedia() const { return false; }
     virtual bool isDVDMedia() const { return false; }
     virtual bool isImgMedia() const { return false; }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +101,12 @@ bool UDFImageDriver::readPipe(uint8_t* bytes, uint64_t length, uint64_t position
         pipePosition_ += static_cast<uint64_t>(got);
     }
     return true;
+}
+
+uint64_t UDFImageDriver::mediumSectorCount() const {
+    struct stat status;
+    if (isPipe_ || readHandle_ < 0 || fstat(readHandle_, &status) != 0) return 0;
+    return static_cast<uint64_t>(status.st_size) / sectorSize;
 }
 
 void UDFImageDriver::releaseDriver() {

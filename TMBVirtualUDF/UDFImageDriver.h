@@ -21,6 +21,8 @@ public:
     bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) override;
     void releaseDriver() override;
 
+    // The file's whole sectors; 0 for a pipe.
+    uint64_t mediumSectorCount() const override;
     bool isImgMedia() const override { return true; }
     std::string imgFilePath() const override { return imageFilePath_; }
     bool canRead() const { return readHandle_ >= 0; }

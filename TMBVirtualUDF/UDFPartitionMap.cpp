@@ -5,6 +5,7 @@
 #include "UDFStrings.h"
 
 namespace {
+constexpr const char* UDFVirtual = "*UDF Virtual Partition";
 constexpr std::size_t mapTableLengthOffset = 264;
 constexpr std::size_t mapsOffset = 440;
 }
@@ -37,7 +38,9 @@ std::optional<UDFPartitionMap> UDFPartitionMap::mapFromLogicalVolumeDescriptor(s
             body.skip(4);
             reference.metadataFileLocation = body.u32le();
             reference.metadataMirrorFileLocation = body.u32le();
-            reference.kind = reference.identifier == UDFMetadata ? Kind::metadata : Kind::unsupported;
+            reference.kind = reference.identifier == UDFMetadata  ? Kind::metadata
+                             : reference.identifier == UDFVirtual ? Kind::virtualPartition
+                                                                  : Kind::unsupported;
         } else {
             reference.kind = Kind::unsupported;
             reference.identifier = "partition map type " + std::to_string(type);
@@ -53,6 +56,12 @@ std::optional<uint16_t> UDFPartitionMap::metadataReference() const {
     for (std::size_t i = 0; i < references_.size(); ++i)
         if (references_[i].kind == Kind::metadata) return static_cast<uint16_t>(i);
     return std::nullopt;
+}
+
+bool UDFPartitionMap::hasVirtualPartition() const {
+    for (const Reference& reference : references_)
+        if (reference.kind == Kind::virtualPartition) return true;
+    return false;
 }
 
 std::optional<uint32_t> UDFPartitionMap::absoluteSector(uint16_t partition, uint32_t block, uint32_t sectors) const {
@@ -71,6 +80,13 @@ std::optional<uint32_t> UDFPartitionMap::absoluteSector(uint16_t partition, uint
         }
         if (!found) return std::nullopt;
         physicalBlock = *found;
+    } else if (ref->kind == Kind::virtualPartition) {
+        // Consecutive virtual blocks must map to consecutive physical blocks.
+        if (sectors == 0) sectors = 1;
+        if (uint64_t{block} + sectors > virtualTable_.size()) return std::nullopt;
+        physicalBlock = virtualTable_[block];
+        for (uint32_t i = 1; i < sectors; ++i)
+            if (virtualTable_[block + i] != physicalBlock + i) return std::nullopt;
     } else if (ref->kind != Kind::physical) {
         return std::nullopt;
     }

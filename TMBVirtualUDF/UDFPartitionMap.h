@@ -1,7 +1,8 @@
 #pragma once
 // Turns the block addresses of a logical volume into absolute sectors: partition references name
-// either the physical partition or the metadata partition, whose blocks are those of the metadata
-// file's extents inside the physical partition.
+// the physical partition, the metadata partition (whose blocks are those of the metadata file's
+// extents inside the physical partition) or the virtual partition of a write-once medium (whose
+// blocks the virtual allocation table maps to physical blocks).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,7 +11,7 @@
 
 class UDFPartitionMap {
 public:
-    enum class Kind { physical, metadata, unsupported };
+    enum class Kind { physical, metadata, virtualPartition, unsupported };
     struct Reference {
         Kind kind = Kind::physical;
         std::string identifier;                // the partition type identifier of a type 2 map
@@ -33,9 +34,12 @@ public:
         return partition < references_.size() ? &references_[partition] : nullptr;
     }
     std::optional<uint16_t> metadataReference() const;
+    bool hasVirtualPartition() const;
     // The metadata file's data, in physical partition blocks.
     void setMetadataRuns(std::vector<Run> runs) { metadataRuns_ = std::move(runs); }
     const std::vector<Run>& metadataRuns() const { return metadataRuns_; }
+    // The virtual allocation table: physical block of each virtual block (0xFFFFFFFF: unused).
+    void setVirtualTable(std::vector<uint32_t> table) { virtualTable_ = std::move(table); }
 
     // The absolute sector of the first of `sectors` blocks from a block of a partition, when all of
     // them lie contiguously inside it; none otherwise.
@@ -46,4 +50,5 @@ private:
     uint32_t partitionLength_ = 0;
     std::vector<Reference> references_;
     std::vector<Run> metadataRuns_;
+    std::vector<uint32_t> virtualTable_;
 };

@@ -117,3 +117,138 @@ TEST_F(TMBSourceUDFVolumeTest, FilesAndExtentsAreSortedBySectorAndExtentsPointAt
         EXPECT_LE(volume->fileSectorBase() + extent->sectorOffset() + extent->sectorLength(), volume->volumeSectorLength());
     }
 }
+
+namespace {
+using UDFTestImages::Directory;
+using UDFTestImages::File;
+using UDFTestImages::pattern;
+
+// A disc-like tree: a stream in three extents, names in both compressions, an empty file, an empty
+// folder, and a folder whose identifiers fill several sectors.
+Directory writerTree() {
+    Directory root;
+    Directory bdmv{"BDMV", {}, {{"index.bdmv", pattern(100, 2), {}}}};
+    bdmv.directories.push_back({"STREAM", {}, {{"00000.m2ts", pattern(6144 * 3, 1), {4096, 8192, 6144}}}});
+    Directory many{"MANY", {}, {}};
+    for (int i = 0; i < 60; ++i)
+        many.files.push_back({"file number " + std::to_string(i) + " with a long name.txt", pattern(10 + i, 100 + i), {}});
+    root.directories.push_back(bdmv);
+    root.directories.push_back({"CERTIFICATE", {}, {}});
+    root.directories.push_back(many);
+    root.files.push_back({"\xCE\xA9mega caf\xC3\xA9.txt", pattern(5000, 3), {}});
+    root.files.push_back({"caf\xC3\xA9 latin.txt", pattern(3, 4), {}});
+    root.files.push_back({"empty", {}, {}});
+    return root;
+}
+}  // namespace
+
+TEST_F(TMBSourceUDFVolumeTest, WriterImageGivesBackPlacementsAndBytes) {
+    UDFTestImages::Image written = UDFTestImages::makeImage(writerTree(), "ROUND_TRIP");
+    ASSERT_GT(written.node("MANY").byteLength, 2u * 2048) << "identifiers must straddle sectors";
+    TMBErrorRef error;
+    ASSERT_TRUE(openBytes(written.bytes, &error)) << error->localizedDescription();
+    const TMBVirtualUDFImageLayout& layout = written.layout;
+    EXPECT_EQ(volume->volumeIdentifier(), "ROUND_TRIP");
+    EXPECT_TRUE(volume->isVolumeUDF2());
+    EXPECT_EQ(volume->volumeSectorLength(), layout.totalSectors);
+    EXPECT_EQ(volume->fileSectorBase(), layout.partitionStart);
+    EXPECT_EQ(volume->directorySectorBase(), layout.metadataStart);
+    EXPECT_EQ(volume->directoryForPath("/MANY")->countOfDirectoryNodes(), 60u);
+    EXPECT_EQ(volume->directoryForPath("/CERTIFICATE")->countOfDirectoryNodes(), 0u);
+
+    const auto files = filesByPath();
+    ASSERT_EQ(files.size(), layout.fileCount);
+    std::function<void(const Directory&, const std::string&)> check = [&](const Directory& directory, const std::string& path) {
+        for (const Directory& sub : directory.directories) check(sub, path + "/" + sub.name);
+        for (const File& expected : directory.files) {
+            const std::string filePath = path + "/" + expected.name;
+            ASSERT_TRUE(files.count(filePath)) << filePath;
+            TMBSourceUDFFile* file = files.at(filePath)->asUDFFile();
+            EXPECT_EQ(TMBSourceVolume::allDataFromSourceFile(file).value_or(TMBValue::Bytes{1}), expected.data) << filePath;
+            const TMBVirtualUDFWrittenNode& node = written.node(expected.name);
+            if (node.extents.empty()) {
+                ASSERT_EQ(file->countOfFileExtents(), 1u);
+                EXPECT_EQ(file->objectInFileExtentsAtIndex(0)->byteLength(), 0u);
+                EXPECT_EQ(file->objectInFileExtentsAtIndex(0)->sectorLength(), 0u);
+                continue;
+            }
+            ASSERT_EQ(file->countOfFileExtents(), node.extents.size()) << filePath;
+            for (std::size_t i = 0; i < node.extents.size(); ++i) {
+                TMBRef<TMBSourceUDFExtent> extent = file->objectInFileExtentsAtIndex(i);
+                EXPECT_EQ(extent->sectorOffset(), node.extents[i].sectorStart - layout.partitionStart) << filePath;
+                EXPECT_EQ(extent->byteLength(), node.extents[i].byteLength) << filePath;
+            }
+            EXPECT_EQ(file->sectorOffset(), node.extents[0].sectorStart - layout.partitionStart);
+        }
+    };
+    check(writerTree(), "");
+}
+
+TEST_F(TMBSourceUDFVolumeTest, EmptyFileLiesWhereThePreviousFileEnds) {
+    Directory root;
+    root.files = {{"first", pattern(5000, 1), {}}, {"empty", {}, {}}};
+    UDFTestImages::Image written = UDFTestImages::makeImage(root, "EMPTY");
+    ASSERT_TRUE(openBytes(written.bytes));
+    const auto files = filesByPath();
+    TMBSourceUDFFile* first = files.at("/first")->asUDFFile();
+    TMBSourceUDFFile* empty = files.at("/empty")->asUDFFile();
+    EXPECT_EQ(empty->byteLength(), 0u);
+    EXPECT_EQ(empty->sectorLength(), 0u);
+    // Partition-relative, like every other offset.
+    EXPECT_EQ(empty->sectorOffset(), first->sectorOffset() + first->sectorLength());
+    EXPECT_EQ(TMBSourceVolume::allDataFromSourceFile(empty).value_or(TMBValue::Bytes{1}), TMBValue::Bytes{});
+}
+
+TEST_F(TMBSourceUDFVolumeTest, ProducerCopiesExactlyTheRangeAcrossExtents) {
+    Directory root;
+    const std::vector<uint8_t> data = pattern(6144 * 3, 9);
+    root.files = {{"stream", data, {4096, 8192, 6144}}};
+    UDFTestImages::Image written = UDFTestImages::makeImage(root, "RANGES");
+    ASSERT_TRUE(openBytes(written.bytes));
+    TMBRef<TMBDataProducer> producer = filesByPath().at("/stream")->dataProducer();
+    ASSERT_TRUE(producer);
+    struct Range {
+        uint64_t offset, length;
+    };
+    for (Range range : {Range{10, 100}, Range{2040, 20}, Range{4000, 5000}, Range{0, data.size()}, Range{12287, 1},
+                        Range{data.size() - 3, 3}}) {
+        std::vector<uint8_t> buffer(range.length + 2, 0xEE);
+        ASSERT_TRUE(producer->produceDataInBuffer(buffer.data() + 1, range.length, range.offset)) << range.offset;
+        EXPECT_EQ(buffer.front(), 0xEE);
+        EXPECT_EQ(buffer.back(), 0xEE) << "no byte written past the range";
+        EXPECT_TRUE(std::equal(buffer.begin() + 1, buffer.end() - 1, data.begin() + static_cast<std::ptrdiff_t>(range.offset)))
+            << range.offset;
+    }
+    EXPECT_FALSE(producer->produceDataInBuffer(std::vector<uint8_t>(2).data(), 2, data.size() - 1));
+    producer->releaseDataProducer();
+}
+
+// mkudffs writes UDF 2.50 only for write-once BD media: a virtual partition with its allocation table.
+TEST_F(TMBSourceUDFVolumeTest, MkudffsImageOpensAsAnEmptyVolume) {
+    if (std::system("command -v mkudffs >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkudffs (udftools) is not installed";
+    image = UDFTestImages::temporaryFile(std::vector<uint8_t>(8 * 1024 * 1024), "mkudffs");
+    const std::string command = "mkudffs --media-type=bdr --udfrev=0x0250 --label=MKUDFFS '" + image.path() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    TMBErrorRef error;
+    ASSERT_TRUE(open(image.path(), &error)) << error->localizedDescription();
+    EXPECT_TRUE(volume->isVolumeUDF2());
+    EXPECT_EQ(volume->volumeIdentifier(), "MKUDFFS");
+    EXPECT_EQ(volume->volumeSectorLength(), 8u * 1024 * 1024 / 2048);
+    EXPECT_EQ(volume->rootDirectory()->countOfDirectoryNodes(), 0u);
+    EXPECT_EQ(volume->countOfVolumeFiles(), 0u);
+}
+
+TEST_F(TMBSourceUDFVolumeTest, OpenerTakesFoldersAndImages) {
+    TMBErrorRef error;
+    TMBRef<TMBSourceVolume> fromImage = TMBSourceVolumeOpener::sourceVolumeWithPath(TAMBER_TEST_DATA "/disc-simple.iso",
+                                                                                    root.get(), &error);
+    ASSERT_TRUE(fromImage && fromImage->asUDFVolume()) << error->localizedDescription();
+    fromImage->releaseResources();
+    TMBRef<TMBSourceVolume> fromFolder = TMBSourceVolumeOpener::sourceVolumeWithPath(TAMBER_TEST_DATA "/disc-simple",
+                                                                                     root.get(), &error);
+    ASSERT_TRUE(fromFolder && fromFolder->asMacVolume());
+    bool conformant = false;
+    fromImage->verifyWithOldSourceVolume(*fromFolder, &conformant, nullptr);
+    EXPECT_FALSE(conformant) << "the image keeps empty folders that git drops from the folder version";
+    EXPECT_FALSE(TMBSourceVolumeOpener::sourceVolumeWithPath("/nonexistent/x.iso", root.get(), &error));
+}
