@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <strings.h>
+
 #include "TMBDataProducer.h"
 #include "TMBFailure.h"
 #include "TMBFormat.h"
@@ -13,6 +15,9 @@
 #include "TMBVirtualUDFDisplayGroup.h"
 #include "TMBVirtualUDFFile.h"
 #include "TMBVirtualUDFFileSegment.h"
+#include "TMBSourceDirectory.h"
+#include "TMBSourceVolume.h"
+#include "TMBVirtualUDFSourceFile.h"
 #include "TMBVirtualUDFGroup.h"
 #include "TMBVirtualUDFLayerBreak.h"
 #include "TMBVirtualUDFVolumeBreak.h"
@@ -76,6 +81,35 @@ TMBRef<TMBVirtualUDFVolume> TMBVirtualUDFVolume::virtualVolumeUDF2(bool isVolume
     volume->setLayerBreak(TMBVirtualUDFLayerBreak::layerBreakInVolume(volume.get()));
     volume->buildTransientProperties();
     return volume;
+}
+
+TMBRef<TMBVirtualUDFVolume> TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(
+    TMBSourceVolume* sourceVolume, bool isUDF2, uint32_t sectorAlignment, const std::vector<std::string>& excludingNodes,
+    const TMBTransactionObject* root) {
+    if (!sourceVolume || !sourceVolume->rootDirectory()) return nullptr;
+    TMBRef<TMBVirtualUDFVolume> volume = virtualVolumeUDF2(isUDF2, sectorAlignment, root);
+    if (!volume) return nullptr;
+    volume->copySourceDirectory(sourceVolume->rootDirectory().get(), volume->rootDirectory().get(), excludingNodes);
+    if (sourceVolume->asUDFVolume()) volume->setAreSectorOffsetsLocked(true);
+    return volume;
+}
+
+void TMBVirtualUDFVolume::copySourceDirectory(TMBSourceDirectory* source, TMBVirtualUDFDirectory* target,
+                                              const std::vector<std::string>& excludingNodes) {
+    for (std::size_t i = 0; i < source->countOfDirectoryNodes(); ++i) {
+        TMBRef<TMBSourceNode> node = source->objectInDirectoryNodesAtIndex(i);
+        std::string path = TMBFormat("%@/%@", target->directoryPath(), node->nodeName());
+        bool excluded = std::any_of(excludingNodes.begin(), excludingNodes.end(), [&](const std::string& excluding) {
+            return strcasecmp(excluding.c_str(), path.c_str()) == 0;
+        });
+        if (excluded) continue;
+        if (TMBSourceDirectory* directory = node->asDirectory()) {
+            TMBRef<TMBVirtualUDFDirectory> copy = TMBVirtualUDFDirectory::directoryWithDirectoryName(node->nodeName(), target);
+            if (copy) copySourceDirectory(directory, copy.get(), excludingNodes);
+        } else if (TMBSourceFile* file = node->asFile()) {
+            TMBVirtualUDFSourceFile::fileWithSourceFile(file, target);
+        }
+    }
 }
 
 void TMBVirtualUDFVolume::buildTransientProperties() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TMBDataProductionOwnerProtocol.h"
 #include "TMBError.h"
@@ -20,6 +21,8 @@
 
 class TMBDataProducer;
 class TMBVirtualUDFFile;
+class TMBSourceVolume;
+class TMBSourceDirectory;
 
 class TMBVirtualUDFVolume : public TMBTransactionObject, public TMBDataProductionOwnerProtocol {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFVolume, TMBTransactionObject)
@@ -63,6 +66,15 @@ public:
     TMB_ARRAY_PROPERTY(TMBValue, arrangementErrors, ArrangementErrors)
     TMB_DICTIONARY_PROPERTY(TMBVirtualUDFDirectory, volumeDirectories, VolumeDirectories)
     TMB_DICTIONARY_PROPERTY(TMBVirtualUDFGroup, volumeGroups, VolumeGroups)
+
+    // virtualVolumeWithSourceVolume:isUDF2:sectorAlignment:excludingNodes:rootObject: a volume whose
+    // file tree copies the source (directories and source files, in source order) less the nodes
+    // whose full paths ("/BDMV/...") equal one of excludingNodes, ignoring case. A UDF source locks
+    // the sector offsets so that its layout is kept. The root group stays empty.
+    static TMBRef<TMBVirtualUDFVolume> virtualVolumeWithSourceVolume(TMBSourceVolume* sourceVolume, bool isUDF2,
+                                                                     uint32_t sectorAlignment,
+                                                                     const std::vector<std::string>& excludingNodes,
+                                                                     const TMBTransactionObject* root);
 
     // A new display tree; the path dictionaries rebuilt from the roots when empty.
     void buildTransientProperties();
@@ -110,4 +122,6 @@ public:
 
 private:
     std::string pathForNewNode(TMBVirtualUDFNode* parent, const std::string& name) const;
+    void copySourceDirectory(TMBSourceDirectory* source, TMBVirtualUDFDirectory* target,
+                             const std::vector<std::string>& excludingNodes);
 };

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "TMBDataProducer.h"
+#include "TMBFailure.h"
+#include "TMBSourceDirectory.h"
+#include "TMBSourceMacVolume.h"
+#include "TMBSourceUDFVolume.h"
+#include "TMBVirtualUDFFileSegment.h"
+#include "TMBVirtualUDFSourceFile.h"
+#include "TMBVirtualUDFSourcePromiser.h"
+#include "TMBVirtualUDFTestRoot.h"
+#include "UDFImageDriver.h"
+
+#ifdef TAMBER_HAVE_UDFREAD
+#include <udfread/udfread.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path fixture = fs::path(TAMBER_TEST_DATA) / "disc-simple";
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Stream bytes as an unencrypted image carries them: copy permission bits of every packet clear.
+std::vector<uint8_t> withClearCopyPermission(std::vector<uint8_t> data) {
+    for (std::size_t i = 0; i < data.size(); i += 192) data[i] &= 0x3F;
+    return data;
+}
+
+// Gives every source file its promiser, marks the stream files and puts the tree in the layout.
+void prepareForOutput(TMBVirtualUDFVolume* volume, TMBSourceVolume* source, TMBVirtualUDFDirectory* directory) {
+    for (std::size_t i = 0; i < directory->countOfDirectoryChildren(); ++i) {
+        auto child = directory->objectInDirectoryChildrenAtIndex(i);
+        if (auto sub = child->asDirectory()) {
+            prepareForOutput(volume, source, sub);
+            continue;
+        }
+        auto file = TMBCast<TMBVirtualUDFSourceFile>(TMBRef<TMBVirtualUDFChild>(child));
+        ASSERT_TRUE(file);
+        auto node = source->nodeForPath(file->sourceDirectoryPath(), file->sourceFileName());
+        ASSERT_TRUE(node && node->asFile()) << file->sourceFileName();
+        file->setPromiser(TMBMake<TMBVirtualUDFSourcePromiser>(TMBRef<TMBSourceFile>(node->asFile())));
+        if (strcasecmp(directory->directoryPath().c_str(), "/BDMV/STREAM") == 0) file->setIsTransportStream(true);
+    }
+    if (directory == volume->rootDirectory().get())
+        volume->rootGroup()->insertObjectInGroupChildrenAtIndex(volume->rootDirectory(), 0);
+}
+
+std::vector<uint8_t> imageOf(TMBVirtualUDFVolume* volume) {
+    auto producer = volume->dataProducerWithEncryption(false);
+    std::vector<uint8_t> image(producer->dataByteLength());
+    for (uint64_t offset = 0; offset < image.size(); offset += 61440) {
+        uint64_t length = std::min<uint64_t>(61440, image.size() - offset);
+        if (!producer->produceDataInBuffer(image.data() + offset, length, offset)) return {};
+    }
+    producer->releaseDataProducer();
+    return image;
+}
+
+// Reads every file of the fixture back from an image with libudfread and compares it.
+void expectImageHoldsFixture(const std::vector<uint8_t>& image) {
+#ifdef TAMBER_HAVE_UDFREAD
+    auto path = fs::temp_directory_path() / ("tamber-source-" + std::to_string(::getpid()) + ".iso");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    udfread* reader = udfread_init();
+    ASSERT_EQ(udfread_open(reader, path.c_str()), 0);
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fixture)) {
+        if (!entry.is_regular_file()) continue;
+        ++count;
+        std::string name = "/" + fs::relative(entry.path(), fixture).string();
+        UDFFILE* file = udfread_file_open(reader, name.c_str());
+        ASSERT_TRUE(file) << name;
+        std::vector<uint8_t> data(static_cast<std::size_t>(udfread_file_size(file)));
+        EXPECT_EQ(udfread_file_read(file, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+        udfread_file_close(file);
+        std::vector<uint8_t> expected = readFile(entry.path());
+        if (entry.path().extension() == ".m2ts") expected = withClearCopyPermission(expected);
+        EXPECT_TRUE(data == expected) << name;
+    }
+    EXPECT_GT(count, 5u);
+    udfread_close(reader);
+    fs::remove(path);
+#else
+    GTEST_SKIP() << "libudfread not installed";
+#endif
+}
+
+}  // namespace
+
+TEST(TMBVirtualUDFSource, FolderSourceBecomesAReadableImage) {
+    auto root = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
+    TMBErrorRef error;
+    auto source = TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(fixture.string(), root.get(), &error);
+    ASSERT_TRUE(source) << (error ? error->localizedDescription() : "");
+    auto volume = TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(source.get(), true, 32, {"/bdmv/backup"}, root.get());
+    ASSERT_TRUE(volume);
+    root->setVolume(volume);
+    EXPECT_FALSE(volume->areSectorOffsetsLocked());
+    EXPECT_FALSE(volume->directoryForPath("/BDMV/BACKUP")) << "excluded with its subtree";
+    auto index = TMBCast<TMBVirtualUDFSourceFile>(volume->childForDirectoryPath("/BDMV", "index.bdmv"));
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->sourceDirectoryPath(), "/BDMV");
+    EXPECT_THROW(index->byteDataProducer(), TMBInternalInconsistency) << "no promiser yet";
+
+    auto full = TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(source.get(), true, 32, {}, root.get());
+    root->setVolume(full);
+    full->setVolumeIdentifier("disc-simple");
+    full->setLayerCount(1);
+    prepareForOutput(full.get(), source.get(), full->rootDirectory().get());
+    full->rearrangeVolumeNodes();
+    EXPECT_EQ(full->countOfArrangementErrors(), 0u);
+    std::vector<uint8_t> image = imageOf(full.get());
+    ASSERT_FALSE(image.empty());
+    expectImageHoldsFixture(image);
+    root->endTransactionWithUndoAction("");
+}
+
+TEST(TMBVirtualUDFSource, UDFSourceKeepsItsFilePlacement) {
+    auto root = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
+    TMBRef<UDFDriver> driver;
+    TMBErrorRef error;
+    ASSERT_TRUE(UDFImageDriver::getDriverForImageFile((fs::path(TAMBER_TEST_DATA) / "disc-simple.iso").string(), false,
+                                                     &driver, &error));
+    auto source = TMBSourceUDFVolume::sourceVolumeWithDriver(driver, root.get(), &error);
+    ASSERT_TRUE(source) << (error ? error->localizedDescription() : "");
+    auto volume = TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(source.get(), true, 32, {}, root.get());
+    ASSERT_TRUE(volume);
+    root->setVolume(volume);
+    EXPECT_TRUE(volume->areSectorOffsetsLocked());
+    volume->setVolumeIdentifier("disc-simple");
+    volume->setLayerCount(1);
+    prepareForOutput(volume.get(), source.get(), volume->rootDirectory().get());
+    volume->rearrangeVolumeNodes();
+    EXPECT_EQ(volume->countOfArrangementErrors(), 0u);
+    std::size_t fixed = 0;
+    for (std::size_t i = 0; i < volume->countOfVolumeNodes(); ++i) {
+        auto node = volume->objectInVolumeNodesAtIndex(i);
+        if (!node->asFileSegment() || !node->hasSectorOffset()) continue;
+        ++fixed;
+        EXPECT_EQ(node->sectorStart(), volume->fileSectorBase() + volume->fileSectorOffset() + node->sectorOffset());
+        EXPECT_EQ(node->nodePlacement(), 4u);
+    }
+    EXPECT_GT(fixed, 5u);
+    std::vector<uint8_t> image = imageOf(volume.get());
+    ASSERT_FALSE(image.empty());
+    expectImageHoldsFixture(image);
+    source->releaseResources();
+    root->endTransactionWithUndoAction("");
+}
