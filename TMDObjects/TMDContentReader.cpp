@@ -10,7 +10,8 @@
 
 std::string TMDContentReader::displayPath(const std::string& directoryPath, const std::string& fileName) {
     const std::string directory = !directoryPath.empty() && directoryPath.front() == '/' ? directoryPath.substr(1) : directoryPath;
-    return directory.empty() ? fileName : directory + "/" + fileName;
+    if (directory.empty() || fileName.empty()) return directory + fileName;
+    return directory + "/" + fileName;
 }
 
 bool TMDContentReader::read(TMBErrorRef* error) {
