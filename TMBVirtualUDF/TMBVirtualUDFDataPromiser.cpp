@@ -4,6 +4,30 @@
 
 #include "TMBFailure.h"
 #include "TMBSourceDataProducer.h"
+#include "TMBTransactionValueCoding.h"
+
+namespace {
+
+// Archived as {"fileData": bytes}; anything else in an archive is refused.
+[[maybe_unused]] const bool registeredForArchiving = [] {
+    TMBTransactionValueCoding::registerObjectCoder(
+        "TMBVirtualUDFDataPromiser",
+        [](const TMBObject& object) {
+            const auto& promiser = static_cast<const TMBVirtualUDFDataPromiser&>(object);
+            TMBValue archived = TMBValue::Dictionary{};
+            archived.set(TMBVirtualUDFDataPromiser::fileDataKey, TMBValue(promiser.fileData()));
+            return archived;
+        },
+        [](const TMBValue& archived) -> TMBRef<TMBObject> {
+            if (archived.type() != TMBValue::Type::Dictionary) return nullptr;
+            const TMBValue& data = archived[TMBVirtualUDFDataPromiser::fileDataKey];
+            if (data.type() != TMBValue::Type::Data) return nullptr;
+            return TMBMake<TMBVirtualUDFDataPromiser>(data.sharedData());
+        });
+    return true;
+}();
+
+}  // namespace
 
 TMBVirtualUDFDataPromiser::TMBVirtualUDFDataPromiser(TMBValue::Bytes fileData)
     : fileData_(std::make_shared<const TMBValue::Bytes>(std::move(fileData))) {}

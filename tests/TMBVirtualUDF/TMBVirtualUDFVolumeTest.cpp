@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TMBFailure.h"
+#include "TMBTransactionArchiver.h"
+#include "TMBTransactionUnarchiver.h"
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFPromiseFile.h"
 #include "TMBVirtualUDFTestRoot.h"
@@ -18,6 +20,16 @@ std::string failureOf(F&& call) {
     return {};
 }
 #define EXPECT_FAILURE(statement, message) EXPECT_THAT(failureOf([&] { statement; }), ::testing::HasSubstr(message))
+
+// A promiser that is not kept with the job.
+class TransientPromiser : public TMBObject, public TMBVirtualUDFPromiserProtocol {
+public:
+    bool produceDataInBuffer(void* buffer, uint32_t length, uint64_t, TMBDataProducer*) override {
+        std::fill_n(static_cast<uint8_t*>(buffer), length, 0x55);
+        return true;
+    }
+    uint64_t dataByteLengthWithDataProducer(TMBDataProducer*) override { return 3; }
+};
 
 struct VolumeFixture {
     TMBRef<TMBVirtualUDFTestRoot> root = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
@@ -97,4 +109,30 @@ TEST(TMBVirtualUDFModel, SegmentsSplitMergeAndTrim) {
     EXPECT_EQ(file->countOfFileSegments(), 0u);
     EXPECT_FAILURE(f.volume->layerBreak()->setSectorLength(3), "Cannot set layer break length");
     EXPECT_FAILURE(f.volume->rootDirectory()->setSectorOffset(3), "Cannot set sector offset for node");
+}
+
+TEST(TMBVirtualUDFModel, ArchivedJobKeepsDataPromisersOnly) {
+    VolumeFixture f;
+    auto kept = TMBVirtualUDFPromiseFile::fileWithData({7, 8, 9}, "KEPT", f.volume->rootDirectory().get());
+    auto lost = TMBVirtualUDFPromiseFile::fileWithByteLength(3, "LOST", f.volume->rootDirectory().get());
+    lost->setPromiser(TMBMake<TransientPromiser>());
+    f.volume->rootGroup()->insertObjectInGroupChildrenAtIndex(f.volume->rootDirectory(), 0);
+    f.volume->rearrangeVolumeNodes();
+    ASSERT_TRUE(f.root->endTransactionWithUndoAction(""));
+    auto bytes = TMBTransactionArchiver::archivedRootObject(*f.root);
+    ASSERT_TRUE(bytes);
+    auto read = TMBCast<TMBVirtualUDFTestRoot>(TMBTransactionUnarchiver::unarchivedRootObjectWithData(*bytes, nullptr));
+    ASSERT_TRUE(read);
+    auto volume = read->volume();
+    ASSERT_TRUE(volume);
+    volume->buildTransientProperties();
+    auto keptRead = TMBCast<TMBVirtualUDFPromiseFile>(volume->childForDirectoryPath("", "KEPT"));
+    auto lostRead = TMBCast<TMBVirtualUDFPromiseFile>(volume->childForDirectoryPath("", "LOST"));
+    ASSERT_TRUE(keptRead && lostRead);
+    EXPECT_EQ(TMBVirtualUDFVolume::allDataFromVirtualFile(keptRead.get()).value(), (TMBValue::Bytes{7, 8, 9}));
+    EXPECT_FALSE(lostRead->promiser());
+    EXPECT_EQ(TMBVirtualUDFVolume::allDataFromVirtualFile(lostRead.get()).value(), (TMBValue::Bytes{0, 0, 0}));
+    volume->rearrangeVolumeNodes();
+    EXPECT_EQ(volume->countOfArrangementErrors(), 0u);
+    read->endTransactionWithUndoAction("");
 }
