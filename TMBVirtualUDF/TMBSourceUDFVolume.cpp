@@ -145,11 +145,18 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
 
     std::optional<uint32_t> fileSetSector = partitionMap_->absoluteSector(fileSetPartition, fileSetBlock);
     std::vector<uint8_t> fileSet;
-    if (!fileSetSector || !readSector(*fileSetSector, fileSet, error)) return fail(error, text("s.00015"));
+    if (!fileSetSector) return fail(error, text("s.00015"));
+    if (!readSector(*fileSetSector, fileSet, error)) return false;
     if (!validateDescriptor(fileSet, fileSetTag)) return fail(error, text("s.00015"));
 
     uint32_t rootSector = 0;
-    TMBRef<UDFFileEntry> rootEntry = readFileEntry(UDFGetU16(&fileSet[408]), UDFGetU32(&fileSet[404]), &rootSector);
+    TMBErrorRef readError;
+    TMBRef<UDFFileEntry> rootEntry =
+        readFileEntry(UDFGetU16(&fileSet[408]), UDFGetU32(&fileSet[404]), &rootSector, &readError);
+    if (readError) {
+        if (error) *error = readError;
+        return false;
+    }
     if (!rootEntry || !rootEntry->isDirectory()) return fail(error, text("s.00016"));
 
     setPrimitiveDirectorySectorBase(directoryBase);
@@ -193,7 +200,7 @@ bool TMBSourceUDFVolume::readMetadataFile(UDFPartitionMap& map, TMBErrorRef* err
     // The mirror serves when the main metadata file is damaged.
     for (uint32_t location : {reference.metadataFileLocation, reference.metadataMirrorFileLocation}) {
         uint32_t sector = 0;
-        TMBRef<UDFFileEntry> entry = readFileEntry(0, location, &sector);
+        TMBRef<UDFFileEntry> entry = readFileEntry(0, location, &sector, nullptr);
         if (!entry || entry->fileType < UDFFileEntry::metadataFileType || entry->fileType > UDFFileEntry::metadataFileType + 1)
             continue;
         std::vector<UDFAllocationDescriptor> descriptors;
@@ -250,11 +257,12 @@ bool TMBSourceUDFVolume::readVirtualAllocationTable(UDFPartitionMap& map, TMBErr
     return fail(error, failure);
 }
 
-TMBRef<UDFFileEntry> TMBSourceUDFVolume::readFileEntry(uint16_t partition, uint32_t block, uint32_t* absoluteSector) const {
+TMBRef<UDFFileEntry> TMBSourceUDFVolume::readFileEntry(uint16_t partition, uint32_t block, uint32_t* absoluteSector,
+                                                       TMBErrorRef* readError) const {
     std::optional<uint32_t> sector = partitionMap_->absoluteSector(partition, block);
     if (!sector) return nullptr;
     std::vector<uint8_t> data(sectorSize);
-    if (!driver_->readFromSector(*sector, data.data(), nullptr)) return nullptr;
+    if (!driver_->readFromSector(*sector, data.data(), readError)) return nullptr;
     *absoluteSector = *sector;
     return UDFFileEntry::fileEntryFromData(data, partition);
 }
@@ -366,9 +374,11 @@ TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFF
             return nullptr;
         }
         uint32_t entrySector = 0;
-        TMBRef<UDFFileEntry> childEntry = readFileEntry(entryPartition, entryBlock, &entrySector);
+        TMBErrorRef readError;
+        TMBRef<UDFFileEntry> childEntry = readFileEntry(entryPartition, entryBlock, &entrySector, &readError);
         if (!childEntry) {
-            fail(error, text("s.00008", name));
+            if (readError && error) *error = readError;
+            else fail(error, text("s.00008", name));
             return nullptr;
         }
         TMBRef<TMBSourceNode> child;

@@ -64,7 +64,10 @@ private:
     bool readMetadataFile(UDFPartitionMap& map, TMBErrorRef* error);
     // The virtual allocation table of a write-once medium: the entry in its last recorded sector.
     bool readVirtualAllocationTable(UDFPartitionMap& map, TMBErrorRef* error);
-    TMBRef<UDFFileEntry> readFileEntry(uint16_t partition, uint32_t block, uint32_t* absoluteSector) const;
+    // The entry at a block; none when the block lies outside its partition, cannot be read (the
+    // driver's error in readError) or holds no valid entry.
+    TMBRef<UDFFileEntry> readFileEntry(uint16_t partition, uint32_t block, uint32_t* absoluteSector,
+                                       TMBErrorRef* readError) const;
     bool readEntryData(const UDFFileEntry& entry, uint32_t entrySector, const std::string& name, std::vector<uint8_t>& data,
                        std::vector<DataRun>& runs, TMBErrorRef* error);
     bool collectAllocationDescriptors(const UDFFileEntry& entry, const std::string& name,

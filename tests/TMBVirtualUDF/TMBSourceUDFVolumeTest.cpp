@@ -10,6 +10,7 @@
 #include "TMBSourceVolumeOpener.h"
 #include "TMBTransactionRootObject.h"
 #include "UDFImageDriver.h"
+#include "UDFLittleEndian.h"
 #include "UDFTestImages.h"
 
 namespace fs = std::filesystem;
@@ -251,4 +252,124 @@ TEST_F(TMBSourceUDFVolumeTest, OpenerTakesFoldersAndImages) {
     fromImage->verifyWithOldSourceVolume(*fromFolder, &conformant, nullptr);
     EXPECT_FALSE(conformant) << "the image keeps empty folders that git drops from the folder version";
     EXPECT_FALSE(TMBSourceVolumeOpener::sourceVolumeWithPath("/nonexistent/x.iso", root.get(), &error));
+}
+
+namespace {
+Directory smallTree() {
+    Directory root;
+    Directory bdmv{"BDMV", {}, {}};
+    bdmv.directories.push_back({"STREAM", {}, {{"a.m2ts", pattern(5000, 7), {4096, 904}}}});
+    root.directories.push_back(bdmv);
+    root.files.push_back({"hello.txt", pattern(100, 8), {}});
+    return root;
+}
+
+std::string identifierName(const uint8_t* identifier) {
+    const uint8_t* name = identifier + 38 + UDFGetU16(identifier + 36);
+    return identifier[19] > 1 && name[0] == 8 ? std::string(reinterpret_cast<const char*>(name + 1), identifier[19] - 1u) : "";
+}
+
+// Edits the identifier of one name in a directory.
+void editIdentifier(UDFTestImages::Image& image, const std::string& directory, const std::string& name,
+                    const std::function<void(uint8_t*)>& edit) {
+    image.editIdentifiers(directory, [&](uint8_t* identifier) {
+        if (identifierName(identifier) == name) edit(identifier);
+    });
+}
+
+// The first allocation descriptor of an extended file entry.
+uint8_t* firstDescriptor(uint8_t* entry) { return entry + 216 + UDFGetU32(entry + 208); }
+
+struct Damage {
+    const char* what;
+    std::function<void(UDFTestImages::Image&)> apply;
+    const char* expected;  // part of the error text; "opened" when the volume must open
+};
+}  // namespace
+
+TEST_F(TMBSourceUDFVolumeTest, DamagedStructuresAreRefusedWithAClearError) {
+    const std::vector<Damage> damages = {
+        {"slash in a name", [](auto& image) {
+             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[38 + UDFGetU16(fid + 36) + 3] = '/'; });
+         }, "\"he/lo.txt\" on the volume"},
+        {"unknown compression", [](auto& image) {
+             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[38 + UDFGetU16(fid + 36)] = 9; });
+         }, "unknown character compression 9"},
+        {"implementation use beyond the directory", [](auto& image) {
+             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { UDFPutU16(fid + 36, 3000); });
+         }, "invalid descriptor at sector"},
+        {"name beyond the directory", [](auto& image) {
+             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[19] = 255; });
+         }, "invalid descriptor at sector"},
+        {"folder pointing at its parent", [](auto& image) {
+             const uint32_t parent = image.entryBlock("BDMV");
+             editIdentifier(image, "BDMV", "STREAM", [parent](uint8_t* fid) { UDFPutU32(fid + 24, parent); });
+         }, "\"STREAM\" is invalid or leads back"},
+        {"folder pointing at the root", [](auto& image) {
+             const uint32_t root = image.entryBlock("");
+             editIdentifier(image, "", "BDMV", [root](uint8_t* fid) { UDFPutU32(fid + 24, root); });
+         }, "\"BDMV\" is invalid or leads back"},
+        {"entry block outside the metadata", [](auto& image) {
+             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { UDFPutU32(fid + 24, 0x7FFFFFF0); });
+         }, "\"hello.txt\" is invalid"},
+        {"extended attributes beyond the entry", [](auto& image) {
+             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU32(entry + 208, 5000); });
+         }, "\"hello.txt\" is invalid"},
+        {"descriptors beyond the entry", [](auto& image) {
+             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU32(entry + 212, 4000); });
+         }, "\"hello.txt\" is invalid"},
+        {"extent beyond the volume", [](auto& image) {
+             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry) + 4, 0x7FFFFFF0); });
+         }, "\"hello.txt\" reaches beyond the end"},
+        {"unknown partition", [](auto& image) {
+             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU16(firstDescriptor(entry) + 8, 5); });
+         }, "refers to partition 5"},
+        {"unrecorded extent", [](auto& image) {
+             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry), 100 | 1u << 30); });
+         }, "unrecorded extents"},
+        {"first extent not whole sectors", [](auto& image) {
+             image.editEntry("a.m2ts", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry), 4000); });
+         }, "\"a.m2ts\" has a data extent that does not end"},
+        {"deleted entry is left out", [](auto& image) {
+             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[18] = 0x04; });
+         }, "opened"},
+        {"hidden folder stays a folder", [](auto& image) {
+             editIdentifier(image, "", "BDMV", [](uint8_t* fid) { fid[18] = 0x03; });
+         }, "opened"},
+        {"damaged anchor", [](auto& image) { std::fill_n(image.sector(256), 2048, 0); },
+         "invalid descriptor at sector 256 (expected tag 2)"},
+        {"damaged main sequence, reserve intact", [](auto& image) { std::fill_n(image.sector(32), 6 * 2048, 0); }, "opened"},
+        {"both sequences damaged", [](auto& image) {
+             std::fill_n(image.sector(32), 6 * 2048, 0);
+             std::fill_n(image.sector(image.layout.reserveSequenceStart()), 6 * 2048, 0);
+         }, "no primary volume, partition or logical volume descriptor"},
+        {"metadata file and mirror damaged", [](auto& image) {
+             std::fill_n(image.sector(image.layout.partitionStart), 2048, 0);
+             std::fill_n(image.sector(image.layout.mirrorEntrySector), 2048, 0);
+         }, "neither a file set descriptor nor a valid metadata file"},
+        {"metadata file damaged, mirror intact", [](auto& image) {
+             std::fill_n(image.sector(image.layout.partitionStart), 2048, 0);
+         }, "opened"},
+        {"image cut short", [](auto& image) { image.bytes.resize(300 * 2048); }, "could not be read at sectors"},
+    };
+    for (const Damage& damage : damages) {
+        UDFTestImages::Image written = UDFTestImages::makeImage(smallTree(), "DAMAGED");
+        damage.apply(written);
+        const std::string result = openingError(written.bytes);
+        EXPECT_NE(result.find(damage.expected), std::string::npos) << damage.what << ": " << result;
+        if (volume) {
+            volume->releaseResources();
+            volume = nullptr;
+        }
+    }
+}
+
+TEST_F(TMBSourceUDFVolumeTest, HiddenFoldersAreFoldersAndDeletedEntriesAreLeftOut) {
+    UDFTestImages::Image written = UDFTestImages::makeImage(smallTree(), "BITS");
+    editIdentifier(written, "", "BDMV", [](uint8_t* fid) { fid[18] = 0x03; });
+    editIdentifier(written, "", "hello.txt", [](uint8_t* fid) { fid[18] = 0x05; });
+    ASSERT_TRUE(openBytes(written.bytes));
+    EXPECT_TRUE(volume->directoryForPath("/BDMV/STREAM"));
+    EXPECT_FALSE(volume->nodeForPath("", "hello.txt"));
+    EXPECT_EQ(volume->countOfVolumeFiles(), 1u);
 }

@@ -158,7 +158,7 @@ void Image::editEntry(const std::string& name, const std::function<void(uint8_t*
 
 TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
     if (this != &other) {
-        if (!path_.empty()) std::filesystem::remove(path_);
+        if (!path_.empty() && path_ != other.path_) std::filesystem::remove(path_);
         path_ = std::move(other.path_);
         other.path_.clear();
     }
@@ -170,7 +170,9 @@ TemporaryFile::~TemporaryFile() {
 }
 
 TemporaryFile temporaryFile(const std::vector<uint8_t>& bytes, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / ("tamber-" + name + "-" + std::to_string(getpid()) + ".iso");
+    static int counter = 0;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("tamber-" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".iso");
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return TemporaryFile(path.string());
