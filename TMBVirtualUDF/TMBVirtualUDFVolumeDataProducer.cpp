@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TMBDigestDataProducer.h"
 #include "TMBTransportPacketDataProducer.h"
 #include "TMBVirtualUDFFile.h"
 #include "TMBVirtualUDFFileSegment.h"
@@ -32,8 +33,23 @@ bool TMBVirtualUDFVolumeDataProducer::getVolumeDigest(uint8_t* digest) const {
     return true;
 }
 
+// The digest of an inner volume image, once its file was read through: its segment producer's
+// context is the file's producer, a digest producer over a volume producer.
+void TMBVirtualUDFVolumeDataProducer::takeVolumeDigestOf(TMBDataProducer* producer) {
+    auto* owning = dynamic_cast<TMBOwningDataProducer*>(producer);
+    TMBDataProducer* segmentProducer = owning ? owning->ownedDataProducer().get() : producer;
+    if (!segmentProducer) return;
+    auto digest = segmentProducer->context().object<TMBDigestDataProducer>();
+    if (!digest || !dynamic_cast<TMBVirtualUDFVolumeDataProducer*>(digest->ownedDataProducer().get())) return;
+    std::array<uint8_t, TMBDigestDataProducer::digestLength> sha1;
+    if (digest->getVolumeDigest(sha1.data())) setVolumeDigest(sha1.data());
+}
+
 void TMBVirtualUDFVolumeDataProducer::releaseDataProducer() {
-    if (nodeDataProducer_) nodeDataProducer_->releaseDataProducer();
+    if (nodeDataProducer_) {
+        takeVolumeDigestOf(nodeDataProducer_.get());
+        nodeDataProducer_->releaseDataProducer();
+    }
     nodeDataProducer_.reset();
 }
 

@@ -29,6 +29,7 @@ public:
 private:
     TMBVirtualUDFVolumeDataProducer(TMBVirtualUDFVolume* volume, bool areTransportStreamsEncrypted);
     TMBRef<TMBDataProducer> producerForNodeAtIndex(std::size_t index);
+    void takeVolumeDigestOf(TMBDataProducer* producer);
 
     TMBVirtualUDFVolume* volume_;
     std::size_t nodeIndex_ = 0;

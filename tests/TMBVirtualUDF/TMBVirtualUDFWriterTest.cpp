@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,10 @@
 #include <set>
 
 #include "TMBDataProducer.h"
+#include "TMBDigestDataProducer.h"
+#include "TMBFailure.h"
+#include "TMBVirtualUDFVolumeDataProducer.h"
+#include "TMBVirtualUDFVolumeFile.h"
 #include "TMBVirtualUDFAmbleDataProducer.h"
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFPromiseFile.h"
@@ -274,4 +279,37 @@ TEST(TMBVirtualUDFWriter, IndependentReadersGetBackEveryFile) {
 #endif
     std::filesystem::remove(path);
     if (!checked) GTEST_SKIP() << "no independent UDF reader installed";
+}
+
+TEST(TMBVirtualUDFWriter, VolumeFileHoldsInnerImageAndHandsOnItsDigest) {
+    WrittenVolume inner;
+    inner.file("inner.txt", pattern(10000, 9), inner.volume->rootDirectory().get(), "/inner.txt");
+    inner.volume->rootGroup()->insertObjectInGroupChildrenAtIndex(inner.volume->rootDirectory(), 0);
+    inner.volume->rearrangeVolumeNodes();
+    auto innerDigestProducer = TMBDigestDataProducer::dataProducerWithDataByteLength(
+        uint64_t{inner.volume->totalSectors()} * 2048, inner.volume->dataProducerWithEncryption(false));
+    bool ok;
+    std::vector<uint8_t> innerImage = produceImage(innerDigestProducer.get(), &ok);
+    ASSERT_TRUE(ok);
+    std::array<uint8_t, 20> expected;
+    ASSERT_TRUE(innerDigestProducer->getVolumeDigest(expected.data()));
+
+    auto outerVolume = TMBVirtualUDFVolume::virtualVolumeUDF2(true, 32, inner.root.get());
+    outerVolume->setLayerCount(1);
+    EXPECT_THROW(TMBVirtualUDFVolumeFile::fileWithVirtualVolume(outerVolume.get(), "self.iso", false, outerVolume.get()),
+                 TMBInternalInconsistency);
+    auto file = TMBVirtualUDFVolumeFile::fileWithVirtualVolume(inner.volume.get(), "inner.iso", false,
+                                                               outerVolume->rootDirectory().get());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->byteLength(), innerImage.size());
+    outerVolume->rootGroup()->insertObjectInGroupChildrenAtIndex(outerVolume->rootDirectory(), 0);
+    outerVolume->rearrangeVolumeNodes();
+    auto outer = TMBCast<TMBVirtualUDFVolumeDataProducer>(outerVolume->dataProducerWithEncryption(false));
+    std::vector<uint8_t> outerImage = produceImage(outer.get(), &ok);
+    ASSERT_TRUE(ok);
+    auto segment = file->objectInFileSegmentsAtIndex(0);
+    EXPECT_EQ(0, std::memcmp(sector(outerImage, segment->sectorStart()), innerImage.data(), innerImage.size()));
+    std::array<uint8_t, 20> handedOn;
+    ASSERT_TRUE(outer->getVolumeDigest(handedOn.data()));
+    EXPECT_EQ(handedOn, expected);
 }

@@ -1,0 +1,52 @@
+#include "TMBVirtualUDFVolumeFile.h"
+
+#include "TMBDigestDataProducer.h"
+#include "TMBFailure.h"
+#include "TMBVirtualUDFVolume.h"
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFVolumeFile)
+
+TMBTransactionPropertyDescriptions TMBVirtualUDFVolumeFile::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("virtualVolume", TMBPropertyNotCopied).attributes("T@,D"),
+        TMBtpd::property("areTransportStreamsEncrypted").attributes("Tc,D"),
+    };
+}
+
+TMBRef<TMBVirtualUDFVolume> TMBVirtualUDFVolumeFile::virtualVolume() const {
+    return primitiveObjectForKey<TMBVirtualUDFVolume>("virtualVolume");
+}
+
+TMBRef<TMBVirtualUDFVolumeFile> TMBVirtualUDFVolumeFile::fileWithVirtualVolume(TMBVirtualUDFVolume* virtualVolume,
+                                                                               const std::string& fileName,
+                                                                               bool encryption,
+                                                                               TMBVirtualUDFVolume* volume) {
+    if (!virtualVolume || !volume) return nullptr;
+    if (virtualVolume->mutableSelf() == volume->mutableSelf())
+        TMB_FAIL("TMBVirtualUDFVolumeFile", "fileWithVirtualVolume:fileName:encryption:inVolume:",
+                 "Cannot use virtual volume as own file");
+    TMBRef<TMBVirtualUDFVolumeFile> file = createWithRootObject<TMBVirtualUDFVolumeFile>(rootOf(volume));
+    if (!file->initWithVolume(volume, fileName, "s.00022")) return nullptr;
+    file->setPrimitiveValue(TMBValue(virtualVolume->mutableTwin()), "virtualVolume");
+    file->setAreTransportStreamsEncrypted(encryption);
+    file->setByteLength(uint64_t{virtualVolume->totalSectors()} * sectorSize);
+    return file;
+}
+
+TMBRef<TMBVirtualUDFVolumeFile> TMBVirtualUDFVolumeFile::fileWithVirtualVolume(TMBVirtualUDFVolume* virtualVolume,
+                                                                               const std::string& fileName,
+                                                                               bool encryption,
+                                                                               TMBVirtualUDFDirectory* directory) {
+    TMBRef<TMBVirtualUDFVolumeFile> file = fileWithVirtualVolume(virtualVolume, fileName, encryption,
+                                                                 directory->volume().get());
+    if (file) directory->insertObjectInDirectoryChildrenAtIndex(file, directory->countOfDirectoryChildren());
+    return file;
+}
+
+TMBRef<TMBDataProducer> TMBVirtualUDFVolumeFile::byteDataProducer() {
+    TMBRef<TMBVirtualUDFVolume> inner = virtualVolume();
+    if (!inner) return nullptr;
+    TMBRef<TMBDataProducer> image = inner->dataProducerWithEncryption(areTransportStreamsEncrypted());
+    return TMBDigestDataProducer::dataProducerWithDataByteLength(image->dataByteLength(), image);
+}
