@@ -23,6 +23,7 @@ public:
                                      TMBRef<UDFDriver>* driver, TMBErrorRef* error);
     ~UDFDeviceDriver() override;
 
+    using UDFDriver::readFromSector;
     bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) override;
     void releaseDriver() override;
 
