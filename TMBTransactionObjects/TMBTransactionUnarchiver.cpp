@@ -1,6 +1,8 @@
 #include "TMBTransactionUnarchiver.h"
 
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "TMBShared.h"
 #include "TMBTransactionCollectionProperty.h"
@@ -233,7 +235,7 @@ std::vector<TMBTransactionObject*> heldObjects(const TMBTransactionProperty& rec
 // is a collection is itself a back-link and is checked from there); and every to-one X pointing at
 // an object that has a property with inverse X must be such a claimed link.
 bool TMBTransactionUnarchiver::checkParentLinks() {
-    std::set<std::pair<const TMBTransactionObject*, std::string>> claimed;
+    std::unordered_set<const TMBTransactionProperty*> claimed;  // the back-link records claimed by owners
     for (const auto& owner : objects_) {
         TMBTransactionObjectReference* reference = owner->transactionObjectReference();
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
@@ -254,18 +256,26 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
                 if (link->mutableValue().objectPointer() != owner.get()) return fail(false);
                 const std::string& childInverse = link->propertyDescription().inversePropertyName();
                 if (!childInverse.empty() && childInverse != d.propertyName()) return fail(false);
-                if (!claimed.emplace(child, d.inversePropertyName()).second) return fail(false);
+                if (!claimed.insert(link).second) return fail(false);
             }
         }
     }
+    std::unordered_map<const TMBTransactionClassProperties*, std::unordered_set<std::string>> inverseNames;
+    auto inversesOf = [&](const TMBTransactionClassProperties& properties) -> const std::unordered_set<std::string>& {
+        auto [it, added] = inverseNames.try_emplace(&properties);
+        if (added)
+            for (const auto& d : properties.descriptions)
+                if (d.hasInverse()) it->second.insert(d.inversePropertyName());
+        return it->second;
+    };
     for (const auto& child : objects_) {
         TMBTransactionObjectReference* reference = child->transactionObjectReference();
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
             const TMBTransactionProperty& record = reference->propertyAtIndex(p);
             auto* target = dynamic_cast<TMBTransactionObject*>(record.mutableValue().objectPointer());
             if (!target || !dynamic_cast<const TMBTransactionObjectProperty*>(&record)) continue;
-            for (const auto& d : target->transactionObjectReference()->classProperties().descriptions)
-                if (d.inversePropertyName() == record.propertyName() && !claimed.count({child.get(), record.propertyName()})) return fail(false);
+            if (inversesOf(target->transactionObjectReference()->classProperties()).count(record.propertyName()) && !claimed.count(&record))
+                return fail(false);
         }
     }
     return true;

@@ -1,10 +1,12 @@
-// Commit cost of transaction object trees: a tree of N nodes (groups of 100 under the root), 1% of
-// the nodes changed per transaction; unnamed commit, and named commit + undo + redo.
+// Transaction object trees of N nodes (groups of 100 under the root): commit with 1% of the nodes
+// changed (unnamed, and named + undo + redo), building, archiving and reading archives.
 #include <benchmark/benchmark.h>
 
 #include <map>
 
 #include "TMBTransactionRootObject.h"
+#include "TMBTransactionArchiver.h"
+#include "TMBTransactionUnarchiver.h"
 #include "TMBUndoManager.h"
 #include "TMBtpd.h"
 
@@ -112,8 +114,32 @@ void BM_BuildTree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void BM_Archive(benchmark::State& state) {
+    Tree& tree = treeOfSize(state.range(0));
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = TMBTransactionArchiver::archivedRootObject(*tree.root)->size();
+    state.SetItemsProcessed(state.iterations() * (state.range(0) + 1));
+    state.counters["bytes_per_object"] = static_cast<double>(bytes) / static_cast<double>(state.range(0) + 1);
+}
+
+void BM_Unarchive(benchmark::State& state) {
+    Tree& tree = treeOfSize(state.range(0));
+    auto archive = TMBTransactionArchiver::archivedRootObject(*tree.root);
+    for (auto _ : state) {
+        auto root = TMBTransactionUnarchiver::unarchivedRootObjectWithData(*archive, nullptr);
+        root->endTransactionWithUndoAction("");
+        benchmark::DoNotOptimize(root.get());
+        state.PauseTiming();  // the tree's teardown is not part of reading
+        root.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) + 1));
+}
+
 }  // namespace
 
+BENCHMARK(BM_Archive)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unarchive)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommitOnePercent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NamedCommitUndoRedo)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
