@@ -2,10 +2,17 @@
 
 #include <ostream>
 
+#include "TMJInfoCommand.h"
+#include "TMJRewriteCommand.h"
+
 std::string TMJCommandLine::usage() {
     return "usage: tamber [--help | --version] <command> [arguments]\n"
            "\n"
            "Prepares Blu-ray (BD-ROM) content for replication and burning.\n"
+           "\n"
+           "commands:\n"
+           "  info SOURCE [--json]      show the index and the movie objects of a BDMV source\n"
+           "  rewrite SOURCE -o DIR     write the navigation files through tamber's writers into DIR\n"
            "\n"
            "options:\n"
            "  --help       show this text\n"
@@ -28,5 +35,8 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
         out_ << "tamber " << TAMBER_VERSION << "\n";
         return 0;
     }
+    const std::vector<std::string> commandArguments(arguments.begin() + 1, arguments.end());
+    if (command == "info") return TMJInfoCommand(out_, err_).run(commandArguments);
+    if (command == "rewrite") return TMJRewriteCommand(out_, err_).run(commandArguments);
     return badUsage("unknown command \"" + command + "\"");
 }

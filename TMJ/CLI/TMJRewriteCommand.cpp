@@ -1,0 +1,126 @@
+#include "TMJRewriteCommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <ostream>
+#include <unistd.h>
+
+#include "TMBFormat.h"
+#include "TMBShared.h"
+#include "TMDContent.h"
+#include "TMDContentReader.h"
+#include "TMJSourceContent.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct NavigationFile {
+    std::string directoryPath;  // "/BDMV/PLAYLIST"
+    std::string fileName;       // as the source names it
+    std::shared_ptr<const TMBValue::Bytes> data;
+};
+
+// The name the source gives a file, so that the output keeps its spelling.
+std::string sourceName(const TMJSourceContent& source, const std::string& directoryPath, const std::string& fileName) {
+    TMBRef<TMBSourceNode> node = source.sourceVolume().nodeForPath(directoryPath, fileName);
+    return node ? node->nodeName() : fileName;
+}
+
+std::vector<NavigationFile> navigationFiles(const TMJSourceContent& source) {
+    TMDContent& content = source.content();
+    std::vector<NavigationFile> files;
+    files.push_back({TMDContentReader::bdmvPath, TMDContentReader::indexFileName, content.indexFile()->asFileData()});
+    files.push_back({TMDContentReader::bdmvPath, TMDContentReader::movieObjectFileName, content.movieObjectFile()->asFileData()});
+    for (const TMBValue& key : content.playlists()->allKeys())
+        files.push_back({TMDContentReader::playlistPath, TMDContent::fileNameWithFileNumberNumber(key, "mpls"),
+                         content.objectInPlaylistsForKey(key)->asFileData()});
+    for (const TMBValue& key : content.clipInfos()->allKeys())
+        files.push_back({TMDContentReader::clipInfoPath, TMDContent::fileNameWithFileNumberNumber(key, "clpi"),
+                         content.objectInClipInfosForKey(key)->asFileData()});
+    for (NavigationFile& file : files) file.fileName = sourceName(source, file.directoryPath, file.fileName);
+    std::sort(files.begin(), files.end(), [](const NavigationFile& a, const NavigationFile& b) {
+        return a.directoryPath != b.directoryPath ? a.directoryPath < b.directoryPath : a.fileName < b.fileName;
+    });
+    return files;
+}
+}
+
+bool TMJRewriteCommand::writeFile(const std::string& path, const TMBValue::Bytes& data, TMBErrorRef* error) {
+    std::error_code code;
+    fs::create_directories(fs::path(path).parent_path(), code);
+    if (code) return TMBShared::returnError(error, TMBFormat("%@: the folder could not be made: %@", path, code.message()));
+    std::string temporaryPath = path + ".XXXXXX";
+    const int descriptor = mkstemp(temporaryPath.data());
+    if (descriptor < 0) return TMBShared::returnError(error, TMBFormat("%@: could not be written: %@", path, std::strerror(errno)));
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t count = write(descriptor, data.data() + written, data.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        written += static_cast<std::size_t>(count);
+    }
+    const int savedErrno = errno;
+    const bool closed = close(descriptor) == 0;
+    if (written != data.size() || !closed || chmod(temporaryPath.c_str(), 0644) != 0 ||
+        rename(temporaryPath.c_str(), path.c_str()) != 0) {
+        const std::string reason = std::strerror(written != data.size() ? savedErrno : errno);
+        unlink(temporaryPath.c_str());
+        return TMBShared::returnError(error, TMBFormat("%@: could not be written: %@", path, reason));
+    }
+    return true;
+}
+
+bool TMJRewriteCommand::rewrite(const TMJSourceContent& source, const std::string& outputPath, TMBErrorRef* error) {
+    std::error_code code;
+    if (fs::exists(outputPath, code) && fs::equivalent(outputPath, source.basePath(), code))
+        return TMBShared::returnError(error, TMBFormat("%@: the output folder is the source folder; choose another folder", outputPath));
+    std::vector<NavigationFile> files = navigationFiles(source);
+    for (const NavigationFile& file : files) {
+        const std::string relativePath = TMDContentReader::displayPath(file.directoryPath, file.fileName);
+        if (!file.data) return TMBShared::returnError(error, TMBFormat("%@: tamber cannot write this file's objects", relativePath));
+    }
+    for (const NavigationFile& file : files) {
+        const std::string relativePath = TMDContentReader::displayPath(file.directoryPath, file.fileName);
+        if (!writeFile((fs::path(outputPath) / relativePath).string(), *file.data, error)) return false;
+        out_ << relativePath << "\n";
+    }
+    return true;
+}
+
+int TMJRewriteCommand::run(const std::vector<std::string>& arguments) {
+    std::string sourcePath, outputPath;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-o" || argument == "--output") {
+            if (i + 1 >= arguments.size()) {
+                err_ << "tamber: rewrite: " << argument << " needs a folder\n" << usageLine << "\n";
+                return 2;
+            }
+            outputPath = arguments[++i];
+        } else if (!argument.empty() && argument.front() == '-') {
+            err_ << "tamber: rewrite: unknown option \"" << argument << "\"\n" << usageLine << "\n";
+            return 2;
+        } else if (sourcePath.empty()) {
+            sourcePath = argument;
+        } else {
+            err_ << "tamber: rewrite: more than one SOURCE given\n" << usageLine << "\n";
+            return 2;
+        }
+    }
+    if (sourcePath.empty() || outputPath.empty()) {
+        err_ << "tamber: rewrite: " << (sourcePath.empty() ? "no SOURCE given" : "no output folder given (-o DIR)") << "\n"
+             << usageLine << "\n";
+        return 2;
+    }
+    TMJSourceContent source;
+    TMBErrorRef error;
+    if (!source.open(sourcePath, &error) || !rewrite(source, outputPath, &error)) {
+        err_ << "tamber: " << error->localizedDescription() << "\n";
+        return 1;
+    }
+    return 0;
+}
