@@ -79,6 +79,7 @@ const TMBStringTable& TMDObjectsStrings::table() {
         {"s.00094", "the fragment does not continue the pending segment"},
         {"s.00095", "its PES packet has no presentation time stamp"},
         {"s.00096", "the length stored in the reassembled segment disagrees with its data"},
+        {"s.00097", "The picture of button %ld could not be decoded: its coded pixels leave the object."},
     });
     return strings;
 }

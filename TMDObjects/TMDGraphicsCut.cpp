@@ -1,0 +1,37 @@
+#include "TMDGraphicsCut.h"
+
+#include <algorithm>
+
+#include "TMBtpd.h"
+#include "TMDGraphicsFrame.h"
+#include "TMDGraphicsPalette.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsCut)
+
+TMBTransactionPropertyDescriptions TMDGraphicsCut::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("step", "cuts").attributes("T@,R,D"),
+        TMBtpd::property("scene", "cuts").attributes("T@,R,D"),
+        TMBtpd::property("frame", "cuts").attributes("T@,R,D"),
+        TMBtpd::property("palette", "cuts").attributes("T@,R,D"),
+        TMBtpd::property("inTimeIndex").attributes("TI,D"),
+        TMBtpd::property("outTimeIndex").attributes("TI,D"),
+        TMBtpd::property("framePixelOrigin").attributes("T{CGPoint=ff},D"),
+        TMBtpd::property("frameCropBounds").attributes("T{CGRect={CGPoint=ff}{CGSize=ff}},D"),
+    };
+}
+
+TMBRef<TMDGraphicsFrame> TMDGraphicsCut::graphicsFrame() const { return TMBCast<TMDGraphicsFrame>(frame()); }
+TMBRef<TMDGraphicsPalette> TMDGraphicsCut::graphicsPalette() const { return TMBCast<TMDGraphicsPalette>(palette()); }
+
+uint32_t TMDGraphicsCut::spanOfCuts(const TMBValue::Array& cuts, bool isIn) {
+    uint32_t result = TMBNotFound32;
+    for (const TMBValue& value : cuts) {
+        TMBRef<TMDGraphicsCut> cut = value.object<TMDGraphicsCut>();
+        if (!cut) continue;
+        uint32_t index = isIn ? cut->inTimeIndex() : cut->outTimeIndex();
+        if (index == TMBNotFound32) continue;
+        result = result == TMBNotFound32 ? index : isIn ? std::min(result, index) : std::max(result, index);
+    }
+    return result;
+}

@@ -1,0 +1,38 @@
+#include "TMDGraphicsFrameRoll.h"
+
+#include <algorithm>
+
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsFrameRoll)
+
+TMBTransactionPropertyDescriptions TMDGraphicsFrameRoll::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("epoch", "frameRolls").attributes("T@,R,D"),
+        TMBtpd::array("frames", "frameRoll", TMDGraphicsFrame::transactionClass()).attributes("T@,D").companion("T@,R,D"),
+        TMBtpd::property("framePixelSize").attributes("T{CGSize=ff},R,D"),
+    };
+}
+
+TMBRef<TMDGraphicsFrameRoll> TMDGraphicsFrameRoll::frameRollWithPixelSize(TMBSize pixelSize,
+                                                                         const TMBTransactionObject* rootObject) {
+    TMBRef<TMDGraphicsFrameRoll> roll = createWithRootObject<TMDGraphicsFrameRoll>(rootObject);
+    roll->setPrimitiveFramePixelSize(pixelSize);
+    return roll;
+}
+
+TMBRef<TMDGraphicsFrame> TMDGraphicsFrameRoll::lastFrame() const {
+    std::size_t count = countOfFrames();
+    return count ? objectInFramesAtIndex(count - 1) : TMBRef<TMDGraphicsFrame>();
+}
+
+uint32_t TMDGraphicsFrameRoll::spanOfFrames(bool isIn) const {
+    uint32_t result = TMBNotFound32;
+    for (std::size_t i = 0; i < countOfFrames(); ++i) {
+        TMBRef<TMDGraphicsFrame> frame = objectInFramesAtIndex(i);
+        uint32_t index = isIn ? frame->inTimeIndex() : frame->outTimeIndex();
+        if (index == TMBNotFound32) continue;
+        result = result == TMBNotFound32 ? index : isIn ? std::min(result, index) : std::max(result, index);
+    }
+    return result;
+}

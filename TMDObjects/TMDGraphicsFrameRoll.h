@@ -1,0 +1,22 @@
+#pragma once
+// All versions (frames) of one graphics object id within an epoch, with the object's pixel size.
+#include "TMBSize.h"
+#include "TMDGraphicsFrame.h"
+#include "TMDObject.h"
+
+class TMDGraphicsFrameRoll : public TMDObject {
+    TMB_TRANSACTION_CLASS(TMDGraphicsFrameRoll, TMDObject)
+public:
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    static TMBRef<TMDGraphicsFrameRoll> frameRollWithPixelSize(TMBSize pixelSize, const TMBTransactionObject* rootObject);
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, epoch, Epoch)
+    TMB_ARRAY_PROPERTY(TMDGraphicsFrame, frames, Frames)
+    TMB_PROPERTY_READONLY(TMBSize, framePixelSize, FramePixelSize)
+
+    uint32_t inTimeIndex() const { return spanOfFrames(true); }
+    uint32_t outTimeIndex() const { return spanOfFrames(false); }
+    TMBRef<TMDGraphicsFrame> lastFrame() const;
+
+private:
+    uint32_t spanOfFrames(bool isIn) const;
+};

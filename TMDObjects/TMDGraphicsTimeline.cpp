@@ -1,0 +1,34 @@
+#include "TMDGraphicsTimeline.h"
+
+#include <algorithm>
+
+#include "TMBtpd.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsTimeline)
+
+TMBTransactionPropertyDescriptions TMDGraphicsTimeline::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::array("steps", "timeline", TMDGraphicsStep::transactionClass()).attributes("T@,D").companion("T@,R,D"),
+        TMBtpd::array("scenes", "timeline", TMDGraphicsScene::transactionClass()).attributes("T@,D").companion("T@,R,D"),
+    };
+}
+
+TMBRef<TMDGraphicsTimeline> TMDGraphicsTimeline::timelineWithRootObject(const TMBTransactionObject* rootObject) {
+    return createWithRootObject<TMDGraphicsTimeline>(rootObject);
+}
+
+uint32_t TMDGraphicsTimeline::foldedTimeIndex(bool isIn) const {
+    uint32_t running = TMBNotFound32;
+    for (std::size_t i = 0; i < countOfSteps(); ++i) {
+        TMBRef<TMDGraphicsStep> step = objectInStepsAtIndex(i);
+        uint32_t value = isIn ? step->inTimeIndex() : step->outTimeIndex();
+        if (running == TMBNotFound32)
+            running = value;
+        else
+            running = isIn ? std::min(running, value) : std::max(running, value);
+    }
+    return running;
+}
+
+uint32_t TMDGraphicsTimeline::inTimeIndex() const { return foldedTimeIndex(true); }
+uint32_t TMDGraphicsTimeline::outTimeIndex() const { return foldedTimeIndex(false); }

@@ -1,0 +1,55 @@
+#include "TMDIGButton.h"
+
+#include "TMBtpd.h"
+#include "TMDIGPage.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDIGButton)
+
+TMBTransactionPropertyDescriptions TMDIGButton::transactionPropertyDescriptions() {
+    return {
+        TMBtpd::property("page", "buttons").attributes("T@,R,D"),
+        TMBtpd::property("buttonGroup", "buttons").attributes("T@,R,D"),
+        TMBtpd::property("buttonID").attributes("TI,R,D"),
+        TMBtpd::property("userOpButtonNumber").attributes("TI,D"),
+        TMBtpd::property("shouldAutoActivate").attributes("Tc,D"),
+        TMBtpd::property("upButtonID").attributes("TI,D"),
+        TMBtpd::property("downButtonID").attributes("TI,D"),
+        TMBtpd::property("leftButtonID").attributes("TI,D"),
+        TMBtpd::property("rightButtonID").attributes("TI,D"),
+        TMBtpd::property("normalAnimation", TMDGraphicsTimeline::transactionClass()).attributes("T@,D"),
+        TMBtpd::property("selectedAnimation", TMDGraphicsTimeline::transactionClass()).attributes("T@,D"),
+        TMBtpd::property("activatedAnimation", TMDGraphicsTimeline::transactionClass()).attributes("T@,D"),
+        TMBtpd::property("shouldNormalRepeat").attributes("Tc,D"),
+        TMBtpd::property("shouldSelectedRepeat").attributes("Tc,D"),
+        TMBtpd::property("selectedSoundID").attributes("TI,D"),
+        TMBtpd::property("activatedSoundID").attributes("TI,D"),
+        TMBtpd::property("commandSet", "button", TMDCommandSet::transactionClass()).attributes("T@,R,D"),
+        TMBtpd::property("commandSourceRanges").attributes("T@,C,D"),
+    };
+}
+
+TMBRef<TMDIGButton> TMDIGButton::buttonWithButtonID(uint32_t buttonID, const TMBTransactionObject* rootObject) {
+    TMBRef<TMDIGButton> button = createWithRootObject<TMDIGButton>(rootObject);
+    button->setPrimitiveButtonID(buttonID);
+    for (const char* key : {"userOpButtonNumber", "upButtonID", "downButtonID", "leftButtonID", "rightButtonID",
+                            "selectedSoundID", "activatedSoundID"})
+        button->setPrimitiveUnsignedInt(TMBNotFound32, key);
+    button->setPrimitiveCommandSet(TMDCommandSet::commandSetWithCommands({}, rootObject));
+    return button;
+}
+
+std::vector<TMBRange64> TMDIGButton::commandSourceRangeList() const {
+    std::vector<TMBRange64> ranges;
+    TMBValue value = commandSourceRanges();
+    if (value.type() != TMBValue::Type::Array) return ranges;
+    for (const TMBValue& range : value.arrayValue()) ranges.push_back(range.range64Value());
+    return ranges;
+}
+
+TMBRef<TMDIGPage> TMDIGButton::igPage() const { return TMBCast<TMDIGPage>(page()); }
+
+TMBRef<TMDIGButton> TMDIGButton::neighbour(uint32_t buttonID) const {
+    if (buttonID == TMBNotFound32 || buttonID == this->buttonID()) return {};
+    TMBRef<TMDIGPage> owner = igPage();
+    return owner ? owner->buttonWithID(buttonID) : TMBRef<TMDIGButton>();
+}

@@ -1,0 +1,3 @@
+#include "TMDIGStep.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDIGStep)

@@ -1,0 +1,3 @@
+#include "TMDPGEpoch.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDPGEpoch)
