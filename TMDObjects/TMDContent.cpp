@@ -154,6 +154,10 @@ std::optional<TMDContent::Bytes> TMDContent::allDataFromSourceFile(TMBSourceFile
                                                                    TMBProgress* progress, TMBErrorRef* error) {
     const std::string path = pathOfFile(sourceFile);
     if (progress) progress->setActionName(TMDObjectsStrings::table().format("s.00029", sourceFile.nodeName()));
+    if (sourceFile.byteLength() > maximumWholeFileLength) {
+        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00086", path, sourceFile.byteLength()));
+        return std::nullopt;
+    }
     std::optional<Bytes> data = TMBSourceVolume::allDataFromSourceFile(&sourceFile);
     if (!data) {
         TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00030", path));

@@ -25,6 +25,8 @@ public:
     // Stream files count in the digest with their length and at most this many first bytes.
     static constexpr std::size_t partialDigestLength = 6144;
     static constexpr uint32_t maximumFileNumber = 99999;
+    // Navigation files are read whole; anything longer is refused rather than loaded into memory.
+    static constexpr uint64_t maximumWholeFileLength = 64 * 1024 * 1024;
 
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_OBJECT_PROPERTY(TMDIndexFile, indexFile, IndexFile)

@@ -45,6 +45,7 @@ const TMBStringTable& TMDObjectsStrings::table() {
         {"s.00083", "The file \"%@\" is not valid: %@."},
         {"s.00084", "The %@ entry of \"BDMV/index.bdmv\" names movie object %ld, but \"BDMV/MovieObject.bdmv\" has %ld."},
         {"s.00085", "\"%@\" has the same number as another file in its folder."},
+        {"s.00086", "The file \"%@\" is %llu bytes long, too long for a navigation file."},
         // Navigation command warnings, continued.
         {"s.00035", "The IG stream number must be 255 or less; 255 is used instead."},
         {"s.00036", "The IG stream GPR number must be 4095 or less; GPR 0 is used instead."},

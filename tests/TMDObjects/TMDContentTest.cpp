@@ -135,6 +135,7 @@ TEST_F(TMDContentTest, DirectoryRulesAndBadFilesFailLoadAndDigestAlike) {
         {"stream missing", [](const fs::path& d) { fs::remove(d / "BDMV/STREAM/00000.m2ts"); }, "\"BDMV/STREAM/00000.m2ts\" is missing"},
         {"index missing", [](const fs::path& d) { fs::remove(d / "BDMV/index.bdmv"); }, "\"BDMV/index.bdmv\" is missing"},
         {"index truncated", [](const fs::path& d) { fs::resize_file(d / "BDMV/index.bdmv", 50); }, "\"BDMV/index.bdmv\" is not valid"},
+        {"index too long", [](const fs::path& d) { fs::resize_file(d / "BDMV/index.bdmv", 65 << 20); }, "too long for a navigation file"},
         {"movie objects wrong type", [](const fs::path& d) {
              std::fstream f(d / "BDMV/MovieObject.bdmv", std::ios::in | std::ios::out | std::ios::binary);
              f.write("MOBX", 4);
