@@ -16,11 +16,11 @@ TMBTransactionPropertyDescriptions TMBVirtualUDFChild::transactionPropertyDescri
 }
 
 TMBRef<TMBVirtualUDFDirectory> TMBVirtualUDFChild::directoryParent() const {
-    return primitiveObjectForKey<TMBVirtualUDFDirectory>("directoryParent");
+    return directoryParentPropertySlot().property(*this).valueForMutability(isMutable()).object<TMBVirtualUDFDirectory>();
 }
 
 std::string TMBVirtualUDFChild::outputNodeName() const {
-    TMBValue stored = primitiveValueForKey("outputNodeName");
+    const TMBValue& stored = outputNodeNamePropertySlot().property(*this).valueForMutability(isMutable());
     return stored.isString() ? stored.stringValue() : nodeName();
 }
 

@@ -8,6 +8,8 @@ class TMBVirtualUDFChild : public TMBVirtualUDFNode {
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
 
+    TMB_PROPERTY_SLOT_(directoryParent, "@", 0)
+    TMB_PROPERTY_SLOT_(outputNodeName, "@", 0)
     TMBRef<TMBVirtualUDFDirectory> directoryParent() const;
     TMB_PROPERTY_READONLY(uint64_t, byteLength, ByteLength)
     TMB_PROPERTY(bool, isImaginary, IsImaginary)

@@ -20,10 +20,13 @@ TMBTransactionPropertyDescriptions TMBVirtualUDFFile::transactionPropertyDescrip
     };
 }
 
-std::size_t TMBVirtualUDFFile::countOfFileSegments() const { return primitiveCountOfKey("fileSegments"); }
+std::size_t TMBVirtualUDFFile::countOfFileSegments() const {
+    return fileSegmentsPropertySlot().record<TMBTransactionArrayProperty>(*this).arrayFromMutability(isMutable()).size();
+}
 
 TMBRef<TMBVirtualUDFFileSegment> TMBVirtualUDFFile::objectInFileSegmentsAtIndex(std::size_t index) const {
-    return primitiveObjectInKey("fileSegments", index).object<TMBVirtualUDFFileSegment>();
+    return fileSegmentsPropertySlot().record<TMBTransactionArrayProperty>(*this).objectAtIndex(index, isMutable())
+        .object<TMBVirtualUDFFileSegment>();
 }
 
 void TMBVirtualUDFFile::initWithByteLength(uint64_t byteLength) { setByteLength(byteLength); }

@@ -10,6 +10,7 @@ class TMBVirtualUDFFile : public TMBVirtualUDFChild {
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
 
+    TMB_PROPERTY_SLOT_(fileSegments, "@", TMBPropertyArray)
     std::size_t countOfFileSegments() const;
     TMBRef<TMBVirtualUDFFileSegment> objectInFileSegmentsAtIndex(std::size_t index) const;
     TMB_PROPERTY_READONLY(bool, isTransportStream, IsTransportStream)

@@ -40,12 +40,14 @@ bool TMBVirtualUDFNode::initWithVolume(TMBVirtualUDFVolume* volume, const std::s
     return true;
 }
 
-TMBRef<TMBVirtualUDFVolume> TMBVirtualUDFNode::volume() const { return primitiveObjectForKey<TMBVirtualUDFVolume>("volume"); }
+TMBRef<TMBVirtualUDFVolume> TMBVirtualUDFNode::volume() const {
+    return volumePropertySlot().property(*this).valueForMutability(isMutable()).object<TMBVirtualUDFVolume>();
+}
 
 void TMBVirtualUDFNode::setVolume(const TMBRef<TMBVirtualUDFVolume>& volume) { setPrimitiveValue(TMBValue(volume), "volume"); }
 
 bool TMBVirtualUDFNode::hasSectorOffset() const {
-    return canSetSectorOffset() && primitiveBoolForKey("hasSectorOffset");
+    return canSetSectorOffset() && hasSectorOffsetPropertySlot().property(*this).valueForMutability(isMutable()).boolValue();
 }
 
 void TMBVirtualUDFNode::setSectorOffset(uint32_t sectorOffset) {

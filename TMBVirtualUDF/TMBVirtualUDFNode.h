@@ -32,6 +32,8 @@ public:
 
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
 
+    TMB_PROPERTY_SLOT_(volume, "@", 0)
+    TMB_PROPERTY_SLOT_(hasSectorOffset, "c", 0)
     TMBRef<TMBVirtualUDFVolume> volume() const;
     void setVolume(const TMBRef<TMBVirtualUDFVolume>& volume);
     TMB_OBJECT_PROPERTY_READONLY(TMBVirtualUDFNode, groupParent, GroupParent)
