@@ -125,6 +125,7 @@ TEST(TMBVirtualUDFSource, FolderSourceBecomesAReadableImage) {
     ASSERT_FALSE(image.empty());
     expectImageHoldsFixture(image);
     root->endTransactionWithUndoAction("");
+    EXPECT_TRUE(imageOf(full->immutableTwin().get()) == image) << "the committed volume gives the same image";
 }
 
 TEST(TMBVirtualUDFSource, UDFSourceKeepsItsFilePlacement) {
