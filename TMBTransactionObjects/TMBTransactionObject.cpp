@@ -36,7 +36,14 @@ TMBTransactionObject* TMBTransactionObject::makeTwinPair(const TMBTransactionCla
         TMB_FAIL(objectClass.name(), "initWithTransactionObjectContext:", "Cannot create transaction object in nil context");
     }
     TMBTransactionObject* immutableObject = objectClass.allocate();
-    auto* reference = new TMBTransactionObjectReference(context, immutableObject, mutableObject, objectClass);
+    TMBTransactionObjectReference* reference = nullptr;
+    try {
+        reference = new TMBTransactionObjectReference(context, immutableObject, mutableObject, objectClass);
+    } catch (...) {  // a declaration fault of the class: nothing of the pair remains
+        delete immutableObject;
+        delete mutableObject;
+        throw;
+    }
     immutableObject->reference_ = reference;
     mutableObject->reference_ = reference;
     if (newContext) {
