@@ -6,6 +6,7 @@
 
 #include "TMBFormat.h"
 #include "TMDContent.h"
+#include "TMJPlaylistDescription.h"
 #include "TMJSourceContent.h"
 
 using Json = nlohmann::ordered_json;
@@ -93,6 +94,7 @@ std::string TMJInfoCommand::textDescription(const TMJSourceContent& source) {
             text += TMBFormat("    %4lu  %@  %@\n", line, hex(bytes.data(), bytes.size()), commands[line]->commandDescription());
         }
     }
+    text += TMJPlaylistDescription::text(content);
     return text;
 }
 
@@ -122,7 +124,9 @@ std::string TMJInfoCommand::jsonDescription(const TMJSourceContent& source) {
                                     {"firstPlay", titleJson(*index->firstPlayTitle())},
                                     {"topMenu", titleJson(*index->topMenuTitle())},
                                     {"titles", titles}}},
-                     {"movieObjects", movieObjectList}};
+                     {"movieObjects", movieObjectList},
+                     {"playlists", TMJPlaylistDescription::playlistsJson(content)},
+                     {"clips", TMJPlaylistDescription::clipsJson(content)}};
     return description.dump(2) + "\n";
 }
 
