@@ -14,6 +14,8 @@ class TMBVirtualUDFDisplayGroup;
 class TMBVirtualUDFDisplayLink;
 class TMBVirtualUDFFile;
 class TMBVirtualUDFPromiseFile;
+class TMBVirtualUDFSourceFile;
+class TMBVirtualUDFVolumeFile;
 class TMBVirtualUDFMirrorFile;
 class TMBVirtualUDFFileSegment;
 class TMBVirtualUDFLayerBreak;
@@ -52,6 +54,8 @@ public:
     virtual TMBVirtualUDFDisplayGroup* asDisplayGroup() { return nullptr; }
     virtual TMBVirtualUDFFile* asFile() { return nullptr; }
     virtual TMBVirtualUDFPromiseFile* asPromiseFile() { return nullptr; }
+    virtual TMBVirtualUDFSourceFile* asSourceFile() { return nullptr; }
+    virtual TMBVirtualUDFVolumeFile* asVolumeFile() { return nullptr; }
     virtual TMBVirtualUDFMirrorFile* asMirrorFile() { return nullptr; }
     virtual TMBVirtualUDFFileSegment* asFileSegment() { return nullptr; }
     virtual TMBVirtualUDFLayerBreak* asLayerBreak() { return nullptr; }

@@ -15,6 +15,8 @@ public:
     TMB_PROPERTY_READONLY(std::string, sourceDirectoryPath, SourceDirectoryPath)
     TMB_PROPERTY_READONLY(std::string, sourceFileName, SourceFileName)
 
+    TMBVirtualUDFSourceFile* asSourceFile() override { return this; }
+
     // Producing without a promiser is a programming error here: the job sets one.
     TMBRef<TMBDataProducer> byteDataProducer() override;
 

@@ -18,6 +18,8 @@ public:
     TMB_PROPERTY(bool, areTransportStreamsEncrypted, AreTransportStreamsEncrypted)
     TMBRef<TMBVirtualUDFVolume> virtualVolume() const;
 
+    TMBVirtualUDFVolumeFile* asVolumeFile() override { return this; }
+
     // A digest producer over the inner volume's data producer.
     TMBRef<TMBDataProducer> byteDataProducer() override;
 };

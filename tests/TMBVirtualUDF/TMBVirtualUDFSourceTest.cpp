@@ -46,8 +46,9 @@ void prepareForOutput(TMBVirtualUDFVolume* volume, TMBSourceVolume* source, TMBV
             prepareForOutput(volume, source, sub);
             continue;
         }
-        auto file = TMBCast<TMBVirtualUDFSourceFile>(TMBRef<TMBVirtualUDFChild>(child));
+        TMBRef<TMBVirtualUDFSourceFile> file(child->asSourceFile());
         ASSERT_TRUE(file);
+        EXPECT_TRUE(file->asPromiseFile() && file->asFile() && !file->asVolumeFile() && !file->asDirectory());
         auto node = source->nodeForPath(file->sourceDirectoryPath(), file->sourceFileName());
         ASSERT_TRUE(node && node->asFile()) << file->sourceFileName();
         file->setPromiser(TMBMake<TMBVirtualUDFSourcePromiser>(TMBRef<TMBSourceFile>(node->asFile())));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -206,6 +207,14 @@ TEST(TMBVirtualUDFWriter, ImageOfArrangedVolumeByteLayoutAndStaleProducers) {
     EXPECT_EQ(UDFGetU32(sector(image, 64) + 128), w.files.size());
     EXPECT_EQ(UDFGetU32(sector(image, 64) + 132), w.directories.size() + 1);
     EXPECT_EQ(UDFGetU64(sector(image, 64) + 40), 20 + w.files.size() + w.directories.size() + 1);
+
+    // The imaginary file keeps its entry sector (left empty) and its data room.
+    auto hidden = TMBCast<TMBVirtualUDFFile>(w.volume->childForDirectoryPath("", "HIDDEN"));
+    ASSERT_TRUE(hidden);
+    const uint8_t* hiddenEntry = sector(image, hidden->sectorStart() - 1);
+    EXPECT_TRUE(std::all_of(hiddenEntry, hiddenEntry + 2048, [](uint8_t b) { return b == 0; }));
+    EXPECT_LT(hidden->sectorStart(), P->directoryDataSectorEnd());
+    EXPECT_GE(hidden->objectInFileSegmentsAtIndex(0)->sectorStart(), w.volume->fileSectorBase());
 
     // The stream's data: split into two extents, aligned, packets unchanged.
     auto ts = TMBCast<TMBVirtualUDFFile>(w.volume->childForDirectoryPath("/BDMV/STREAM", "00000.m2ts"));
