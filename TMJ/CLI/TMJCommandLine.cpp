@@ -2,7 +2,9 @@
 
 #include <ostream>
 
+#include "TMJExtractCommand.h"
 #include "TMJInfoCommand.h"
+#include "TMJLayoutCommand.h"
 #include "TMJRewriteCommand.h"
 
 std::string TMJCommandLine::usage() {
@@ -11,7 +13,9 @@ std::string TMJCommandLine::usage() {
            "Prepares Blu-ray (BD-ROM) content for replication and burning.\n"
            "\n"
            "commands:\n"
+           "  extract SOURCE -o IMAGE   write a UDF 2.50 disc image (.iso) of a BDMV source\n"
            "  info SOURCE [--json]      show the index and the movie objects of a BDMV source\n"
+           "  layout SOURCE [--json]    show the sector layout an extracted image of the source has\n"
            "  rewrite SOURCE -o DIR     write the navigation files through tamber's writers into DIR\n"
            "\n"
            "options:\n"
@@ -36,7 +40,9 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
         return 0;
     }
     const std::vector<std::string> commandArguments(arguments.begin() + 1, arguments.end());
+    if (command == "extract") return TMJExtractCommand(out_, err_).run(commandArguments);
     if (command == "info") return TMJInfoCommand(out_, err_).run(commandArguments);
+    if (command == "layout") return TMJLayoutCommand(out_, err_).run(commandArguments);
     if (command == "rewrite") return TMJRewriteCommand(out_, err_).run(commandArguments);
     return badUsage("unknown command \"" + command + "\"");
 }

@@ -1,0 +1,49 @@
+#pragma once
+// Extracting a full image of a source (a BDMV folder, a disc image or a disc) without making a job:
+// the source is copied into a new UDF 2.50 volume that keeps every file, arranged, and the volume's
+// image written into a file, as a background progress operation.
+#include <string>
+
+#include "TMBError.h"
+#include "TMBProgress.h"
+#include "TMBProgressController.h"
+#include "TMBVirtualUDFVolume.h"
+
+class TMJModel;
+
+class TMJDiscImageExtraction {
+public:
+    static constexpr uint32_t sectorAlignment = 32;
+    static constexpr const char* streamDirectoryPath = "/BDMV/STREAM";
+    // Context keys of the operation.
+    static constexpr const char* discPathKey = "discPath";
+    static constexpr const char* imageFilePathKey = "imageFilePath";
+
+    // The volume an extraction writes, made in the model's tree inside its open transaction: a copy of
+    // the source volume named by the identifier (a UDF source keeps its file placement), stream files
+    // marked as transport streams, the root group holding the root directory, arranged, and every
+    // source file served from the model's source volume. Null only when the source has no tree.
+    static TMBRef<TMBVirtualUDFVolume> extractionVolumeWithModel(TMJModel& model, const std::string& volumeIdentifier);
+
+    // False with an error naming the first arrangement problem that keeps the image from being
+    // written (an error or a disaster); notices and warnings pass.
+    static bool verifyArrangement(TMBVirtualUDFVolume& volume, const std::string& sourceName, TMBErrorRef* error);
+
+    // The volume identifier of an image file: its name without extension.
+    static std::string volumeIdentifierForImageFilePath(const std::string& imageFilePath);
+
+    // extractDiscImageOperationWithProgress:error: the whole extraction on the calling thread (the
+    // work of the background operation). The image file is replaced only on success.
+    static bool extractDiscImage(const std::string& discPath, const std::string& imageFilePath, TMBProgress* progress,
+                                 TMBErrorRef* error);
+
+    // Starts the extraction as a background operation named after the image file (main thread) and
+    // answers its group (null with an error when it cannot start). The completion gets the result on
+    // the main thread; its last error says why the extraction failed.
+    static TMBRef<TMBProgressController> startExtraction(const std::string& discPath, const std::string& imageFilePath,
+                                                         TMBProgress::Completion completion, TMBErrorRef* error);
+
+private:
+    static void markStreamFiles(TMBVirtualUDFVolume& volume);
+    static void giveSourcePromisers(TMBVirtualUDFDirectory& directory, TMJModel& model);
+};

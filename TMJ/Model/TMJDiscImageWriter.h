@@ -1,0 +1,37 @@
+#pragma once
+// Writes a volume image pulled from a data producer into an image file: through a new file beside the
+// target that replaces the target only once every byte is written, in 61440-byte chunks through one
+// reused buffer, as the work of a progress operation (progress, cancellation). Whatever goes wrong,
+// the partly written file is removed and an existing file at the target is left as it was.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "TMBError.h"
+
+class TMBDataProducer;
+class TMBProgress;
+
+class TMJDiscImageWriter {
+public:
+    static constexpr uint32_t chunkByteLength = 61440;  // 30 sectors
+
+    // Names the place of an unreadable byte offset of the image for the "cannot be read" error.
+    using OffsetDescriber = std::function<std::string(uint64_t byteOffset)>;
+
+    // Whether an image can be written at the path: it must not be a folder or any other existing
+    // item that is not a file, and its folder must exist. Errors name the path.
+    static bool verifyImageFilePath(const std::string& imageFilePath, TMBErrorRef* error);
+
+    // Writes the producer's bytes to the path. False with the error (the cancel error after a
+    // cancellation); the target is then untouched and no new file remains.
+    static bool writeImageWithDataProducer(TMBDataProducer& producer, const std::string& imageFilePath,
+                                           TMBProgress* progress, const OffsetDescriber& describeOffset,
+                                           TMBErrorRef* error);
+
+private:
+    class TemporaryFile;
+    static std::string resolvedImageFilePath(const std::string& imageFilePath);
+    static bool writeChunks(TMBDataProducer& producer, TemporaryFile& file, TMBProgress* progress,
+                            const OffsetDescriber& describeOffset, TMBErrorRef* error);
+};

@@ -1,0 +1,86 @@
+#include "TMJVolumeLayout.h"
+
+#include <algorithm>
+
+#include "TMBFormat.h"
+#include "TMBVirtualUDFFile.h"
+#include "TMBVirtualUDFFileSegment.h"
+#include "TMBVirtualUDFVolume.h"
+
+namespace {
+std::string segmentKind(TMBVirtualUDFFileSegment& segment) {
+    TMBRef<TMBVirtualUDFFile> file = segment.segmentedFile();
+    if (!file || file->countOfFileSegments() < 2) return file ? file->nodeType() : segment.nodeType();
+    for (std::size_t i = 0, count = file->countOfFileSegments(); i < count; ++i)
+        if (file->objectInFileSegmentsAtIndex(i).get() == &segment) return TMBFormat("%@[%lu]", file->nodeType(), i + 1);
+    return file->nodeType();
+}
+}  // namespace
+
+TMJVolumeLayout::TMJVolumeLayout(TMBVirtualUDFVolume& volume) {
+    totalSectors_ = volume.totalSectors();
+    for (std::size_t i = 0, count = volume.countOfVolumeNodes(); i < count; ++i) {
+        TMBRef<TMBVirtualUDFNode> node = volume.objectInVolumeNodesAtIndex(i);
+        Entry entry{node->sectorStart(), node->sectorLength(), node->nodeType(), {}};
+        if (TMBVirtualUDFFileSegment* segment = node->asFileSegment()) {
+            entry.kind = segmentKind(*segment);
+            entry.name = pathOfNode(*segment);
+        }
+        hasLayerBreak_ = hasLayerBreak_ || node->asLayerBreak();
+        entries_.push_back(std::move(entry));
+    }
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        return a.start != b.start ? a.start < b.start : a.length < b.length;
+    });
+    for (std::size_t i = 0, count = volume.countOfArrangementErrors(); i < count; ++i) {
+        TMBErrorRef error = volume.objectInArrangementErrorsAtIndex(i).object<TMBError>();
+        if (!error) continue;
+        Problem problem{static_cast<uint32_t>(error->objectForKey(TMBVirtualUDFVolume::errorTypeKey).uint64Value()),
+                        error->localizedDescription(), {}, std::nullopt};
+        const TMBValue& nodeName = error->objectForKey(TMBVirtualUDFVolume::errorNodeNameKey);
+        if (nodeName.isString()) problem.nodeName = nodeName.stringValue();
+        const TMBValue& sector = error->objectForKey(TMBVirtualUDFVolume::errorSectorStartKey);
+        if (sector.isNumber()) problem.sectorStart = static_cast<uint32_t>(sector.uint64Value());
+        problems_.push_back(std::move(problem));
+    }
+}
+
+std::string TMJVolumeLayout::typeName(uint32_t type) {
+    switch (type) {
+    case TMBVirtualUDFVolume::errorNotice: return "notice";
+    case TMBVirtualUDFVolume::errorWarning: return "warning";
+    case TMBVirtualUDFVolume::errorError: return "error";
+    case TMBVirtualUDFVolume::errorDisaster: return "disaster";
+    default: return TMBFormat("type %u", type);
+    }
+}
+
+const TMJVolumeLayout::Entry* TMJVolumeLayout::entryAtSector(uint32_t sector) const {
+    auto after = std::upper_bound(entries_.begin(), entries_.end(), sector,
+                                  [](uint32_t s, const Entry& entry) { return s < entry.start; });
+    while (after != entries_.begin()) {
+        --after;
+        if (sector >= after->start && sector - after->start < after->length) return &*after;
+        if (after->length > 0) break;
+    }
+    return nullptr;
+}
+
+std::string TMJVolumeLayout::placeOfByteOffset(uint64_t byteOffset) const {
+    const uint64_t sector = byteOffset / TMBVirtualUDFNode::sectorSize;
+    const Entry* entry = sector <= UINT32_MAX ? entryAtSector(static_cast<uint32_t>(sector)) : nullptr;
+    if (!entry) return TMBFormat("sector %qu", sector);
+    return TMBFormat("%@ (sector %qu)", entry->name.empty() ? entry->kind : entry->name, sector);
+}
+
+std::string TMJVolumeLayout::pathOfNode(TMBVirtualUDFNode& node) {
+    TMBVirtualUDFChild* child = node.asChild();
+    TMBRef<TMBVirtualUDFFile> file;
+    if (TMBVirtualUDFFileSegment* segment = node.asFileSegment()) {
+        file = segment->segmentedFile();
+        child = file.get();
+    }
+    if (!child) return node.nodeName();
+    TMBRef<TMBVirtualUDFDirectory> parent = child->directoryParent();
+    return TMBFormat("%@/%@", parent ? parent->directoryPath() : std::string(), child->outputNodeName());
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The arranged layout of a virtual volume as a plain list in sector order (ambles, file segments,
+// layer break, volume end) with the arrangement's problems: what `tamber layout` prints and what an
+// output names when a sector of the image cannot be read.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TMBVirtualUDFNode;
+class TMBVirtualUDFVolume;
+
+class TMJVolumeLayout {
+public:
+    struct Entry {
+        uint32_t start = 0;
+        uint32_t length = 0;
+        std::string kind;  // the node type; "Stream File[2]" for a segment of a file of several segments
+        std::string name;  // the file's path on the volume for a segment, empty for the other nodes
+    };
+    struct Problem {
+        uint32_t type = 0;  // 0 notice, 1 warning, 2 error, 3 disaster
+        std::string text;
+        std::string nodeName;                // may be empty
+        std::optional<uint32_t> sectorStart;
+    };
+
+    explicit TMJVolumeLayout(TMBVirtualUDFVolume& volume);
+
+    uint32_t totalSectors() const { return totalSectors_; }
+    const std::vector<Entry>& entries() const { return entries_; }
+    const std::vector<Problem>& problems() const { return problems_; }
+    bool hasLayerBreak() const { return hasLayerBreak_; }
+
+    // "error", "warning", ... for a problem type.
+    static std::string typeName(uint32_t type);
+    // The entry that holds the sector, or none for a gap or past the end.
+    const Entry* entryAtSector(uint32_t sector) const;
+    // Where a byte offset of the image lies, for messages: "/BDMV/STREAM/00000.m2ts (sector 4711)".
+    std::string placeOfByteOffset(uint64_t byteOffset) const;
+
+    // The path of a file (or of a segment's file) on the volume, "/BDMV/index.bdmv".
+    static std::string pathOfNode(TMBVirtualUDFNode& node);
+
+private:
+    std::vector<Entry> entries_;
+    std::vector<Problem> problems_;
+    uint32_t totalSectors_ = 0;
+    bool hasLayerBreak_ = false;
+};
