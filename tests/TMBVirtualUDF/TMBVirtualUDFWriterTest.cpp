@@ -322,3 +322,55 @@ TEST(TMBVirtualUDFWriter, VolumeFileHoldsInnerImageAndHandsOnItsDigest) {
     ASSERT_TRUE(outer->getVolumeDigest(handedOn.data()));
     EXPECT_EQ(handedOn, expected);
 }
+
+TEST(TMBVirtualUDFWriter, FileAboveFourGigabytesInASparseImage) {
+    WrittenVolume w;
+    const uint64_t size = 5ull * 1024 * 1024 * 1024 + 123;
+    auto big = TMBVirtualUDFPromiseFile::fileWithByteLength(size, "big.m2ts", w.volume->rootDirectory().get());
+    w.volume->rootGroup()->insertObjectInGroupChildrenAtIndex(w.volume->rootDirectory(), 0);
+    w.volume->rearrangeVolumeNodes();
+    ASSERT_EQ(w.volume->countOfArrangementErrors(), 0u);
+    auto preamble = w.volume->volumePreamble()->sectorDataProducer();
+    auto postamble = w.volume->volumePostamble()->sectorDataProducer();
+    ASSERT_TRUE(preamble && postamble);
+    std::vector<uint8_t> head(preamble->dataByteLength()), tail(postamble->dataByteLength());
+    ASSERT_TRUE(preamble->produceDataInBuffer(head.data(), head.size(), 0));
+    ASSERT_TRUE(postamble->produceDataInBuffer(tail.data(), tail.size(), 0));
+
+    const uint8_t* entry = sector(head, big->sectorStart() - 1);
+    ASSERT_TRUE(validateDescriptor(std::span<const uint8_t>(entry, 2048), 266));
+    EXPECT_EQ(UDFGetU64(entry + 56), size);
+    uint32_t adLength = UDFGetU32(entry + 212);
+    ASSERT_EQ(adLength, 6u * 16);
+    uint64_t total = 0;
+    uint32_t expectedBlock = big->objectInFileSegmentsAtIndex(0)->sectorStart() - 288;
+    for (uint32_t i = 0; i < adLength / 16; ++i) {
+        const uint8_t* ad = entry + 292 + 16 * i;
+        EXPECT_EQ(UDFGetU32(ad + 4), expectedBlock) << i;
+        total += UDFGetU32(ad);
+        expectedBlock += (UDFGetU32(ad) + 2047) / 2048;
+    }
+    EXPECT_EQ(total, size);
+
+    // The image on disk: only the ambles are written, the file's data is a hole.
+    auto path = std::filesystem::temp_directory_path() / ("tamber-big-" + std::to_string(::getpid()) + ".iso");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        out.seekp(static_cast<std::streamoff>(uint64_t{w.volume->volumePostamble()->sectorStart()} * 2048));
+        out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+    }
+    ASSERT_EQ(std::filesystem::file_size(path), uint64_t{w.volume->totalSectors()} * 2048);
+    if (hasTool("udfinfo")) {
+        int status;
+        std::string info = run("udfinfo '" + path.string() + "' 2>&1", status);
+        EXPECT_NE(info.find("numfiles=1\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("udfrev=2.50"), std::string::npos) << info;
+    }
+    if (hasTool("7z")) {
+        int status;
+        std::string list = run("7z l -slt '" + path.string() + "' 2>&1", status);
+        EXPECT_NE(list.find("Path = big.m2ts\nFolder = -\nSize = " + std::to_string(size) + "\n"), std::string::npos) << list;
+    }
+    std::filesystem::remove(path);
+}
