@@ -405,7 +405,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
                                                                uint32_t& runningOffset, TMBErrorRef* error) {
     std::vector<UDFAllocationDescriptor> descriptors;
     if (entry.allocationType == UDFFileEntry::embedded) {
-        if (!entry.embeddedData.empty() && entry.informationLength > 0) {
+        if (entry.informationLength > 0) {
             fail(error, text("s.00110", fileName, "data inside its entry"));
             return nullptr;
         }

@@ -5,6 +5,7 @@
 #include "TMJExtractCommand.h"
 #include "TMJInfoCommand.h"
 #include "TMJLayoutCommand.h"
+#include "TMJLsCommand.h"
 #include "TMJRewriteCommand.h"
 
 std::string TMJCommandLine::usage() {
@@ -16,6 +17,7 @@ std::string TMJCommandLine::usage() {
            "  extract SOURCE -o IMAGE   write a UDF 2.50 disc image (.iso) of a BDMV source\n"
            "  info SOURCE [--json]      show the index and the movie objects of a BDMV source\n"
            "  layout SOURCE [--json]    show the sector layout an extracted image of the source has\n"
+           "  ls SOURCE [--json]        list the files of a source with their sizes, sectors and extents\n"
            "  rewrite SOURCE -o DIR     write the navigation files through tamber's writers into DIR\n"
            "\n"
            "options:\n"
@@ -43,6 +45,7 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
     if (command == "extract") return TMJExtractCommand(out_, err_).run(commandArguments);
     if (command == "info") return TMJInfoCommand(out_, err_).run(commandArguments);
     if (command == "layout") return TMJLayoutCommand(out_, err_).run(commandArguments);
+    if (command == "ls") return TMJLsCommand(out_, err_).run(commandArguments);
     if (command == "rewrite") return TMJRewriteCommand(out_, err_).run(commandArguments);
     return badUsage("unknown command \"" + command + "\"");
 }
