@@ -73,6 +73,10 @@ public:
     // Teardown of the whole tree: drops both values without notifications.
     virtual void clearValues();
 
+    // The serial number of the undo action that last took an atom of this record.
+    uint32_t atomStamp() const { return atomStamp_; }
+    void setAtomStamp(uint32_t stamp) { atomStamp_ = stamp; }
+
     void markModified() { options_ |= TMBPropertyModified; }
     void clearState() { options_ &= ~TMBPropertyModified; }
 
@@ -88,6 +92,7 @@ protected:
     TMBValue immutableValue_, mutableValue_;
     uint32_t options_;
     uint32_t storageFlags_ = 0;  // kind-specific bookkeeping
+    uint32_t atomStamp_ = 0;
     TMBTransactionObjectReference* reference_;
     const TMBTransactionPropertyDescription* description_;
     TMBTransactionCollectionViews* views_ = nullptr;  // collections only, created on first use

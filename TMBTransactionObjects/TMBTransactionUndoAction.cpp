@@ -1,13 +1,32 @@
 #include "TMBTransactionUndoAction.h"
 
+#include <atomic>
+
 #include "TMBFailure.h"
 
+namespace {
+std::atomic<uint32_t> lastSerial{0};
+}
+
+TMBTransactionUndoAction::TMBTransactionUndoAction(std::string undoName) : undoName_(std::move(undoName)), serial_(++lastSerial) {}
+
+// A record gives at most one atom to an action: its stamp tells whether it already gave one here.
 void TMBTransactionUndoAction::addUndoAtom(TMBTransactionUndoAtom atom) {
-    const TMBTransactionProperty* property = &atom.undoProperty();
-    if (!index_.emplace(property, atoms_.size()).second)
+    TMBTransactionProperty& property = atom.undoProperty();
+    if (property.atomStamp() == serial_ || (hasIndex_ && index_.count(&property)))
         TMB_FAIL("TMBTransactionUndoAction", "addUndoAtom:", "Duplicate undo atom property");
+    property.setAtomStamp(serial_);
+    if (hasIndex_) index_.emplace(&property, atoms_.size());
     atoms_.push_back(std::move(atom));
 }
+
+void TMBTransactionUndoAction::buildIndex() {
+    if (hasIndex_) return;
+    index_.reserve(atoms_.size());
+    for (std::size_t i = 0; i < atoms_.size(); ++i) index_.emplace(&atoms_[i].undoProperty(), i);
+    hasIndex_ = true;
+}
+
 
 void TMBTransactionUndoAction::commitMutations() {
     for (TMBTransactionUndoAtom& atom : atoms_) atom.commitMutation();
@@ -23,6 +42,7 @@ void TMBTransactionUndoAction::undoMutations() {
 }
 
 void TMBTransactionUndoAction::mergeUndoAtomsFromAction(const TMBTransactionUndoAction& other) {
+    buildIndex();
     for (const TMBTransactionUndoAtom& atom : other.atoms_)
         if (index_.emplace(&atom.undoProperty(), atoms_.size()).second) atoms_.push_back(atom);
 }

@@ -12,7 +12,7 @@
 
 class TMBTransactionUndoAction final : public TMBObject {
 public:
-    explicit TMBTransactionUndoAction(std::string undoName) : undoName_(std::move(undoName)) {}
+    explicit TMBTransactionUndoAction(std::string undoName);
     TMBTransactionUndoAction(const TMBTransactionUndoAction&) = delete;
     TMBTransactionUndoAction& operator=(const TMBTransactionUndoAction&) = delete;
     std::string className() const override { return "TMBTransactionUndoAction"; }
@@ -23,7 +23,6 @@ public:
     // What the action keeps alive while an undo manager holds it (the context it targets).
     void setOwner(TMBRef<TMBObject> owner) { owner_ = std::move(owner); }
     std::size_t atomCount() const { return atoms_.size(); }
-    bool hasAtomForProperty(const TMBTransactionProperty* property) const { return index_.count(property) != 0; }
 
     // Raises "Duplicate undo atom property" for a second atom of the same record.
     void addUndoAtom(TMBTransactionUndoAtom atom);
@@ -37,6 +36,11 @@ private:
     std::string undoName_;
     TMBRef<TMBTransactionUndoAction> extraUndo_;
     TMBRef<TMBObject> owner_;
+    void buildIndex();
+
+    uint32_t serial_;
     std::vector<TMBTransactionUndoAtom> atoms_;
+    // Records with an atom here; built when first needed (merging), not while a commit records atoms.
     std::unordered_map<const TMBTransactionProperty*, std::size_t> index_;
+    bool hasIndex_ = false;
 };

@@ -205,6 +205,11 @@ TEST(TMBTransactionContext, UndoMisuseFails) {
     EXPECT_FAILURE(other->transactionContext()->undoTransaction(TMBMake<TMBTransactionUndoAction>("x")),
                    "Cannot undo transaction without undo manager");
     EXPECT_FAILURE((TMBTransactionUndoAtom(nullptr, TMBValue())), "Cannot create undo atom for nil property");
+    auto action = TMBMake<TMBTransactionUndoAction>("x");
+    TMBTransactionProperty* title =
+        &root->transactionObjectReference()->propertyAtIndex(static_cast<std::size_t>(root->transactionObjectReference()->indexOfName("title")));
+    action->addUndoAtom(TMBTransactionUndoAtom(title, TMBValue("a")));
+    EXPECT_FAILURE(action->addUndoAtom(TMBTransactionUndoAtom(title, TMBValue("b"))), "Duplicate undo atom property");
 }
 
 TEST(TMBTransactionContext, ChangingTheUndoManagerDropsTheHistory) {
