@@ -17,26 +17,26 @@ TMBTransactionPropertyDescriptions TMBVirtualUDFGroup::transactionPropertyDescri
 }
 
 TMBRef<TMBVirtualUDFGroup> TMBVirtualUDFGroup::groupWithGroupName(const std::string& name,
-                                                                                  TMBVirtualUDFVolume* volume) {
+                                                                  TMBVirtualUDFVolume* volume) {
     TMBRef<TMBVirtualUDFGroup> group = createWithRootObject<TMBVirtualUDFGroup>(rootOf(volume));
     if (!group->initWithVolume(volume, name, "s.00019")) return nullptr;
     return group;
 }
 
 TMBRef<TMBVirtualUDFGroup> TMBVirtualUDFGroup::groupWithGroupName(const std::string& name,
-                                                                                  TMBVirtualUDFGroup* parent) {
+                                                                  TMBVirtualUDFGroup* parent) {
     TMBRef<TMBVirtualUDFGroup> group = groupWithGroupName(name, parent->volume().get());
     if (group) parent->insertObjectInGroupChildrenAtIndex(group, parent->countOfGroupChildren());
     return group;
 }
 
 void TMBVirtualUDFGroup::insertObjectInGroupChildrenAtIndex(const TMBRef<TMBVirtualUDFNode>& child,
-                                                                    std::size_t index) {
+                                                            std::size_t index) {
     TMBVirtualUDFTreeEditor::insert(TMBVirtualUDFTreeEditor::groupTree, this, child.get(), index);
 }
 
 void TMBVirtualUDFGroup::replaceObjectInGroupChildrenAtIndex(std::size_t index,
-                                                                     const TMBRef<TMBVirtualUDFNode>& child) {
+                                                             const TMBRef<TMBVirtualUDFNode>& child) {
     TMBVirtualUDFTreeEditor::replace(TMBVirtualUDFTreeEditor::groupTree, this, index, child.get());
 }
 

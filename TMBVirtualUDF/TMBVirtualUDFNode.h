@@ -91,9 +91,6 @@ protected:
     // The mutable twin of the volume's tree root, for creating nodes in it.
     static const TMBTransactionObject* rootOf(TMBVirtualUDFVolume* volume);
 
-    friend class TMBVirtualUDFGroup;
-    friend class TMBVirtualUDFDirectory;
-    friend class TMBVirtualUDFVolume;
 };
 
 using TMBVirtualUDFNodeRef = TMBRef<TMBVirtualUDFNode>;

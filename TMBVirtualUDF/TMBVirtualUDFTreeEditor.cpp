@@ -20,7 +20,6 @@ TMBVirtualUDFNode* groupParentOf(TMBVirtualUDFNode* item) { return item->groupPa
 
 const TMBVirtualUDFTreeEditor::Tree TMBVirtualUDFTreeEditor::directoryTree = {
     "directoryChildren",
-    "Directory",
     [](TMBVirtualUDFNode* item) { return item->asChild() != nullptr; },
     directoryParentOf,
     [](TMBVirtualUDFNode* item) -> TMBVirtualUDFNode* { return item->asDirectory(); },
@@ -32,7 +31,6 @@ const TMBVirtualUDFTreeEditor::Tree TMBVirtualUDFTreeEditor::directoryTree = {
 
 const TMBVirtualUDFTreeEditor::Tree TMBVirtualUDFTreeEditor::groupTree = {
     "groupChildren",
-    "Group",
     [](TMBVirtualUDFNode*) { return true; },
     groupParentOf,
     [](TMBVirtualUDFNode* item) -> TMBVirtualUDFNode* { return item->asGroup(); },

@@ -12,7 +12,6 @@ class TMBVirtualUDFTreeEditor {
 public:
     struct Tree {
         const char* childrenKey;   // "directoryChildren" or "groupChildren"
-        const char* treeName;      // "Directory" or "Group", for messages
         bool (*acceptsItem)(TMBVirtualUDFNode* item);
         TMBVirtualUDFNode* (*parentOf)(TMBVirtualUDFNode* item);
         // The item when it carries a path in this tree (a directory, a group), else null.

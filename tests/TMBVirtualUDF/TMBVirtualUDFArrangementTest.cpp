@@ -80,7 +80,6 @@ TEST(TMBVirtualUDFArrangement, EntriesDataOrderLinksAndUnplacedFiles) {
     auto first = TMBVirtualUDFGroup::groupWithGroupName("FIRST", v.volume->rootGroup().get());
     b->setGroupParent(first.get());
     v.groupRootDirectory();
-    lonely->setIsImaginary(false);
     v.volume->rearrangeVolumeNodes();
 
     // Entries: root (323 + data), BDMV, then one sector per file in tree order.
