@@ -1,5 +1,7 @@
 #include "TMDTitle.h"
 
+#include <algorithm>
+
 #include "TMBFailure.h"
 #include "TMBFormat.h"
 #include "TMBShared.h"
@@ -32,7 +34,7 @@ TMBRef<TMDIndexFile> TMDTitle::indexFile() const { return primitiveObjectForKey<
 
 TMBRef<TMDTitle> TMDTitle::titleWithPlaybackID(uint32_t playbackID, bool isBdj, bool isInteractive,
                                                uint32_t searchType, const TMBTransactionObject* rootObject) {
-    TMBRef<TMDTitle> title = createWithRootObject<TMDTitle>(rootObject);
+    TMBRef<TMDTitle> title = TMBTransactionObject::createWithRootObject<TMDTitle>(rootObject);
     title->setPrimitiveIsBdj(isBdj);
     title->setPrimitiveIsInteractive(isInteractive);
     title->setPrimitiveSearchType(searchType);

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "TMBError.h"
+#include "TMBFailure.h"
 #include "TMDObject.h"
 
 class TMDIndexFile;
@@ -32,6 +33,11 @@ public:
     // An HDMV movie title without movie object, and a BD-J movie title of object 00000.
     static TMBRef<TMDTitle> hdmvTitleWithRootObject(const TMBTransactionObject* rootObject);
     static TMBRef<TMDTitle> bdjTitleWithRootObject(const TMBTransactionObject* rootObject);
+    // Plain creation is refused: a title is always made as an HDMV or a BD-J title.
+    template <class T>
+    static TMBRef<T> createWithRootObject(const TMBTransactionObject*) {
+        TMB_FAIL("TMDTitle", "initWithTransactionRootObject:", "Initializer cannot be used");
+    }
 
     // Reads one 12-byte entry; null with an error naming the problem for an invalid entry.
     static TMBRef<TMDTitle> titleWithDataBytes(std::span<const uint8_t> bytes, uint32_t titleNumber,

@@ -137,6 +137,7 @@ TEST_F(TMDIndexFileTest, NewFileEditsAndRenumbering) {
     EXPECT_THROW(index->setVersionNumber(0x30333030), TMBInternalInconsistency);
     EXPECT_THROW(index->setAppInfo(TMBValue::Bytes(32, 0)), TMBInternalInconsistency);
     index->setAppInfo(TMBValue::Bytes(34, 7));
+    EXPECT_THROW(TMDTitle::createWithRootObject<TMDTitle>(root.get()), TMBInternalInconsistency);
 
     // An extension set with no entries is not written; one with entries goes after the padded file.
     index->setExtensionSet(TMDExtensionSet::extensionSetWithRootObject(root.get()));
