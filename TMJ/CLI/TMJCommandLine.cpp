@@ -4,6 +4,7 @@
 
 #include "TMJExtractCommand.h"
 #include "TMJInfoCommand.h"
+#include "TMJMenuCommand.h"
 #include "TMJLayoutCommand.h"
 #include "TMJLsCommand.h"
 #include "TMJRewriteCommand.h"
@@ -18,6 +19,8 @@ std::string TMJCommandLine::usage() {
            "  info SOURCE [--json]      show the index and the movie objects of a BDMV source\n"
            "  layout SOURCE [--json]    show the sector layout an extracted image of the source has\n"
            "  ls SOURCE [--json]        list the files of a source with their sizes, sectors and extents\n"
+           "  menu SOURCE --clip N --page P --state normal|selected|activated -o FILE.png\n"
+           "                            render a menu page of a clip with its buttons in a state\n"
            "  rewrite SOURCE -o DIR     write the navigation files through tamber's writers into DIR\n"
            "\n"
            "options:\n"
@@ -46,6 +49,7 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
     if (command == "info") return TMJInfoCommand(out_, err_).run(commandArguments);
     if (command == "layout") return TMJLayoutCommand(out_, err_).run(commandArguments);
     if (command == "ls") return TMJLsCommand(out_, err_).run(commandArguments);
+    if (command == "menu") return TMJMenuCommand(out_, err_).run(commandArguments);
     if (command == "rewrite") return TMJRewriteCommand(out_, err_).run(commandArguments);
     return badUsage("unknown command \"" + command + "\"");
 }

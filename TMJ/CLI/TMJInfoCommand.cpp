@@ -6,6 +6,7 @@
 
 #include "TMBFormat.h"
 #include "TMDContent.h"
+#include "TMJMenuCommand.h"
 #include "TMJPlaylistDescription.h"
 #include "TMJSourceContent.h"
 
@@ -95,7 +96,7 @@ std::string TMJInfoCommand::textDescription(const TMJSourceContent& source) {
         }
     }
     text += TMJPlaylistDescription::text(content);
-    return text;
+    return text + TMJMenuCommand::menusText(source);
 }
 
 std::string TMJInfoCommand::jsonDescription(const TMJSourceContent& source) {
@@ -126,7 +127,8 @@ std::string TMJInfoCommand::jsonDescription(const TMJSourceContent& source) {
                                     {"titles", titles}}},
                      {"movieObjects", movieObjectList},
                      {"playlists", TMJPlaylistDescription::playlistsJson(content)},
-                     {"clips", TMJPlaylistDescription::clipsJson(content)}};
+                     {"clips", TMJPlaylistDescription::clipsJson(content)},
+                     {"menus", TMJMenuCommand::menusJson(source)}};
     return description.dump(2) + "\n";
 }
 
