@@ -73,13 +73,16 @@ int TMJExtractCommand::run(const std::vector<std::string>& arguments) {
             done = true;
         },
         &failure);
+    bool withdrawn = false;
     if (group) {
         bool cancelling = false;
         auto finished = [&] {
             if (interrupted && !cancelling) {
                 cancelling = true;
-                for (const TMBRef<TMBProgressOperation>& operation : group->progressOperations())
+                for (const TMBRef<TMBProgressOperation>& operation : group->progressOperations()) {
+                    withdrawn = withdrawn || !operation->isStarted();
                     operation->setProgressShouldCancel(true);
+                }
             }
             return done && !TMBProgress::hasOperations();
         };
@@ -87,7 +90,8 @@ int TMJExtractCommand::run(const std::vector<std::string>& arguments) {
         }
     }
     TMBProgressController::setDisplayFactory(nullptr);
-    if (failure && failure->isCancel()) {
+    // Work withdrawn before it started ends without an error, and without an image.
+    if ((failure && failure->isCancel()) || (withdrawn && !failure)) {
         err_ << "tamber: extract: cancelled; \"" << imagePath << "\" was not written\n";
         return 130;
     }

@@ -134,6 +134,13 @@ bool TMJDiscImageWriter::writeImageWithDataProducer(TMBDataProducer& producer, c
     return file.replaceImageFile(error);
 }
 
+uint64_t TMJDiscImageWriter::firstUnreadableOffset(TMBDataProducer& producer, char* buffer, uint64_t length,
+                                                  uint64_t offset) {
+    for (uint64_t sector = offset; sector < offset + length; sector += sectorSize)
+        if (!producer.produceDataInBuffer(buffer, std::min<uint64_t>(sectorSize, offset + length - sector), sector)) return sector;
+    return offset;
+}
+
 bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TemporaryFile& file, TMBProgress* progress,
                                      const OffsetDescriber& describeOffset, TMBErrorRef* error) {
     const uint64_t total = producer.dataByteLength();
@@ -154,7 +161,8 @@ bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TemporaryFile& f
         }
         const uint64_t length = std::min<uint64_t>(chunkByteLength, total - offset);
         if (!producer.produceDataInBuffer(buffer.data(), length, offset)) {
-            std::string where = describeOffset ? describeOffset(offset) : TMBFormat("byte %qu", offset);
+            const uint64_t failed = firstUnreadableOffset(producer, buffer.data(), length, offset);
+            std::string where = describeOffset ? describeOffset(failed) : TMBFormat("sector %qu", failed / sectorSize);
             return TMBShared::returnError(error, TMJStrings::table().format("s.00122", where));
         }
         if (!file.write(buffer.data(), static_cast<std::size_t>(length))) return file.writeError(error, errno);

@@ -14,6 +14,7 @@ class TMBProgress;
 
 class TMJDiscImageWriter {
 public:
+    static constexpr uint32_t sectorSize = 2048;
     static constexpr uint32_t chunkByteLength = 61440;  // 30 sectors
 
     // Names the place of an unreadable byte offset of the image for the "cannot be read" error.
@@ -32,6 +33,8 @@ public:
 private:
     class TemporaryFile;
     static std::string resolvedImageFilePath(const std::string& imageFilePath);
+    // The first sector of a chunk that the producer cannot deliver (to name it in the error).
+    static uint64_t firstUnreadableOffset(TMBDataProducer& producer, char* buffer, uint64_t length, uint64_t offset);
     static bool writeChunks(TMBDataProducer& producer, TemporaryFile& file, TMBProgress* progress,
                             const OffsetDescriber& describeOffset, TMBErrorRef* error);
 };

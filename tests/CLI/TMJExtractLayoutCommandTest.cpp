@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "TMJCommandLine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const fs::path testData = TAMBER_TEST_DATA;
+const std::string tamberProgram = TAMBER_BINARY_DIR "/TMJ/CLI/tamber";
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+CommandRun tamber(std::vector<std::string> arguments) {
+    std::ostringstream out, err;
+    const int status = TMJCommandLine(out, err).run(arguments);
+    return {status, out.str(), err.str()};
+}
+
+std::string shellOutput(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    std::size_t n;
+    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    status = pipe ? ::pclose(pipe) : -1;
+    return output;
+}
+
+struct Scratch {
+    fs::path path = fs::temp_directory_path() / ("tamber-cli-extract-" + std::to_string(::getpid()));
+    Scratch() {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Scratch() {
+        std::error_code code;
+        fs::remove_all(path, code);
+    }
+    std::vector<std::string> entries(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+}  // namespace
+
+TEST(TMJLayoutCommand, ListsTheVolumeInSectorOrderAsTextAndJson) {
+    CommandRun text = tamber({"layout", (testData / "disc-simple").string()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Volume \"disc-simple\": "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Stream File      /BDMV/STREAM/00000.m2ts"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Postamble"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Layer break: none"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Problems: none"), std::string::npos) << text.out;
+
+    CommandRun json = tamber({"layout", (testData / "disc-simple").string(), "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    nlohmann::json layout = nlohmann::json::parse(json.out);
+    const auto& nodes = layout["nodes"];
+    ASSERT_GE(nodes.size(), 4u);
+    EXPECT_EQ(nodes.front()["kind"], "Preamble");
+    EXPECT_EQ(nodes.front()["start"], 0);
+    EXPECT_EQ(nodes.back()["kind"], "Volume End");
+    EXPECT_EQ(nodes.back()["start"], layout["sectors"]);
+    EXPECT_EQ(nodes[nodes.size() - 2]["kind"], "Postamble");
+    EXPECT_TRUE(layout["errors"].empty());
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GE(nodes[i]["start"].get<uint32_t>(),
+                      nodes[i - 1]["start"].get<uint32_t>() + nodes[i - 1]["length"].get<uint32_t>()) << "overlap at " << i;
+        }
+        if (nodes[i]["name"] != "") names.insert(nodes[i]["name"].get<std::string>());
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(testData / "disc-simple")) {
+        if (!entry.is_regular_file()) continue;
+        std::string path = "/" + fs::relative(entry.path(), testData / "disc-simple").string();
+        EXPECT_TRUE(names.count(path)) << path;
+        for (const auto& node : nodes)
+            if (node["name"] == path) EXPECT_EQ(node["length"].get<uint64_t>(), (entry.file_size() + 2047) / 2048) << path;
+    }
+}
+
+TEST(TMJExtractCommand, BadInputFailsWithOneLineAndWritesNothing) {
+    Scratch scratch;
+    fs::create_directories(scratch.path / "folder");
+    std::ofstream(scratch.path / "old.iso") << "old";
+    const std::string disc = (testData / "disc-simple").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"missing source", {"extract", (scratch.path / "none").string(), "-o", (scratch.path / "old.iso").string()}, 1, "is not a disc source"},
+        {"folder without BDMV", {"extract", (testData / "ig-menu-stream").string(), "-o", (scratch.path / "old.iso").string()}, 1, "is not a disc source"},
+        {"output is a folder", {"extract", disc, "-o", (scratch.path / "folder").string()}, 1, "is a folder"},
+        {"output folder missing", {"extract", disc, "-o", (scratch.path / "none/x.iso").string()}, 1, "cannot be created in"},
+        {"no output", {"extract", disc}, 2, "no output given"},
+        {"no source", {"extract", "-o", (scratch.path / "x.iso").string()}, 2, "no SOURCE given"},
+        {"unknown option", {"extract", disc, "-o", (scratch.path / "x.iso").string(), "--fast"}, 2, "unknown option"},
+        {"layout of a missing source", {"layout", (scratch.path / "none").string()}, 1, "is not a disc source"},
+    };
+    for (const Case& c : cases) {
+        CommandRun run = tamber(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
+        if (c.status == 1) EXPECT_EQ(lineCount(run.err), 1u) << c.name << ": " << run.err;
+        EXPECT_EQ(scratch.entries(scratch.path), (std::vector<std::string>{"folder", "old.iso"})) << c.name;
+        EXPECT_TRUE(fs::is_empty(scratch.path / "folder")) << c.name;
+    }
+    std::ifstream old(scratch.path / "old.iso");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+
+    CommandRun good = tamber({"extract", disc, "-o", (scratch.path / "old.iso").string()});
+    ASSERT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(fs::file_size(scratch.path / "old.iso") % 2048, 0u);
+    EXPECT_EQ(scratch.entries(scratch.path), (std::vector<std::string>{"folder", "old.iso"}));
+}
+
+// A full disk: a small tmpfs when one can be mounted, else a file size limit on the process.
+TEST(TMJExtractCommand, FullDiskFailsWithOneLineAndLeavesNoFile) {
+    Scratch scratch;
+    fs::path target = scratch.path / "small";
+    fs::create_directories(target);
+    bool mounted = ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=1m") == 0;
+    std::string limit = mounted ? "" : "trap '' XFSZ; ulimit -f 1024; ";
+    int status;
+    std::string err = shellOutput("sh -c \"" + limit + "exec '" + tamberProgram + "' extract '" + (testData / "disc-simple").string() +
+                                      "' -o '" + (target / "full.iso").string() + "'\" 2>&1 >/dev/null",
+                                  status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;
+    EXPECT_EQ(lineCount(err), 1u) << err;
+    EXPECT_NE(err.find(mounted ? "No space left on device" : "File too large"), std::string::npos) << err;
+    EXPECT_TRUE(fs::is_empty(target)) << "partial file left behind";
+    if (mounted) ::umount(target.c_str());
+}

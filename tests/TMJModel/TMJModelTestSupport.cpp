@@ -1,0 +1,91 @@
+#include "TMJModelTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+
+#include "TMBProgressOperation.h"
+#include "TMBProgressResult.h"
+#include "TMBRunLoop.h"
+#include "TMJDiscImageExtraction.h"
+#include "TMJStrings.h"
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    path_ = fs::temp_directory_path() / ("tamber-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code code;
+    fs::remove_all(path_, code);
+}
+
+std::vector<std::string> ScratchFolder::entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::vector<uint8_t> patternBytes(std::size_t length, uint32_t seed) {
+    std::vector<uint8_t> bytes(length);
+    for (auto& byte : bytes) byte = static_cast<uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string runCommand(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return output;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    status = ::pclose(pipe);
+    return output;
+}
+
+bool hasTool(const std::string& tool) {
+    int status;
+    runCommand("command -v " + tool + " >/dev/null 2>&1", status);
+    return status == 0;
+}
+
+TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageFilePath, bool cancel) {
+    bool done = false;
+    TMBErrorRef lastError, startError;
+    TMBRef<TMBProgressController> group = TMJDiscImageExtraction::startExtraction(
+        discPath, imageFilePath,
+        [&](const TMBProgressResult& result) {
+            lastError = result.lastError();
+            done = true;
+        },
+        &startError);
+    if (!group) return startError;
+    if (cancel) {
+        // Cancel while the image is being written.
+        const std::string writing = TMJStrings::table().text("s.00128");
+        TMBRunLoop::main().runUntil([&] { return done || group->progressOperations().front()->actionName() == writing; }, 60);
+        for (const auto& operation : group->progressOperations()) operation->setProgressShouldCancel(true);
+    }
+    EXPECT_TRUE(TMBRunLoop::main().runUntil([&] { return done && !TMBProgress::hasOperations(); }, 300));
+    return lastError;
+}

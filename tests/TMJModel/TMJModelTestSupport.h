@@ -1,0 +1,36 @@
+#pragma once
+// Helpers of the model tests: scratch folders, shell commands, and running an extraction as the
+// background operation it is.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TMBError.h"
+
+// A new empty folder under the system's temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Names of every entry (hidden ones included) directly in the folder.
+    std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<uint8_t> patternBytes(std::size_t length, uint32_t seed);
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> readFile(const std::filesystem::path& path);
+
+std::string runCommand(const std::string& command, int& status);
+bool hasTool(const std::string& tool);
+
+// Runs TMJDiscImageExtraction as a background operation on the main run loop and answers the group's
+// last error (null on success). With `cancel` the operation is asked to cancel once it writes the image.
+TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageFilePath, bool cancel = false);
