@@ -5,7 +5,6 @@
 class TMDClipIGStream : public TMDClipStream {
     TMB_TRANSACTION_CLASS(TMDClipIGStream, TMDClipStream)
 public:
-
     static TMBRef<TMDClipIGStream> clipIGStreamWithRootObject(const TMBTransactionObject* rootObject);
 
 protected:

@@ -17,8 +17,9 @@ constexpr std::size_t fontEntryLength = 6;
 constexpr uint8_t clipStreamType = 1;
 constexpr uint8_t cpiType = 1;
 
+// The file's name for messages (the number of a file read is at most 99999; others get the extension only).
 std::string fileName(uint32_t fileNumber) {
-    return fileNumber <= 99999 ? TMBFormat("%.5ld.clpi", static_cast<long>(fileNumber)) : std::string("clpi");
+    return fileNumber <= TMDContent::maximumFileNumber ? TMDContent::fileNameWithFileNumber(fileNumber, "clpi") : "clpi";
 }
 
 bool fail(std::string* problem, const char* key) {

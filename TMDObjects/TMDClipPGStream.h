@@ -5,7 +5,6 @@
 class TMDClipPGStream : public TMDClipStream {
     TMB_TRANSACTION_CLASS(TMDClipPGStream, TMDClipStream)
 public:
-
     static TMBRef<TMDClipPGStream> clipPGStreamWithRootObject(const TMBTransactionObject* rootObject);
 
 protected:

@@ -14,8 +14,9 @@ namespace {
 constexpr uint32_t playlistStartAddress = 58;
 constexpr uint32_t appInfoLength = 14;
 
+// The file's name for messages (the number of a file read is at most 99999; others get the extension only).
 std::string fileName(uint32_t fileNumber) {
-    return fileNumber <= 99999 ? TMBFormat("%.5ld.mpls", static_cast<long>(fileNumber)) : std::string("mpls");
+    return fileNumber <= TMDContent::maximumFileNumber ? TMDContent::fileNameWithFileNumber(fileNumber, "mpls") : "mpls";
 }
 
 bool fail(std::string* problem, std::string text) {
@@ -61,7 +62,7 @@ TMBRef<TMDPlaylistFile> TMDPlaylistFile::playlistFileWithFileNumber(uint32_t fil
     TMBByteReader data(bytes);
     uint32_t playlistStart = 0, markStart = 0, extensionStart = 0;
     std::string problem;
-    bool ok = playlist->readHeader(data, &playlistStart, &markStart, &extensionStart, &problem) &&
+    bool ok = playlist->readHeader(data, &playlistStart, &markStart, &extensionStart) &&
               data.seek(playlistStart) && playlist->readPlaylist(data, &problem) && data.seek(markStart) &&
               playlist->readMarks(data, &problem);
     TMBRef<TMDExtensionSet> extensions;
@@ -80,7 +81,7 @@ TMBRef<TMDPlaylistFile> TMDPlaylistFile::playlistFileWithFileNumber(uint32_t fil
 }
 
 bool TMDPlaylistFile::readHeader(TMBByteReader& data, uint32_t* playlistStart, uint32_t* markStart,
-                                 uint32_t* extensionStart, std::string* problem) {
+                                 uint32_t* extensionStart) {
     if (data.string(4) != "MPLS") return false;
     setPrimitiveVersionNumber(data.u32be());
     *playlistStart = data.u32be();

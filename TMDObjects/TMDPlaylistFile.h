@@ -56,8 +56,7 @@ public:
     uint32_t filePlayitemCount() const;
 
 private:
-    bool readHeader(TMBByteReader& data, uint32_t* playlistStart, uint32_t* markStart, uint32_t* extensionStart,
-                    std::string* problem);
+    bool readHeader(TMBByteReader& data, uint32_t* playlistStart, uint32_t* markStart, uint32_t* extensionStart);
     bool readPlaylist(TMBByteReader& data, std::string* problem);
     bool readMarks(TMBByteReader& data, std::string* problem);
 };
