@@ -18,17 +18,29 @@ TMB_TRANSACTION_CLASS_DEFINE(TMDFuzzRoot)
 void check(bool condition) {
     if (!condition) std::abort();
 }
+
+// One tree for the whole run (a new tree would rebuild its class tables for every input); each
+// input works in a transaction that is cancelled afterwards.
+TMDFuzzRoot& fuzzRoot() {
+    static TMBRef<TMDFuzzRoot> root = [] {
+        TMBRef<TMDFuzzRoot> made = TMBTransactionRootObject::createRoot<TMDFuzzRoot>();
+        made->endTransactionWithUndoAction("");
+        return made;
+    }();
+    return *root;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TMBRef<TMDFuzzRoot> root = TMBTransactionRootObject::createRoot<TMDFuzzRoot>();
+    TMDFuzzRoot* root = &fuzzRoot();
+    root->beginTransaction();
     TMBErrorRef error;
-    TMBRef<TMDIndexFile> index = TMDIndexFile::indexFileWithData(std::span<const uint8_t>(data, size), root.get(), &error);
+    TMBRef<TMDIndexFile> index = TMDIndexFile::indexFileWithData(std::span<const uint8_t>(data, size), root, &error);
     check(index || (error && !error->localizedDescription().empty()));
     if (index) {
         auto written = index->asFileData();
         if (written) {
-            TMBRef<TMDIndexFile> reread = TMDIndexFile::indexFileWithData(*written, root.get());
+            TMBRef<TMDIndexFile> reread = TMDIndexFile::indexFileWithData(*written, root);
             check(reread != nullptr);
             auto again = reread->asFileData();
             check(again && *again == *written);

@@ -18,13 +18,25 @@ TMB_TRANSACTION_CLASS_DEFINE(TMDFuzzRoot)
 void check(bool condition) {
     if (!condition) std::abort();
 }
+
+// One tree for the whole run (a new tree would rebuild its class tables for every input); each
+// input works in a transaction that is cancelled afterwards.
+TMDFuzzRoot& fuzzRoot() {
+    static TMBRef<TMDFuzzRoot> root = [] {
+        TMBRef<TMDFuzzRoot> made = TMBTransactionRootObject::createRoot<TMDFuzzRoot>();
+        made->endTransactionWithUndoAction("");
+        return made;
+    }();
+    return *root;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TMBRef<TMDFuzzRoot> root = TMBTransactionRootObject::createRoot<TMDFuzzRoot>();
+    TMDFuzzRoot* root = &fuzzRoot();
+    root->beginTransaction();
     TMBErrorRef error;
     TMBRef<TMDMovieObjectFile> file =
-        TMDMovieObjectFile::movieObjectFileWithData(std::span<const uint8_t>(data, size), root.get(), &error);
+        TMDMovieObjectFile::movieObjectFileWithData(std::span<const uint8_t>(data, size), root, &error);
     check(file || (error && !error->localizedDescription().empty()));
     if (file) {
         for (std::size_t i = 0, count = file->countOfMovieObjects(); i < count; ++i) {
@@ -34,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         auto written = file->asFileData();
         check(written != nullptr);
-        TMBRef<TMDMovieObjectFile> reread = TMDMovieObjectFile::movieObjectFileWithData(*written, root.get());
+        TMBRef<TMDMovieObjectFile> reread = TMDMovieObjectFile::movieObjectFileWithData(*written, root);
         check(reread != nullptr);
         auto again = reread->asFileData();
         check(again && *again == *written);
