@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "TMBFormat.h"
 #include "TMDSpecNames.h"
@@ -28,7 +29,12 @@ std::string hexBytes(const uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-void logDiagnostic(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+// Round-trip diagnostics are for developers: written to stderr only when TAMBER_DIAGNOSTICS is set,
+// so that users' output stays clean.
+void logDiagnostic(const std::string& line) {
+    static const bool enabled = std::getenv("TAMBER_DIAGNOSTICS") != nullptr;
+    if (enabled) std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 }  // namespace
 

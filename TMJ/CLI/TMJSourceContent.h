@@ -1,36 +1,32 @@
 #pragma once
-// A BDMV source opened for the command line: the path normalised to the folder that holds BDMV, the
-// folder scanned as a source volume, and its navigation content loaded with its content digest.
+// A BDMV source opened for the command line: a folder (the one that holds BDMV, or BDMV itself) or a
+// UDF disc image opened as the source volume of a job model, with its navigation content loaded and digested.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "TMBError.h"
-#include "TMBSourceMacVolume.h"
-#include "TMBTransactionRootObject.h"
+#include "TMBSourceVolume.h"
 #include "TMDContent.h"
+#include "TMJModel.h"
 
 class TMJSourceContent {
 public:
-    // Accepts the folder that holds BDMV or the BDMV folder itself. False with an error that names
-    // the folder or file and the problem.
+    // Accepts the folder that holds BDMV, the BDMV folder itself or a disc image. False with an error
+    // that names the folder or file and the problem.
     bool open(const std::string& sourcePath, TMBErrorRef* error);
 
-    // The folder that holds BDMV (absolute).
+    // The folder that holds BDMV or the image file (absolute).
     const std::string& basePath() const { return basePath_; }
-    TMBSourceMacVolume& sourceVolume() const { return *sourceVolume_; }
+    TMBSourceVolume& sourceVolume() const { return *model_->sourceVolume(); }
     TMDContent& content() const { return *content_; }
     // The SHA-1 of everything loading read, as 40 lower-case hex digits.
     const std::string& contentDigest() const { return contentDigest_; }
 
-    // The folder holding BDMV for a path given by the user, or empty when there is none.
-    static std::string folderHoldingBdmv(const std::string& sourcePath);
-
 private:
     bool load(const std::string& sourcePath, TMBErrorRef* error);
 
-    TMBRef<TMBTransactionRootObject> root_;
-    TMBRef<TMBSourceMacVolume> sourceVolume_;
+    TMBRef<TMJModel> model_;
     TMBRef<TMDContent> content_;
     std::string basePath_;
     std::string contentDigest_;

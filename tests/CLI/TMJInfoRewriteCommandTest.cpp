@@ -114,7 +114,7 @@ TEST_F(TMJCommandTest, BadInputIsOneLineNamingTheFileAndExitOne) {
         std::function<void(const fs::path&)> damage;
         const char* message;
     } cases[] = {
-        {"no BDMV folder", [](const fs::path& d) { fs::remove_all(d / "BDMV"); }, "no BDMV folder found"},
+        {"no BDMV folder", [](const fs::path& d) { fs::remove_all(d / "BDMV"); }, "is not a disc source"},
         {"index missing", [](const fs::path& d) { fs::remove(d / "BDMV/index.bdmv"); }, "\"BDMV/index.bdmv\" is missing"},
         {"index truncated", [](const fs::path& d) { fs::resize_file(d / "BDMV/index.bdmv", 90); }, "\"BDMV/index.bdmv\" is not valid"},
         {"movie objects truncated", [](const fs::path& d) { fs::resize_file(d / "BDMV/MovieObject.bdmv", 70); },
@@ -151,4 +151,18 @@ TEST_F(TMJCommandTest, BadInputIsOneLineNamingTheFileAndExitOne) {
     EXPECT_EQ(run({"info", "a", "b"}).status, 2);
     EXPECT_EQ(run({"rewrite", disc("disc-simple")}).status, 2);
     EXPECT_EQ(run({"rewrite", disc("disc-simple"), "-o"}).status, 2);
+}
+
+TEST_F(TMJCommandTest, InfoReadsADiscImageLikeItsFolder) {
+    CliRun folder = run({"info", disc("disc-simple"), "--json"});
+    CliRun image = run({"info", disc("disc-simple.iso"), "--json"});
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    ASSERT_EQ(image.status, 0) << image.err;
+    EXPECT_TRUE(image.err.empty()) << image.err;
+    nlohmann::json fromFolder = nlohmann::json::parse(folder.out), fromImage = nlohmann::json::parse(image.out);
+    EXPECT_EQ(fromImage["source"], fs::path(disc("disc-simple.iso")).lexically_normal().string());
+    EXPECT_EQ(fromImage["contentDigest"], fromFolder["contentDigest"]);
+    fromImage.erase("source");
+    fromFolder.erase("source");
+    EXPECT_EQ(fromImage, fromFolder);
 }
