@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestCommands.h"
+
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -25,16 +27,6 @@ CommandRun tamber(std::vector<std::string> arguments) {
     std::ostringstream out, err;
     const int status = TMJCommandLine(out, err).run(arguments);
     return {status, out.str(), err.str()};
-}
-
-std::string shellOutput(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    std::size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    status = pipe ? ::pclose(pipe) : -1;
-    return output;
 }
 
 struct Scratch {
@@ -140,7 +132,7 @@ TEST(TMJExtractCommand, FullDiskFailsWithOneLineAndLeavesNoFile) {
     bool mounted = ::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=1m") == 0;
     std::string limit = mounted ? "" : "trap '' XFSZ; ulimit -f 1024; ";
     int status;
-    std::string err = shellOutput("sh -c \"" + limit + "exec '" + tamberProgram + "' extract '" + (testData / "disc-simple").string() +
+    std::string err = runCommand("sh -c \"" + limit + "exec '" + tamberProgram + "' extract '" + (testData / "disc-simple").string() +
                                       "' -o '" + (target / "full.iso").string() + "'\" 2>&1 >/dev/null",
                                   status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << err;

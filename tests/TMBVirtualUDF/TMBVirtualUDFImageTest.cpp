@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestCommands.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -158,26 +160,6 @@ std::string writeTemporaryImage(const TestImage& image, const std::string& name)
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
     return path.string();
-}
-
-std::string runCommand(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    status = pclose(pipe);
-    return output;
-}
-
-bool toolAvailable(const std::string& tool) {
-    int status;
-    runCommand("command -v " + tool + " >/dev/null 2>&1", status);
-    return status == 0;
 }
 
 }  // namespace
@@ -415,7 +397,7 @@ TEST(TMBVirtualUDFImage, IndependentReadersAcceptTheImage) {
     TestImage image = makeImage(sampleTree(), "SAMPLE_DISC");
     std::string path = writeTemporaryImage(image, "tamber-udf");
     bool checked = false;
-    if (toolAvailable("udfinfo")) {
+    if (hasTool("udfinfo")) {
         checked = true;
         int status;
         std::string info = runCommand("udfinfo '" + path + "' 2>&1", status);
@@ -425,7 +407,7 @@ TEST(TMBVirtualUDFImage, IndependentReadersAcceptTheImage) {
         EXPECT_NE(info.find("numdirs=4"), std::string::npos) << info;
         EXPECT_NE(info.find("vid=SAMPLE_DISC"), std::string::npos) << info;
     }
-    if (toolAvailable("7z")) {
+    if (hasTool("7z")) {
         checked = true;
         int status;
         std::string list = runCommand("7z l -slt '" + path + "' 2>&1", status);

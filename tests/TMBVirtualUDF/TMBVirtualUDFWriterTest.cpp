@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TestCommands.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,26 +116,6 @@ std::vector<uint8_t> produceImage(TMBDataProducer* producer, bool* ok) {
         std::copy(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(length), image.begin() + static_cast<std::ptrdiff_t>(offset));
     }
     return image;
-}
-
-std::string run(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    status = pclose(pipe);
-    return output;
-}
-
-bool hasTool(const std::string& tool) {
-    int status;
-    run("command -v " + tool + " >/dev/null 2>&1", status);
-    return status == 0;
 }
 
 const uint8_t* sector(const std::vector<uint8_t>& image, uint32_t number) { return image.data() + std::size_t{number} * 2048; }
@@ -255,7 +237,7 @@ TEST(TMBVirtualUDFWriter, IndependentReadersGetBackEveryFile) {
     if (hasTool("udfinfo")) {
         checked = true;
         int status;
-        std::string info = run("udfinfo '" + path.string() + "' 2>&1", status);
+        std::string info = runCommand("udfinfo '" + path.string() + "' 2>&1", status);
         EXPECT_EQ(status, 0) << info;
         EXPECT_NE(info.find("udfrev=2.50"), std::string::npos) << info;
         EXPECT_NE(info.find("numfiles=" + std::to_string(w.files.size()) + "\n"), std::string::npos) << info;
@@ -264,7 +246,7 @@ TEST(TMBVirtualUDFWriter, IndependentReadersGetBackEveryFile) {
     if (hasTool("7z")) {
         checked = true;
         int status;
-        std::string list = run("7z l -slt '" + path.string() + "' 2>&1", status);
+        std::string list = runCommand("7z l -slt '" + path.string() + "' 2>&1", status);
         EXPECT_EQ(status, 0) << list.substr(0, 2000);
         for (const auto& [name, data] : w.files) {
             std::string entry = "Path = " + name.substr(1) + "\nFolder = -\nSize = " + std::to_string(data.size()) + "\n";
@@ -363,13 +345,13 @@ TEST(TMBVirtualUDFWriter, FileAboveFourGigabytesInASparseImage) {
     ASSERT_EQ(std::filesystem::file_size(path), uint64_t{w.volume->totalSectors()} * 2048);
     if (hasTool("udfinfo")) {
         int status;
-        std::string info = run("udfinfo '" + path.string() + "' 2>&1", status);
+        std::string info = runCommand("udfinfo '" + path.string() + "' 2>&1", status);
         EXPECT_NE(info.find("numfiles=1\n"), std::string::npos) << info;
         EXPECT_NE(info.find("udfrev=2.50"), std::string::npos) << info;
     }
     if (hasTool("7z")) {
         int status;
-        std::string list = run("7z l -slt '" + path.string() + "' 2>&1", status);
+        std::string list = runCommand("7z l -slt '" + path.string() + "' 2>&1", status);
         EXPECT_NE(list.find("Path = big.m2ts\nFolder = -\nSize = " + std::to_string(size) + "\n"), std::string::npos) << list;
     }
     std::filesystem::remove(path);

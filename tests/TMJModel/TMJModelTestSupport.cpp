@@ -49,26 +49,6 @@ std::vector<uint8_t> readFile(const fs::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string runCommand(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    status = ::pclose(pipe);
-    return output;
-}
-
-bool hasTool(const std::string& tool) {
-    int status;
-    runCommand("command -v " + tool + " >/dev/null 2>&1", status);
-    return status == 0;
-}
-
 TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageFilePath, bool cancel) {
     bool done = false;
     TMBErrorRef lastError, startError;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TMBError.h"
+#include "TestCommands.h"
 
 // A new empty folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchFolder {
@@ -28,8 +29,6 @@ std::vector<uint8_t> patternBytes(std::size_t length, uint32_t seed);
 void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readFile(const std::filesystem::path& path);
 
-std::string runCommand(const std::string& command, int& status);
-bool hasTool(const std::string& tool);
 
 // Runs TMJDiscImageExtraction as a background operation on the main run loop and answers the group's
 // last error (null on success). With `cancel` the operation is asked to cancel once it writes the image.
