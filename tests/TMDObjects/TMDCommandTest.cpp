@@ -215,7 +215,8 @@ std::vector<DescriptionCase> descriptionCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, TMDCommandDescriptionTest, testing::ValuesIn(descriptionCases()));
+INSTANTIATE_TEST_SUITE_P(Commands, TMDCommandDescriptionTest, testing::ValuesIn(descriptionCases()),
+                         [](const testing::TestParamInfo<DescriptionCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(TMDCommand, FixtureMovieObjectCommandsRoundTripAndDescribe) {
     for (const char* disc : {"disc-simple", "disc-multi", "edge-blankpl"}) {
