@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -29,11 +30,10 @@ std::string hexBytes(const uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-// Round-trip diagnostics are for developers: written to stderr only when TAMBER_DIAGNOSTICS is set,
-// so that users' output stays clean.
+std::atomic<bool> diagnosticsEnabled{std::getenv("TAMBER_DIAGNOSTICS") != nullptr};
+
 void logDiagnostic(const std::string& line) {
-    static const bool enabled = std::getenv("TAMBER_DIAGNOSTICS") != nullptr;
-    if (enabled) std::fprintf(stderr, "%s\n", line.c_str());
+    if (diagnosticsEnabled.load(std::memory_order_relaxed)) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace
@@ -44,6 +44,8 @@ uint32_t TMDObject::crc32FromBytes(const uint8_t* bytes, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ bytes[i]) & 0xFF];
     return crc;
 }
+
+void TMDObject::setDiagnosticsEnabled(bool enabled) { diagnosticsEnabled.store(enabled); }
 
 bool TMDObject::compareData(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& candidate) {
     if (reference.size() != candidate.size()) {

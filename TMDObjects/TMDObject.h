@@ -16,6 +16,9 @@ public:
     static uint32_t crc32FromBytes(const uint8_t* bytes, std::size_t length);
     // Diagnostic equality of a reference buffer and a candidate; logs the first difference.
     static bool compareData(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& candidate);
+    // Whether the compare diagnostics reach stderr: off unless TAMBER_DIAGNOSTICS is set, so that
+    // users' output stays clean.
+    static void setDiagnosticsEnabled(bool enabled);
     static bool compareBytes(const uint8_t* reference, const uint8_t* candidate, std::size_t length);
 
     // Display names of coded values, or none.

@@ -35,6 +35,7 @@ TEST(TMDObject, CrcIsTheMpeg2CrcOfRealSections) {
 TEST(TMDObject, CompareDataLogsTheFirstDifference) {
     const std::vector<uint8_t> reference{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     std::vector<uint8_t> candidate = reference;
+    TMDObject::setDiagnosticsEnabled(true);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(TMDObject::compareData(reference, candidate));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -54,6 +55,11 @@ TEST(TMDObject, CompareDataLogsTheFirstDifference) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(TMDObject::compareData(reference, candidate));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Data length (11) should be 10\n");
+
+    TMDObject::setDiagnosticsEnabled(false);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(TMDObject::compareData(reference, candidate));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(TMDObject, SpecNamesComeFromTheLibraryTable) {
