@@ -6,18 +6,10 @@
 #include <cstdlib>
 #include <span>
 
-#include "TMBTransactionRootObject.h"
 #include "TMDClipInfoFile.h"
+#include "TMDFuzzSupport.h"
 
 namespace {
-class TMDClipInfoFuzzRoot : public TMBTransactionRootObject {
-    TMB_TRANSACTION_CLASS(TMDClipInfoFuzzRoot, TMBTransactionRootObject)
-};
-TMB_TRANSACTION_CLASS_DEFINE(TMDClipInfoFuzzRoot)
-
-void check(bool condition) {
-    if (!condition) std::abort();
-}
 
 void lookUpEveryEntryPoint(const TMDClipInfoFile& clipInfo) {
     for (std::size_t m = 0, maps = clipInfo.countOfEntryPointMaps(); m < maps; ++m) {
@@ -39,15 +31,15 @@ void lookUpEveryEntryPoint(const TMDClipInfoFile& clipInfo) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TMBRef<TMDClipInfoFuzzRoot> root = TMBTransactionRootObject::createRoot<TMDClipInfoFuzzRoot>();
+    TMDFuzzRoot* root = beginFuzzInput();
     TMBErrorRef error;
     TMBRef<TMDClipInfoFile> clipInfo =
-        TMDClipInfoFile::clipInfoFileWithFileNumber(1, std::span<const uint8_t>(data, size), root.get(), &error);
+        TMDClipInfoFile::clipInfoFileWithFileNumber(1, std::span<const uint8_t>(data, size), root, &error);
     check(clipInfo || (error && !error->localizedDescription().empty()));
     if (clipInfo) {
         lookUpEveryEntryPoint(*clipInfo);
         if (auto written = clipInfo->asFileData()) {
-            TMBRef<TMDClipInfoFile> reread = TMDClipInfoFile::clipInfoFileWithFileNumber(1, *written, root.get());
+            TMBRef<TMDClipInfoFile> reread = TMDClipInfoFile::clipInfoFileWithFileNumber(1, *written, root);
             check(reread != nullptr);
             auto again = reread->asFileData();
             check(again && *again == *written);

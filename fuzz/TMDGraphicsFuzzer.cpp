@@ -10,22 +10,13 @@
 #include <vector>
 
 #include "TMBMutablePesPacket.h"
-#include "TMBTransactionRootObject.h"
+#include "TMDFuzzSupport.h"
 #include "TMDGraphicsRenderer.h"
 #include "TMDGraphicsSegmentPlist.h"
 #include "TMDIGStream.h"
 #include "TMDMutableGraphicsSegment.h"
 
 namespace {
-
-void check(bool condition) {
-    if (!condition) std::abort();
-}
-
-class FuzzRoot : public TMBTransactionRootObject {
-    TMB_TRANSACTION_CLASS(FuzzRoot, TMBTransactionRootObject)
-};
-TMB_TRANSACTION_CLASS_DEFINE(FuzzRoot)
 
 // The segment through a PES packet must equal the segment read from bare bytes.
 void checkPesPath(std::span<const uint8_t> bytes, const TMDGraphicsSegment* bare) {
@@ -67,7 +58,7 @@ void renderButtons(const TMDIGStream& stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    TMBRef<FuzzRoot> root = TMBTransactionRootObject::createRoot<FuzzRoot>();
+    TMDFuzzRoot* root = beginFuzzInput();
     TMDIGStream::DisplaySet displaySet;
     TMBRef<TMDIGStream> stream;
     bool streamFailed = false;
@@ -90,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         checkDictionary(*segment);
         if (segment->segmentType() != TMDGraphicsSegment::endOfDisplaySet) continue;
         if (!stream) {
-            stream = TMDIGStream::streamWithDisplaySet(displaySet, root.get());
+            stream = TMDIGStream::streamWithDisplaySet(displaySet, root);
             streamFailed = !stream;
         } else {
             streamFailed = !stream->appendDisplaySet(displaySet);

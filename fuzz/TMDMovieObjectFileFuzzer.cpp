@@ -6,34 +6,11 @@
 #include <cstdlib>
 #include <span>
 
+#include "TMDFuzzSupport.h"
 #include "TMDMovieObjectFile.h"
-#include "TMBTransactionRootObject.h"
-
-namespace {
-class TMDFuzzRoot : public TMBTransactionRootObject {
-    TMB_TRANSACTION_CLASS(TMDFuzzRoot, TMBTransactionRootObject)
-};
-TMB_TRANSACTION_CLASS_DEFINE(TMDFuzzRoot)
-
-void check(bool condition) {
-    if (!condition) std::abort();
-}
-
-// One tree for the whole run (a new tree would rebuild its class tables for every input); each
-// input works in a transaction that is cancelled afterwards.
-TMDFuzzRoot& fuzzRoot() {
-    static TMBRef<TMDFuzzRoot> root = [] {
-        TMBRef<TMDFuzzRoot> made = TMBTransactionRootObject::createRoot<TMDFuzzRoot>();
-        made->endTransactionWithUndoAction("");
-        return made;
-    }();
-    return *root;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TMDFuzzRoot* root = &fuzzRoot();
-    root->beginTransaction();
+    TMDFuzzRoot* root = beginFuzzInput();
     TMBErrorRef error;
     TMBRef<TMDMovieObjectFile> file =
         TMDMovieObjectFile::movieObjectFileWithData(std::span<const uint8_t>(data, size), root, &error);

@@ -6,25 +6,14 @@
 #include <cstdlib>
 #include <span>
 
-#include "TMBTransactionRootObject.h"
+#include "TMDFuzzSupport.h"
 #include "TMDPlaylistFile.h"
 
-namespace {
-class TMDPlaylistFuzzRoot : public TMBTransactionRootObject {
-    TMB_TRANSACTION_CLASS(TMDPlaylistFuzzRoot, TMBTransactionRootObject)
-};
-TMB_TRANSACTION_CLASS_DEFINE(TMDPlaylistFuzzRoot)
-
-void check(bool condition) {
-    if (!condition) std::abort();
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TMBRef<TMDPlaylistFuzzRoot> root = TMBTransactionRootObject::createRoot<TMDPlaylistFuzzRoot>();
+    TMDFuzzRoot* root = beginFuzzInput();
     TMBErrorRef error;
     TMBRef<TMDPlaylistFile> playlist =
-        TMDPlaylistFile::playlistFileWithFileNumber(1, std::span<const uint8_t>(data, size), root.get(), &error);
+        TMDPlaylistFile::playlistFileWithFileNumber(1, std::span<const uint8_t>(data, size), root, &error);
     check(playlist || (error && !error->localizedDescription().empty()));
     if (playlist) {
         for (std::size_t i = 0, count = playlist->countOfPlaymarks(); i < count; ++i)
@@ -32,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (std::size_t i = 0, count = playlist->countOfPlayitems(); i < count; ++i)
             check(playlist->objectInPlayitemsAtIndex(i)->mainClip() != nullptr);
         if (auto written = playlist->asFileData()) {
-            TMBRef<TMDPlaylistFile> reread = TMDPlaylistFile::playlistFileWithFileNumber(1, *written, root.get());
+            TMBRef<TMDPlaylistFile> reread = TMDPlaylistFile::playlistFileWithFileNumber(1, *written, root);
             check(reread != nullptr);
             auto again = reread->asFileData();
             check(again && *again == *written);
