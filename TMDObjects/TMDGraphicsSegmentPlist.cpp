@@ -67,6 +67,12 @@ uint64_t read40(TMBByteReader& data) {
 
 }  // namespace
 
+const TMBValue::Array& TMDGraphicsSegmentPlist::arrayField(const TMBValue& plist, const char* key) {
+    static const TMBValue::Array empty;
+    const TMBValue& value = plist[TMBValue(key)];
+    return value.type() == TMBValue::Type::Array ? value.arrayValue() : empty;
+}
+
 TMBValue TMDGraphicsSegmentPlist::decode(const TMDGraphicsSegment& segment) {
     TMBValue plist = dictionary();
     plist.set(Segment::typeKey, number(segment.segmentType()));

@@ -20,6 +20,11 @@ public:
     // command data not a whole number of commands).
     static bool encode(const TMBValue& plist, std::vector<uint8_t>* data);
 
+    // Reading decoded fields: a number (0 when absent), a flag, an array (empty when absent).
+    static uint32_t field(const TMBValue& plist, const char* key) { return static_cast<uint32_t>(plist[TMBValue(key)].uint64Value()); }
+    static bool flagField(const TMBValue& plist, const char* key) { return plist[TMBValue(key)].boolValue(); }
+    static const TMBValue::Array& arrayField(const TMBValue& plist, const char* key);
+
 private:
     static bool decodePalette(TMBByteReader& data, TMBValue& plist);
     static bool decodeObject(TMBByteReader& data, TMBValue& plist);

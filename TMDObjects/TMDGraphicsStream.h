@@ -1,12 +1,18 @@
 #pragma once
 // A decoded graphics stream of a clip: the video geometry and frame rate of its first composition
 // and its epochs, with the conversion of 90 kHz time stamps to video frame indexes.
+#include <vector>
+
 #include "TMDElementaryStream.h"
 #include "TMDGraphicsEpoch.h"
+#include "TMDGraphicsSegment.h"
 
 class TMDGraphicsStream : public TMDElementaryStream {
     TMB_TRANSACTION_CLASS(TMDGraphicsStream, TMDElementaryStream)
 public:
+    // The segments of one display set in stream order, without its end segment.
+    using DisplaySet = std::vector<TMDGraphicsSegmentRef>;
+
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_ARRAY_PROPERTY(TMDGraphicsEpoch, epochs, Epochs)
     // The first composition of the stream continued an epoch.

@@ -2,6 +2,7 @@
 
 #include "TMBtpd.h"
 #include "TMDCommand.h"
+#include "TMDGraphicsSegmentPlist.h"
 #include "TMDIGCut.h"
 #include "TMDIGStep.h"
 
@@ -13,13 +14,9 @@ namespace {
 
 constexpr uint32_t noButton16 = 0xFFFF;
 
-uint32_t field(const TMBValue& plist, const char* key) { return static_cast<uint32_t>(plist[TMBValue(key)].uint64Value()); }
-bool flagField(const TMBValue& plist, const char* key) { return plist[TMBValue(key)].boolValue(); }
-const TMBValue::Array& arrayField(const TMBValue& plist, const char* key) {
-    static const TMBValue::Array empty;
-    const TMBValue& value = plist[TMBValue(key)];
-    return value.type() == TMBValue::Type::Array ? value.arrayValue() : empty;
-}
+constexpr auto field = &TMDGraphicsSegmentPlist::field;
+constexpr auto flagField = &TMDGraphicsSegmentPlist::flagField;
+constexpr auto arrayField = &TMDGraphicsSegmentPlist::arrayField;
 
 }  // namespace
 
@@ -326,27 +323,11 @@ bool TMDIGStream::decodePaletteWithPlist(const TMBValue& plist) {
         roll = TMDGraphicsPaletteRoll::paletteRollWithRootObject(this);
         decoding_.pendingEpoch->insertObjectInPaletteRollsAtIndex(roll, decoding_.pendingEpoch->countOfPaletteRolls());
     }
-    uint32_t count = uint32_t(roll->countOfPalettes());
-    uint32_t version = field(plist, Segment::paletteVersionKey) + (count & ~0xFFu);
-    if (count > 0 && version == count - 1) return true;
-    if (version != count) return false;
-    TMBRef<TMDGraphicsPalette> previous = roll->lastPalette();
-    TMBValue::Bytes entries = previous ? previous->yCrCbTComponentData() : TMBValue::Bytes{};
-    const TMBValue& data = plist[TMBValue(Segment::paletteEntriesKey)];
-    if (data.type() == TMBValue::Type::Data) {
-        const TMBValue::Bytes& bytes = data.dataValue();
-        for (std::size_t offset = 0; offset + 5 <= bytes.size(); offset += 5) {
-            uint8_t entryID = bytes[offset];
-            if (entryID == 255) return false;
-            if (entries.size() < 4 * (std::size_t(entryID) + 1)) entries.resize(4 * (std::size_t(entryID) + 1), 0);
-            // Stored as Y, Cr, Cb, T; the segment carries Y, Cr, Cb, T after the entry id.
-            for (int k = 0; k < 4; ++k) entries[4 * entryID + k] = bytes[offset + 1 + k];
-        }
-    }
-    TMBRef<TMDGraphicsPalette> palette = TMDGraphicsPalette::paletteWithRootObject(this);
-    if (!entries.empty()) palette->setYCrCbTComponentData(entries);
-    roll->insertObjectInPalettesAtIndex(palette, roll->countOfPalettes());
-    return true;
+    const TMBValue& entries = plist[TMBValue(Segment::paletteEntriesKey)];
+    std::span<const uint8_t> bytes;
+    if (entries.type() == TMBValue::Type::Data) bytes = entries.dataValue();
+    TMDGraphicsPaletteRoll::Addition addition = roll->addPaletteVersion(field(plist, Segment::paletteVersionKey), bytes);
+    return addition == TMDGraphicsPaletteRoll::Addition::added || addition == TMDGraphicsPaletteRoll::Addition::repeated;
 }
 
 bool TMDIGStream::decodeFrameRollWithPlist(const TMBValue& plist) {

@@ -14,7 +14,6 @@
 class TMDIGStream : public TMDGraphicsStream {
     TMB_TRANSACTION_CLASS(TMDIGStream, TMDGraphicsStream)
 public:
-    using DisplaySet = std::vector<TMDGraphicsSegmentRef>;
     static constexpr uint32_t streamPid = 0x1400;
 
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {}; }

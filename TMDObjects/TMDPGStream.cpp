@@ -1,0 +1,314 @@
+#include "TMDPGStream.h"
+
+#include <algorithm>
+
+#include "TMBShared.h"
+#include "TMBtpd.h"
+#include "TMDGraphicsRenderer.h"
+#include "TMDGraphicsSegmentPlist.h"
+#include "TMDObjectsStrings.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(TMDPGStream)
+
+using Segment = TMDGraphicsSegment;
+
+namespace {
+
+constexpr auto field = &TMDGraphicsSegmentPlist::field;
+constexpr auto flagField = &TMDGraphicsSegmentPlist::flagField;
+constexpr auto arrayField = &TMDGraphicsSegmentPlist::arrayField;
+
+constexpr uint32_t epochStartState = 2, epochContinueState = 3, acquisitionPointState = 1;
+
+template <class... Args>
+bool fail(std::string* problem, const char* key, const Args&... arguments) {
+    *problem = TMDObjectsStrings::table().format(key, arguments...);
+    return false;
+}
+
+const char* segmentKindName(uint32_t segmentType) {
+    switch (segmentType) {
+        case Segment::paletteDefinition: return "palette definition";
+        case Segment::objectDefinition: return "object definition";
+        case Segment::windowDefinition: return "window definition";
+        case Segment::presentationComposition: return "presentation composition";
+        case Segment::interactiveComposition: return "interactive composition";
+        default: return "end of display set segment";
+    }
+}
+
+}  // namespace
+
+TMBRef<TMDPGStream> TMDPGStream::streamWithRootObject(const TMBTransactionObject* rootObject) {
+    return streamWithPid<TMDPGStream>(streamPid, rootObject);
+}
+
+TMBRef<TMDPGStream> TMDPGStream::streamWithDisplaySet(const DisplaySet& displaySet, const TMBTransactionObject* rootObject,
+                                                      TMBErrorRef* error) {
+    TMBValue composition;
+    if (!displaySet.empty() && displaySet.front()->segmentType() == Segment::presentationComposition)
+        composition = displaySet.front()->segmentPlist();
+    if (composition.isNone()) {
+        TMBShared::returnError(error, TMDObjectsStrings::text("s.00124"));
+        return {};
+    }
+    TMBRef<TMDPGStream> stream = streamWithRootObject(rootObject);
+    stream->setShouldContinue(field(composition, Segment::compositionStateKey) == epochContinueState);
+    stream->setVideoPixelWidth(field(composition, Segment::videoXSizeKey));
+    stream->setVideoPixelHeight(field(composition, Segment::videoYSizeKey));
+    stream->setVideoFrameRateCode(field(composition, Segment::videoFrameRateKey));
+    stream->decoding_.pendingDecoding = true;
+    if (!stream->appendDisplaySet(displaySet, error)) return {};
+    return stream;
+}
+
+bool TMDPGStream::appendDisplaySet(const DisplaySet& displaySet, TMBErrorRef* error) {
+    uint64_t number = ++decoding_.displaySetCount;
+    std::string problem;
+    if (addDisplaySet(displaySet, &problem)) return true;
+    clearDecodingState();
+    return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00100", number, problem));
+}
+
+void TMDPGStream::clearDecodingState() {
+    uint64_t count = decoding_.displaySetCount;
+    decoding_ = DecodingState();
+    decoding_.displaySetCount = count;
+}
+
+bool TMDPGStream::addDisplaySet(const DisplaySet& displaySet, std::string* problem) {
+    if (!decoding_.pendingDecoding) return fail(problem, "s.00101");
+    if (displaySet.empty()) {
+        endPendingEpoch(std::nullopt);
+        for (const TMBRef<TMDPGEpoch>& epoch : decoding_.pendingEpochs) insertObjectInEpochsAtIndex(epoch, countOfEpochs());
+        clearDecodingState();
+        return true;
+    }
+    SetParts parts;
+    if (!splitDisplaySet(displaySet, &parts, problem)) return false;
+    uint32_t state = field(parts.composition, Segment::compositionStateKey);
+    bool isNewEpoch = state == epochStartState || state == epochContinueState;
+    if (!isNewEpoch && !decoding_.pendingEpoch) return true;  // the stream began inside an epoch: nothing to build on
+    bool isRepeat = false;
+    if (!checkCompositionSequence(parts, isNewEpoch, &isRepeat, problem)) return false;
+    uint32_t time = frameIndexForTimeStamp(parts.pts);
+    if (isNewEpoch) {
+        startEpoch(time);
+        for (const TMBValue& plist : parts.windowDefinitions)
+            if (!decodeScenesWithPlist(plist, problem)) return false;
+    } else {
+        for (const TMBValue& plist : parts.windowDefinitions)
+            if (!checkWindowsWithPlist(plist, problem)) return false;
+    }
+    if (flagField(parts.composition, Segment::pcsPaletteUpdatedKey) && !parts.objectDefinitions.empty())
+        return fail(problem, "s.00122");
+    for (const TMBValue& plist : parts.objectDefinitions)
+        if (!decodeFrameRollWithPlist(plist, problem)) return false;
+    for (const TMBValue& plist : parts.paletteDefinitions)
+        if (!decodePaletteWithPlist(plist, problem)) return false;
+    if (isRepeat) return true;
+    decoding_.lastCompositionNumber = field(parts.composition, Segment::compositionNumberKey);
+    decoding_.lastCompositionTime = time;
+    return decodeStepWithComposition(parts.composition, time - decoding_.pendingEpoch->inStreamTimeIndex(), problem);
+}
+
+bool TMDPGStream::splitDisplaySet(const DisplaySet& displaySet, SetParts* parts, std::string* problem) {
+    std::size_t compositions = 0;
+    for (std::size_t i = 0; i < displaySet.size(); ++i) {
+        uint32_t type = displaySet[i]->segmentType();
+        if (type == Segment::presentationComposition) ++compositions;
+        if (type < Segment::paletteDefinition || type > Segment::presentationComposition)
+            return fail(problem, "s.00103", i + 1, segmentKindName(type));
+    }
+    if (compositions != 1) return fail(problem, "s.00102", compositions);
+    for (std::size_t i = 0; i < displaySet.size(); ++i) {
+        const TMDGraphicsSegment& segment = *displaySet[i];
+        TMBValue plist = segment.segmentPlist();
+        if (plist.isNone()) return fail(problem, "s.00104", i + 1, segmentKindName(segment.segmentType()));
+        switch (segment.segmentType()) {
+            case Segment::presentationComposition:
+                parts->composition = plist;
+                parts->pts = segment.pts();
+                break;
+            case Segment::windowDefinition: parts->windowDefinitions.push_back(plist); break;
+            case Segment::objectDefinition: parts->objectDefinitions.push_back(plist); break;
+            default: parts->paletteDefinitions.push_back(plist); break;
+        }
+    }
+    return true;
+}
+
+// Within an epoch each composition number is the previous one plus 1 (modulo 2^16) or, for a set
+// that repeats the composition on screen, the previous one; compositions never go back in time.
+bool TMDPGStream::checkCompositionSequence(const SetParts& parts, bool isNewEpoch, bool* isRepeat, std::string* problem) const {
+    uint32_t number = field(parts.composition, Segment::compositionNumberKey);
+    uint32_t time = frameIndexForTimeStamp(parts.pts);
+    if (!isNewEpoch) {
+        uint32_t last = decoding_.lastCompositionNumber;
+        *isRepeat = number == last;
+        if (!*isRepeat && number != ((last + 1) & 0xFFFF)) return fail(problem, "s.00105", number, last);
+    }
+    if (decoding_.pendingEpoch && !*isRepeat && time < decoding_.lastCompositionTime)
+        return fail(problem, "s.00106", time, decoding_.lastCompositionTime);
+    return true;
+}
+
+void TMDPGStream::startEpoch(uint32_t time) {
+    endPendingEpoch(time);
+    decoding_.pendingObjectIDs.clear();
+    decoding_.pendingPaletteIDs.clear();
+    decoding_.pendingWindowIDs.clear();
+    decoding_.pendingEpoch = TMDPGEpoch::epochWithRootObject(this);
+    decoding_.pendingEpoch->setInStreamTimeIndex(time);
+}
+
+// Ends the cuts still on screen at `endTime` (a frame index within the stream; none at the end of
+// the stream, where they stay open) and keeps the epoch when it shows anything.
+void TMDPGStream::endPendingEpoch(std::optional<uint32_t> endTime) {
+    TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
+    if (!epoch) return;
+    if (endTime)
+        for (const TMBRef<TMDPGCut>& cut : decoding_.openCuts) cut->setOutTimeIndex(*endTime - epoch->inStreamTimeIndex());
+    decoding_.openCuts.clear();
+    if (epoch->inTimeIndex() < epoch->outTimeIndex()) decoding_.pendingEpochs.push_back(epoch);
+    decoding_.pendingEpoch = nullptr;
+}
+
+bool TMDPGStream::decodeScenesWithPlist(const TMBValue& plist, std::string* problem) {
+    TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
+    const TMBValue::Array& windows = arrayField(plist, Segment::windowsKey);
+    std::size_t total = epoch->countOfScenes() + windows.size();
+    if (total > epoch->maximumSceneCount()) return fail(problem, "s.00107", total, epoch->maximumSceneCount());
+    uint64_t videoWidth = videoPixelWidth(), videoHeight = videoPixelHeight();
+    for (const TMBValue& window : windows) {
+        uint32_t windowID = field(window, Segment::windowIDKey);
+        uint64_t x = field(window, Segment::windowXPositionKey), y = field(window, Segment::windowYPositionKey);
+        uint64_t width = field(window, Segment::windowXSizeKey), height = field(window, Segment::windowYSizeKey);
+        if (decoding_.pendingWindowIDs.count(windowID)) return fail(problem, "s.00108", windowID);
+        if (width == 0 || height == 0 || x + width > videoWidth || y + height > videoHeight)
+            return fail(problem, "s.00109", windowID, x, y, width, height, videoWidth, videoHeight);
+        TMBRef<TMDGraphicsScene> scene = TMDGraphicsScene::sceneWithRootObject(this);
+        epoch->insertObjectInScenesAtIndex(scene, epoch->countOfScenes());
+        decoding_.pendingWindowIDs[windowID] = scene;
+    }
+    return true;
+}
+
+bool TMDPGStream::checkWindowsWithPlist(const TMBValue& plist, std::string* problem) const {
+    for (const TMBValue& window : arrayField(plist, Segment::windowsKey)) {
+        uint32_t windowID = field(window, Segment::windowIDKey);
+        if (!decoding_.pendingWindowIDs.count(windowID)) return fail(problem, "s.00123", windowID);
+    }
+    return true;
+}
+
+// An object's first version in the epoch is 0 and every later one the next (modulo 256); the
+// current version again is a repeat. Its size stays and its coded pixels must fit it.
+bool TMDPGStream::decodeFrameRollWithPlist(const TMBValue& plist, std::string* problem) {
+    TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
+    uint32_t objectID = field(plist, Segment::objectIDKey), version = field(plist, Segment::objectVersionKey);
+    uint32_t width = field(plist, Segment::objectXSizeKey), height = field(plist, Segment::objectYSizeKey);
+    const TMBValue& pixels = plist[TMBValue(Segment::objectDataKey)];
+    TMBValue::Bytes pixelData = pixels.type() == TMBValue::Type::Data ? pixels.dataValue() : TMBValue::Bytes{};
+    std::vector<uint8_t> indexes;
+    if (!TMDGraphicsRenderer::decodeRunLength(pixelData, width, height, &indexes))
+        return fail(problem, "s.00112", objectID, width, height);
+    TMBRef<TMDGraphicsFrameRoll>& roll = decoding_.pendingObjectIDs[objectID];
+    if (!roll) {
+        if (epoch->countOfFrameRolls() >= epoch->maximumFrameRollCount()) {
+            decoding_.pendingObjectIDs.erase(objectID);
+            return fail(problem, "s.00113", epoch->maximumFrameRollCount());
+        }
+        roll = TMDGraphicsFrameRoll::frameRollWithPixelSize(TMBSize{float(width), float(height)}, this);
+        epoch->insertObjectInFrameRollsAtIndex(roll, epoch->countOfFrameRolls());
+    }
+    TMBSize size = roll->framePixelSize();
+    if (uint32_t(size.width) != width || uint32_t(size.height) != height)
+        return fail(problem, "s.00111", objectID, uint32_t(size.width), uint32_t(size.height), width, height);
+    uint32_t count = uint32_t(roll->countOfFrames());
+    uint32_t extended = version + (count & ~0xFFu);
+    if (count > 0 && extended == count - 1) return true;
+    if (extended != count) return fail(problem, "s.00110", objectID, version, count & 0xFFu);
+    TMBRef<TMDGraphicsFrame> frame = TMDGraphicsFrame::frameWithRootObject(this);
+    frame->setPixelData(pixelData);
+    roll->insertObjectInFramesAtIndex(frame, count);
+    return true;
+}
+
+bool TMDPGStream::decodePaletteWithPlist(const TMBValue& plist, std::string* problem) {
+    TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
+    uint32_t paletteID = field(plist, Segment::paletteIDKey), version = field(plist, Segment::paletteVersionKey);
+    TMBRef<TMDGraphicsPaletteRoll>& roll = decoding_.pendingPaletteIDs[paletteID];
+    if (!roll) {
+        if (epoch->countOfPaletteRolls() >= epoch->maximumPaletteRollCount()) {
+            decoding_.pendingPaletteIDs.erase(paletteID);
+            return fail(problem, "s.00116", epoch->maximumPaletteRollCount());
+        }
+        roll = TMDGraphicsPaletteRoll::paletteRollWithRootObject(this);
+        epoch->insertObjectInPaletteRollsAtIndex(roll, epoch->countOfPaletteRolls());
+    }
+    const TMBValue& entries = plist[TMBValue(Segment::paletteEntriesKey)];
+    std::span<const uint8_t> bytes;
+    if (entries.type() == TMBValue::Type::Data) bytes = entries.dataValue();
+    uint32_t expected = 0;
+    switch (roll->addPaletteVersion(version, bytes, &expected)) {
+        case TMDGraphicsPaletteRoll::Addition::added:
+        case TMDGraphicsPaletteRoll::Addition::repeated: return true;
+        case TMDGraphicsPaletteRoll::Addition::versionOutOfSequence: return fail(problem, "s.00114", paletteID, version, expected);
+        case TMDGraphicsPaletteRoll::Addition::invalidEntryID: return fail(problem, "s.00115", paletteID);
+    }
+    return false;
+}
+
+// A composition ends the cuts on screen at its time; when it shows objects it becomes a step of the
+// epoch with one open cut per object.
+bool TMDPGStream::decodeStepWithComposition(const TMBValue& composition, uint32_t time, std::string* problem) {
+    TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
+    for (const TMBRef<TMDPGCut>& cut : decoding_.openCuts) cut->setOutTimeIndex(time);
+    decoding_.openCuts.clear();
+    const TMBValue::Array& objects = arrayField(composition, Segment::pcsCompositionObjectsKey);
+    if (objects.empty()) return true;
+    TMBRef<TMDPGStep> step = TMDPGStep::stepWithRootObject(this);
+    if (objects.size() > step->maximumCutCount()) return fail(problem, "s.00117", objects.size(), step->maximumCutCount());
+    uint32_t paletteID = field(composition, Segment::pcsPaletteIDKey);
+    auto roll = decoding_.pendingPaletteIDs.find(paletteID);
+    TMBRef<TMDGraphicsPalette> palette = roll == decoding_.pendingPaletteIDs.end() ? nullptr : roll->second->lastPalette();
+    if (!palette) return fail(problem, "s.00119", paletteID);
+    step->setShouldAcquire(field(composition, Segment::compositionStateKey) == acquisitionPointState);
+    epoch->insertObjectInStepsAtIndex(step, epoch->countOfSteps());
+    for (const TMBValue& object : objects)
+        if (!decodeCutWithPlist(object, step, palette, time, problem)) return false;
+    return true;
+}
+
+// The crop rectangle must start inside the object; parts of it beyond the object are cut off.
+bool TMDPGStream::decodeCutWithPlist(const TMBValue& plist, const TMBRef<TMDPGStep>& step,
+                                     const TMBRef<TMDGraphicsPalette>& palette, uint32_t time, std::string* problem) {
+    uint32_t objectID = field(plist, Segment::compositionObjectIDKey), windowID = field(plist, Segment::compositionWindowIDKey);
+    auto roll = decoding_.pendingObjectIDs.find(objectID);
+    TMBRef<TMDGraphicsFrame> frame = roll == decoding_.pendingObjectIDs.end() ? nullptr : roll->second->lastFrame();
+    if (!frame) return fail(problem, "s.00118", objectID);
+    auto scene = decoding_.pendingWindowIDs.find(windowID);
+    if (scene == decoding_.pendingWindowIDs.end()) return fail(problem, "s.00120", objectID, windowID);
+    TMBRef<TMDPGCut> cut = TMDPGCut::cutWithRootObject(this);
+    if (flagField(plist, Segment::compositionCroppedKey)) {
+        TMBSize size = roll->second->framePixelSize();
+        uint32_t width = uint32_t(size.width), height = uint32_t(size.height);
+        uint32_t x = field(plist, Segment::compositionCropXPositionKey), y = field(plist, Segment::compositionCropYPositionKey);
+        uint32_t cropWidth = field(plist, Segment::compositionCropXSizeKey), cropHeight = field(plist, Segment::compositionCropYSizeKey);
+        if (x >= width || y >= height || cropWidth == 0 || cropHeight == 0)
+            return fail(problem, "s.00121", x, y, cropWidth, cropHeight, objectID, width, height);
+        cut->setFrameCropBounds(TMBRect::rectWithX(float(x), float(y), float(std::min(cropWidth, width - x)),
+                                                   float(std::min(cropHeight, height - y))));
+    }
+    cut->setFramePixelOrigin({float(field(plist, Segment::compositionXPositionKey)), float(field(plist, Segment::compositionYPositionKey))});
+    cut->setShouldForceDisplay(flagField(plist, Segment::compositionForcedOnKey));
+    cut->setInTimeIndex(time);
+    cut->setOutTimeIndex(TMBNotFound32);
+    step->insertObjectInCutsAtIndex(cut, step->countOfCuts());
+    scene->second->insertObjectInCutsAtIndex(cut, scene->second->countOfCuts());
+    frame->insertObjectInCutsAtIndex(cut, frame->countOfCuts());
+    palette->insertObjectInCutsAtIndex(cut, palette->countOfCuts());
+    decoding_.openCuts.push_back(cut);
+    return true;
+}
