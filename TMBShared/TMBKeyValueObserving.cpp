@@ -1,5 +1,8 @@
 #include "TMBKeyValueObserving.h"
 
+#include <algorithm>
+
+#include "TMBKeyValueDependencies.h"
 #include "TMBMainThread.h"
 
 TMBKeyValueObserving& TMBKeyValueObserving::shared() {
@@ -7,21 +10,39 @@ TMBKeyValueObserving& TMBKeyValueObserving::shared() {
     return registry;
 }
 
+// The key followed by every key it is derived from, each once.
+std::vector<std::string> TMBKeyValueObserving::keyWithAffectingKeys(const TMBObject* object, const std::string& key) {
+    std::vector<std::string> keys = {key};
+    auto dependencies = dynamic_cast<const TMBKeyValueDependencies*>(object);
+    if (!dependencies) return keys;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        for (std::string& affecting : dependencies->keyPathsForValuesAffectingValueForKey(keys[i]))
+            if (std::find(keys.begin(), keys.end(), affecting) == keys.end()) keys.push_back(std::move(affecting));
+    return keys;
+}
+
 uint64_t TMBKeyValueObserving::addObserver(const TMBObject* object, const std::string& key, Handler handler) {
+    std::vector<std::string> keys = keyWithAffectingKeys(object, key);
     std::lock_guard lock(mutex_);
-    auto observer = std::make_shared<Observer>(Observer{nextToken_++, object, key, std::move(handler)});
-    observers_.emplace(object, observer);
-    return observer->token;
+    uint64_t token = nextToken_++;
+    observers_.emplace(object, std::make_shared<Observer>(Observer{token, object, key, handler}));
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        Handler asDerived = [handler, key](const TMBObject& changed, const std::string&, Phase phase) { handler(changed, key, phase); };
+        observers_.emplace(object, std::make_shared<Observer>(Observer{token, object, keys[i], std::move(asDerived)}));
+    }
+    return token;
 }
 
 void TMBKeyValueObserving::removeObserver(uint64_t token) {
     std::lock_guard lock(mutex_);
-    for (auto it = observers_.begin(); it != observers_.end(); ++it)
-        if (it->second->token == token) {
-            it->second->removed = true;
-            observers_.erase(it);
-            return;
+    for (auto it = observers_.begin(); it != observers_.end();) {
+        if (it->second->token != token) {
+            ++it;
+            continue;
         }
+        it->second->removed = true;
+        it = observers_.erase(it);
+    }
 }
 
 bool TMBKeyValueObserving::isObserved(const TMBObject& object, const std::string& key) const {

@@ -2,6 +2,8 @@
 // Registry of key-value observers: will-change and did-change of a key on an object reach the
 // observers of that (object, key) pair on the main thread. Changes on other threads are forwarded
 // to the main thread only when somebody observes the pair, so unobserved changes cost one lookup.
+// Observers of a key that an object derives from other keys (TMBKeyValueDependencies) are also
+// told, under the derived key, of the changes of those keys.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,7 +22,8 @@ public:
 
     static TMBKeyValueObserving& shared();
 
-    // Observes changes of the key on the object (identity; not retained). Answers a token.
+    // Observes changes of the key on the object (identity; not retained), and of the keys the object
+    // declares the key to depend on, directly or through other derived keys. Answers a token.
     uint64_t addObserver(const TMBObject* object, const std::string& key, Handler handler);
     void removeObserver(uint64_t token);
 
@@ -38,6 +41,7 @@ private:
     };
     void notify(const TMBObject& object, const std::string& key, Phase phase);
     std::vector<std::shared_ptr<Observer>> observersOf(const TMBObject& object, const std::string& key) const;
+    static std::vector<std::string> keyWithAffectingKeys(const TMBObject* object, const std::string& key);
 
     mutable std::mutex mutex_;
     uint64_t nextToken_ = 1;

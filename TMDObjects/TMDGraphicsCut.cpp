@@ -24,6 +24,24 @@ TMBTransactionPropertyDescriptions TMDGraphicsCut::transactionPropertyDescriptio
 TMBRef<TMDGraphicsFrame> TMDGraphicsCut::graphicsFrame() const { return TMBCast<TMDGraphicsFrame>(frame()); }
 TMBRef<TMDGraphicsPalette> TMDGraphicsCut::graphicsPalette() const { return TMBCast<TMDGraphicsPalette>(palette()); }
 
+void TMDGraphicsCut::setInTimeIndex(uint32_t inTimeIndex) {
+    announceChange(step().get(), "inTimeIndex", [&] { setPrimitiveInTimeIndex(inTimeIndex); });
+}
+
+void TMDGraphicsCut::setOutTimeIndex(uint32_t outTimeIndex) {
+    announceChange(step().get(), "outTimeIndex", [&] { setPrimitiveOutTimeIndex(outTimeIndex); });
+}
+
+void TMDGraphicsCut::setFrameCropBounds(const TMBRect& frameCropBounds) {
+    announceChange(scene().get(), "sceneBounds", [&] { setPrimitiveFrameCropBounds(frameCropBounds); });
+}
+
+uint32_t TMDGraphicsCut::trackedSpanOfCuts(const TMBValue::Array& cuts, bool isIn, const TMBObject* owner, uint32_t& last) {
+    uint32_t value = spanOfCuts(cuts, isIn);
+    if (value != last) announceChange(owner, isIn ? "inTimeIndex" : "outTimeIndex", [&] { last = value; });
+    return value;
+}
+
 uint32_t TMDGraphicsCut::spanOfCuts(const TMBValue::Array& cuts, bool isIn) {
     uint32_t result = TMBNotFound32;
     for (const TMBValue& value : cuts) {

@@ -1,10 +1,11 @@
 #pragma once
 // One version of a graphics object: its run-length coded pixels as the object definition carries
 // them, and the cuts that show it.
+#include "TMBKeyValueDependencies.h"
 #include "TMDGraphicsCut.h"
 #include "TMDObject.h"
 
-class TMDGraphicsFrame : public TMDObject {
+class TMDGraphicsFrame : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsFrame, TMDObject)
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
@@ -13,6 +14,16 @@ public:
     TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts)
     TMB_PROPERTY(TMBValue::Bytes, pixelData, PixelData)
 
-    uint32_t inTimeIndex() const { return TMDGraphicsCut::spanOfCuts(cuts()->allObjects(), true); }
-    uint32_t outTimeIndex() const { return TMDGraphicsCut::spanOfCuts(cuts()->allObjects(), false); }
+    // The span of the cuts; a value that differs from the one computed last is announced as a
+    // change on the frame roll.
+    uint32_t inTimeIndex() const {
+        return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), true, frameRoll().get(), lastInTimeIndex_);
+    }
+    uint32_t outTimeIndex() const {
+        return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), false, frameRoll().get(), lastOutTimeIndex_);
+    }
+    std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
+
+private:
+    mutable uint32_t lastInTimeIndex_ = TMBNotFound32, lastOutTimeIndex_ = TMBNotFound32;
 };

@@ -36,3 +36,8 @@ uint32_t TMDGraphicsFrameRoll::spanOfFrames(bool isIn) const {
     }
     return result;
 }
+
+std::vector<std::string> TMDGraphicsFrameRoll::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+    if (key == "inTimeIndex" || key == "outTimeIndex") return {"frames"};
+    return {};
+}

@@ -1,10 +1,11 @@
 #pragma once
 // All versions (frames) of one graphics object id within an epoch, with the object's pixel size.
 #include "TMBSize.h"
+#include "TMBKeyValueDependencies.h"
 #include "TMDGraphicsFrame.h"
 #include "TMDObject.h"
 
-class TMDGraphicsFrameRoll : public TMDObject {
+class TMDGraphicsFrameRoll : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsFrameRoll, TMDObject)
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
@@ -16,6 +17,8 @@ public:
     uint32_t inTimeIndex() const { return spanOfFrames(true); }
     uint32_t outTimeIndex() const { return spanOfFrames(false); }
     TMBRef<TMDGraphicsFrame> lastFrame() const;
+
+    std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 
 private:
     uint32_t spanOfFrames(bool isIn) const;

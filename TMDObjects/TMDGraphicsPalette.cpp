@@ -110,3 +110,9 @@ std::array<uint32_t, TMDGraphicsPalette::maximumEntryCount> TMDGraphicsPalette::
     }
     return words;
 }
+
+std::vector<std::string> TMDGraphicsPalette::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+    if (key == "entryCount" || key == "argbValueData" || key == "argbComponentData") return {"yCrCbTComponentData"};
+    if (key == "inTimeIndex" || key == "outTimeIndex") return {"cuts"};
+    return {};
+}

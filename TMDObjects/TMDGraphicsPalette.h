@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "TMBKeyValueDependencies.h"
 #include "TMDGraphicsCut.h"
 #include "TMDObject.h"
 
-class TMDGraphicsPalette : public TMDObject {
+class TMDGraphicsPalette : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsPalette, TMDObject)
 public:
     using YCrCbT = std::array<uint8_t, 4>;   // Y, Cr, Cb, T (opacity)
@@ -43,6 +44,16 @@ public:
     static ArgbValues argbValuesFromYCrCbT(const YCrCbT& entry);
     static ArgbComponents argbComponentsFromYCrCbT(const YCrCbT& entry);
 
-    uint32_t inTimeIndex() const { return TMDGraphicsCut::spanOfCuts(cuts()->allObjects(), true); }
-    uint32_t outTimeIndex() const { return TMDGraphicsCut::spanOfCuts(cuts()->allObjects(), false); }
+    // The span of the cuts; a value that differs from the one computed last is announced as a
+    // change on the palette roll.
+    uint32_t inTimeIndex() const {
+        return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), true, paletteRoll().get(), lastInTimeIndex_);
+    }
+    uint32_t outTimeIndex() const {
+        return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), false, paletteRoll().get(), lastOutTimeIndex_);
+    }
+    std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
+
+private:
+    mutable uint32_t lastInTimeIndex_ = TMBNotFound32, lastOutTimeIndex_ = TMBNotFound32;
 };

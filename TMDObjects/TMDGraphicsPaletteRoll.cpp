@@ -55,3 +55,8 @@ TMDGraphicsPaletteRoll::Addition TMDGraphicsPaletteRoll::addPaletteVersion(uint3
     insertObjectInPalettesAtIndex(palette, count);
     return Addition::added;
 }
+
+std::vector<std::string> TMDGraphicsPaletteRoll::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+    if (key == "inTimeIndex" || key == "outTimeIndex") return {"palettes"};
+    return {};
+}

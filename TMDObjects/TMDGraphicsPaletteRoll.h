@@ -2,10 +2,11 @@
 // All versions of one palette id within an epoch, in version order.
 #include <span>
 
+#include "TMBKeyValueDependencies.h"
 #include "TMDGraphicsPalette.h"
 #include "TMDObject.h"
 
-class TMDGraphicsPaletteRoll : public TMDObject {
+class TMDGraphicsPaletteRoll : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsPaletteRoll, TMDObject)
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
@@ -23,6 +24,8 @@ public:
     Addition addPaletteVersion(uint32_t version, std::span<const uint8_t> entries, uint32_t* expectedVersion = nullptr);
     uint32_t inTimeIndex() const { return spanOfPalettes(true); }
     uint32_t outTimeIndex() const { return spanOfPalettes(false); }
+
+    std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 
 private:
     uint32_t spanOfPalettes(bool isIn) const;

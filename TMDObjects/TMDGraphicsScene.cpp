@@ -36,3 +36,8 @@ TMBRect TMDGraphicsScene::sceneBounds() const {
     }
     return bounds;
 }
+
+std::vector<std::string> TMDGraphicsScene::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+    if (key == "sceneBounds") return {"cuts"};
+    return {};
+}

@@ -1,10 +1,11 @@
 #pragma once
 // One area (window) of the graphics plane in a timeline and the cuts drawn into it.
+#include "TMBKeyValueDependencies.h"
 #include "TMBRect.h"
 #include "TMDGraphicsCut.h"
 #include "TMDObject.h"
 
-class TMDGraphicsScene : public TMDObject {
+class TMDGraphicsScene : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsScene, TMDObject)
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
@@ -16,4 +17,5 @@ public:
     // rectangle is found); empty without cuts.
     TMBRect sceneBounds() const;
     uint32_t maximumActiveCutCount() const { return 2; }
+    std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 };

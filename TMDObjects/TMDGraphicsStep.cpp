@@ -11,5 +11,16 @@ TMBTransactionPropertyDescriptions TMDGraphicsStep::transactionPropertyDescripti
     };
 }
 
-uint32_t TMDGraphicsStep::inTimeIndex() const { return TMDGraphicsCut::spanOfCuts(cuts()->allObjects(), true); }
-uint32_t TMDGraphicsStep::outTimeIndex() const { return TMDGraphicsCut::spanOfCuts(cuts()->allObjects(), false); }
+uint32_t TMDGraphicsStep::inTimeIndex() const {
+    return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), true, timeline().get(), lastInTimeIndex_);
+}
+
+uint32_t TMDGraphicsStep::outTimeIndex() const {
+    return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), false, timeline().get(), lastOutTimeIndex_);
+}
+
+std::vector<std::string> TMDGraphicsStep::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+    if (key == "inTimeIndex" || key == "outTimeIndex") return {"cuts"};
+    return {};
+}
+

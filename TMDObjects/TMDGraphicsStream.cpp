@@ -49,3 +49,9 @@ uint64_t TMDGraphicsStream::streamTimeLength() const {
     }
     return length;
 }
+
+std::vector<std::string> TMDGraphicsStream::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+    if (key == "videoFrameRate") return {"videoFrameRateCode"};
+    if (key == "streamTimeLength") return {"epochs"};
+    return {};
+}

@@ -3,11 +3,12 @@
 // and its epochs, with the conversion of 90 kHz time stamps to video frame indexes.
 #include <vector>
 
+#include "TMBKeyValueDependencies.h"
 #include "TMDElementaryStream.h"
 #include "TMDGraphicsEpoch.h"
 #include "TMDGraphicsSegment.h"
 
-class TMDGraphicsStream : public TMDElementaryStream {
+class TMDGraphicsStream : public TMDElementaryStream, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsStream, TMDElementaryStream)
 public:
     // The segments of one display set in stream order, without its end segment.
@@ -32,4 +33,5 @@ public:
     uint32_t frameIndexFloorForTimeStamp(uint64_t timeStamp) const;
     // Sum over the epochs of their start plus their out time index.
     uint64_t streamTimeLength() const;
+    std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 };

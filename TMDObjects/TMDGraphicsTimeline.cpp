@@ -32,3 +32,8 @@ uint32_t TMDGraphicsTimeline::foldedTimeIndex(bool isIn) const {
 
 uint32_t TMDGraphicsTimeline::inTimeIndex() const { return foldedTimeIndex(true); }
 uint32_t TMDGraphicsTimeline::outTimeIndex() const { return foldedTimeIndex(false); }
+
+std::vector<std::string> TMDGraphicsTimeline::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+    if (key == "inTimeIndex" || key == "outTimeIndex") return {"steps"};
+    return {};
+}

@@ -1,11 +1,12 @@
 #pragma once
 // An animation or composition timeline of decoded graphics: its steps (cuts shown together, in
 // time order) and scenes (areas of the graphics plane), with the span of frames it covers.
+#include "TMBKeyValueDependencies.h"
 #include "TMDGraphicsScene.h"
 #include "TMDGraphicsStep.h"
 #include "TMDObject.h"
 
-class TMDGraphicsTimeline : public TMDObject {
+class TMDGraphicsTimeline : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsTimeline, TMDObject)
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
@@ -20,6 +21,8 @@ public:
     virtual uint32_t maximumSceneCount() const { return 2; }
     virtual uint32_t maximumValidStepCount() const { return 1; }
     virtual uint32_t maximumActiveStepCount() const { return 1; }
+
+    std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 
 private:
     uint32_t foldedTimeIndex(bool isIn) const;

@@ -36,3 +36,9 @@ uint32_t TMDIGEpoch::outTimeIndex() const {
     }
     return out;
 }
+
+std::vector<std::string> TMDIGEpoch::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+    if (key == "inTimeIndex") return {};
+    if (key == "outTimeIndex") return {"steps", "updates"};
+    return TMDGraphicsEpoch::keyPathsForValuesAffectingValueForKey(key);
+}

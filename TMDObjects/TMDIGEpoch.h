@@ -35,4 +35,5 @@ public:
     uint32_t maximumPageCount() const { return 255; }
     uint32_t maximumFrameRollCount() const override { return 4096; }
     uint32_t maximumPaletteRollCount() const override { return 256; }
+    std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 };
