@@ -18,8 +18,7 @@ TMBRef<TMBSourceDirectory> TMBSourceDirectory::directoryWithVolume(TMBSourceVolu
                                                                    const std::vector<TMBRef<TMBSourceNode>>& directoryNodes) {
     TMBRef<TMBSourceDirectory> directory = createWithRootObject<TMBSourceDirectory>(&volume);
     directory->initWithVolume(volume, directoryName);
-    for (std::size_t i = 0; i < directoryNodes.size(); ++i)
-        directory->insertPrimitiveObject(TMBValue(directoryNodes[i]), "directoryNodes", i);
+    directory->setPrimitiveValue(TMBValue(TMBValue::Array(directoryNodes.begin(), directoryNodes.end())), "directoryNodes");
     return directory;
 }
 

@@ -42,8 +42,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFFile::fileWithVolume(TMBSourceVolume& volum
     TMBRef<TMBSourceUDFFile> file = createWithRootObject<TMBSourceUDFFile>(&volume);
     file->initWithVolume(volume, fileName, sectorLength, byteLength);
     file->setPrimitiveSectorOffset(sectorOffset);
-    for (std::size_t i = 0; i < fileExtents.size(); ++i)
-        file->insertPrimitiveObject(TMBValue(fileExtents[i]), "fileExtents", i);
+    file->setPrimitiveValue(TMBValue(TMBValue::Array(fileExtents.begin(), fileExtents.end())), "fileExtents");
     return file;
 }
 

@@ -52,10 +52,13 @@ bool isUsableName(const std::string& name) {
 }
 
 // The state of one tree scan: the entries of the directories met so far (a second visit is a
-// loop or a shared directory) and the depth of the directory being read.
+// loop or a shared directory), the depth of the directory being read, and the files and extents
+// made so far, which become volumeFiles and volumeExtents in one go once the tree is read.
 struct TMBSourceUDFVolume::Scan {
     std::set<uint32_t> visitedDirectories;
     uint32_t depth = 0;
+    std::vector<Placement> files;
+    std::vector<Placement> extents;
 };
 
 TMBTransactionPropertyDescriptions TMBSourceUDFVolume::transactionPropertyDescriptions() {
@@ -168,8 +171,8 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
     if (!root) return false;
     setPrimitiveRootDirectory(root);
     buildPathForDirectory(*root);
-    sortVolumeFiles([](TMBSourceFile& a, TMBSourceFile& b) { return a.asUDFFile()->compareUsingSectorOffset(b) < 0; });
-    sortVolumeExtents();
+    setPrimitiveValue(TMBValue(arrayInSectorOrder(scan.files)), "volumeFiles");
+    setPrimitiveValue(TMBValue(arrayInSectorOrder(scan.extents)), "volumeExtents");
     return true;
 }
 
@@ -320,6 +323,73 @@ bool TMBSourceUDFVolume::readEntryData(const UDFFileEntry& entry, uint32_t entry
     return true;
 }
 
+bool TMBSourceUDFVolume::readIdentifiers(std::span<const uint8_t> data, const std::vector<DataRun>& runs,
+                                         std::vector<Identifier>& identifiers, TMBErrorRef* error) {
+    // The sector an identifier starts in, for messages.
+    auto sectorOf = [&runs](std::size_t offset) {
+        const DataRun* holder = &runs.front();
+        for (const DataRun& run : runs)
+            if (run.dataOffset <= offset) holder = &run;
+        return holder->sector + static_cast<uint32_t>((offset - holder->dataOffset) / sectorSize);
+    };
+    std::vector<uint8_t> field;
+    std::size_t offset = 0;
+    while (offset < data.size()) {
+        const std::span<const uint8_t> identifier = data.subspan(offset);
+        if (identifier.size() < fileIdentifierHeaderLength || !validateDescriptor(identifier, fileIdentifierTag))
+            return fail(error, text("s.00005", sectorOf(offset), fileIdentifierTag));
+        const uint8_t characteristics = identifier[18];
+        const uint8_t nameLength = identifier[19];
+        const uint16_t useLength = UDFGetU16(&identifier[36]);
+        const std::size_t length = fileIdentifierHeaderLength + useLength + nameLength;
+        if (length > identifier.size()) return fail(error, text("s.00005", sectorOf(offset), fileIdentifierTag));
+        offset += std::min(identifier.size(), (length + 3) / 4 * 4);
+        if (characteristics & (characteristicParent | characteristicDeleted)) continue;
+
+        const std::span<const uint8_t> nameBytes = identifier.subspan(fileIdentifierHeaderLength + useLength, nameLength);
+        const uint8_t compression = nameLength > 0 ? nameBytes[0] : 0;
+        if (compression != 8 && compression != 16) return fail(error, text("s.00006", compression));
+        // The name read as a d-string whose last byte holds its length.
+        field.assign(nameBytes.begin(), nameBytes.end());
+        field.push_back(nameLength);
+        std::string name = getOSTACompactEncodingString(field.data(), field.size()).value_or("");
+        if (!isUsableName(name)) return fail(error, text("s.00007", name));
+        identifiers.push_back({std::move(name), characteristics, UDFGetU16(&identifier[28]), UDFGetU32(&identifier[24])});
+    }
+    return true;
+}
+
+TMBRef<UDFFileEntry> TMBSourceUDFVolume::readChildEntry(const std::vector<Identifier>& identifiers, std::size_t index,
+                                                        EntryWindow& window, uint32_t* absoluteSector,
+                                                        TMBErrorRef* readError) const {
+    const Identifier& child = identifiers[index];
+    std::optional<uint32_t> sector = partitionMap_->absoluteSector(child.partition, child.block);
+    if (!sector) return nullptr;
+    if (*sector < window.first || *sector - window.first >= window.count) {
+        // The entries of the following children that lie close behind in ascending order come in
+        // with the same read; when that read fails, the entry is read alone for the driver's error.
+        uint32_t last = *sector;
+        for (std::size_t next = index + 1; next < identifiers.size(); ++next) {
+            std::optional<uint32_t> following =
+                partitionMap_->absoluteSector(identifiers[next].partition, identifiers[next].block);
+            if (!following || *following <= last || *following - *sector >= maximumEntryRun) break;
+            last = *following;
+        }
+        window.first = *sector;
+        window.count = last - *sector + 1;
+        window.bytes.resize(std::size_t{window.count} * sectorSize);
+        if (window.count == 1 || !driver_->readFromSector(window.first, window.bytes.data(), window.count, nullptr)) {
+            window.count = 0;
+            window.bytes.resize(sectorSize);
+            if (!driver_->readFromSector(*sector, window.bytes.data(), readError)) return nullptr;
+            window.count = 1;
+        }
+    }
+    *absoluteSector = *sector;
+    const std::size_t start = std::size_t{*sector - window.first} * sectorSize;
+    return UDFFileEntry::fileEntryFromData(std::span<const uint8_t>(window.bytes).subspan(start, sectorSize), child.partition);
+}
+
 TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFFileEntry& entry, uint32_t entrySector,
                                                                       const std::string& directoryName, Scan& scan,
                                                                       TMBErrorRef* error) {
@@ -330,71 +400,43 @@ TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFF
     std::vector<uint8_t> data;
     std::vector<DataRun> runs;
     if (!readEntryData(entry, entrySector, directoryName, data, runs, error)) return nullptr;
-    // The sector an identifier starts in, for messages.
-    auto sectorOf = [&runs](std::size_t offset) {
-        const DataRun* holder = &runs.front();
-        for (const DataRun& run : runs)
-            if (run.dataOffset <= offset) holder = &run;
-        return holder->sector + static_cast<uint32_t>((offset - holder->dataOffset) / sectorSize);
-    };
-    std::vector<TMBRef<TMBSourceNode>> children;
-    uint32_t runningOffset = 0;
-    std::size_t offset = 0;
-    while (offset < data.size()) {
-        const std::span<const uint8_t> identifier = std::span<const uint8_t>(data).subspan(offset);
-        if (identifier.size() < fileIdentifierHeaderLength || !validateDescriptor(identifier, fileIdentifierTag)) {
-            fail(error, text("s.00005", sectorOf(offset), fileIdentifierTag));
-            return nullptr;
-        }
-        const uint8_t characteristics = identifier[18];
-        const uint8_t nameLength = identifier[19];
-        const uint32_t entryBlock = UDFGetU32(&identifier[24]);
-        const uint16_t entryPartition = UDFGetU16(&identifier[28]);
-        const uint16_t useLength = UDFGetU16(&identifier[36]);
-        const std::size_t length = fileIdentifierHeaderLength + useLength + nameLength;
-        if (length > identifier.size()) {
-            fail(error, text("s.00005", sectorOf(offset), fileIdentifierTag));
-            return nullptr;
-        }
-        offset += std::min(identifier.size(), (length + 3) / 4 * 4);
-        if (characteristics & (characteristicParent | characteristicDeleted)) continue;
+    // The children before a damaged identifier are read first, so that their errors come first.
+    std::vector<Identifier> identifiers;
+    TMBErrorRef identifierError;
+    const bool identifiersRead = readIdentifiers(data, runs, identifiers, &identifierError);
 
-        const std::span<const uint8_t> nameBytes = identifier.subspan(fileIdentifierHeaderLength + useLength, nameLength);
-        const uint8_t compression = nameLength > 0 ? nameBytes[0] : 0;
-        if (compression != 8 && compression != 16) {
-            fail(error, text("s.00006", compression));
-            return nullptr;
-        }
-        // The name read as a d-string whose last byte holds its length.
-        std::vector<uint8_t> field(nameBytes.begin(), nameBytes.end());
-        field.push_back(nameLength);
-        const std::string name = getOSTACompactEncodingString(field.data(), field.size()).value_or("");
-        if (!isUsableName(name)) {
-            fail(error, text("s.00007", name));
-            return nullptr;
-        }
-        uint32_t entrySector = 0;
+    std::vector<TMBRef<TMBSourceNode>> children;
+    children.reserve(identifiers.size());
+    EntryWindow window;
+    uint32_t runningOffset = 0;
+    for (std::size_t index = 0; index < identifiers.size(); ++index) {
+        const Identifier& identifier = identifiers[index];
+        uint32_t childSector = 0;
         TMBErrorRef readError;
-        TMBRef<UDFFileEntry> childEntry = readFileEntry(entryPartition, entryBlock, &entrySector, &readError);
+        TMBRef<UDFFileEntry> childEntry = readChildEntry(identifiers, index, window, &childSector, &readError);
         if (!childEntry) {
             if (readError && error) *error = readError;
-            else fail(error, text("s.00008", name));
+            else fail(error, text("s.00008", identifier.name));
             return nullptr;
         }
         TMBRef<TMBSourceNode> child;
-        if (characteristics & characteristicDirectory) {
-            if (!scan.visitedDirectories.insert(entrySector).second) {
-                fail(error, text("s.00008", name));
+        if (identifier.characteristics & characteristicDirectory) {
+            if (!scan.visitedDirectories.insert(childSector).second) {
+                fail(error, text("s.00008", identifier.name));
                 return nullptr;
             }
             ++scan.depth;
-            child = directoryWithFileEntry(*childEntry, entrySector, name, scan, error);
+            child = directoryWithFileEntry(*childEntry, childSector, identifier.name, scan, error);
             --scan.depth;
         } else {
-            child = fileWithFileEntry(*childEntry, name, runningOffset, error);
+            child = fileWithFileEntry(*childEntry, identifier.name, runningOffset, scan, error);
         }
         if (!child) return nullptr;
         children.push_back(child);
+    }
+    if (!identifiersRead) {
+        if (error) *error = identifierError;
+        return nullptr;
     }
     TMBRef<TMBSourceDirectory> directory = TMBSourceDirectory::directoryWithVolume(*this, directoryName, children);
     if (!directory) fail(error, text("s.00012", directoryName));
@@ -402,7 +444,7 @@ TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFF
 }
 
 TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntry& entry, const std::string& fileName,
-                                                               uint32_t& runningOffset, TMBErrorRef* error) {
+                                                               uint32_t& runningOffset, Scan& scan, TMBErrorRef* error) {
     std::vector<UDFAllocationDescriptor> descriptors;
     if (entry.allocationType == UDFFileEntry::embedded) {
         if (entry.informationLength > 0) {
@@ -440,7 +482,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
             return nullptr;
         }
         fileOffset = fileOffset ? std::min(*fileOffset, sectorOffset) : sectorOffset;
-        if (!createExtentForFile(fileName, sectorOffset, sectors, descriptor.fileLength, extents, error)) return nullptr;
+        if (!createExtentForFile(fileName, sectorOffset, sectors, descriptor.fileLength, extents, scan, error)) return nullptr;
         sectorSum += sectors;
         byteSum += descriptor.fileLength;
     }
@@ -455,7 +497,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
         return nullptr;
     }
     if (extents.empty()) {
-        if (!createExtentForFile(fileName, runningOffset, 0, 0, extents, error)) return nullptr;
+        if (!createExtentForFile(fileName, runningOffset, 0, 0, extents, scan, error)) return nullptr;
         fileOffset = runningOffset;
     }
     TMBRef<TMBSourceUDFFile> file = TMBSourceUDFFile::fileWithVolume(*this, fileName, *fileOffset,
@@ -464,7 +506,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
         fail(error, text("s.00011", fileName));
         return nullptr;
     }
-    addVolumeFile(file);
+    scan.files.push_back({*fileOffset, static_cast<uint32_t>(sectorSum), TMBValue(file)});
     runningOffset = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*fileOffset} + sectorSum, UINT32_MAX));
     return file;
 }
@@ -479,20 +521,29 @@ bool TMBSourceUDFVolume::validateExtentForFile(const std::string& fileName, uint
 
 bool TMBSourceUDFVolume::createExtentForFile(const std::string& fileName, uint32_t sectorOffset, uint64_t sectorLength64,
                                              uint64_t byteLength, std::vector<TMBRef<TMBSourceUDFExtent>>& extents,
-                                             TMBErrorRef* error) {
+                                             Scan& scan, TMBErrorRef* error) {
     if (!validateExtentForFile(fileName, sectorOffset, sectorLength64, error)) return false;
     TMBRef<TMBSourceUDFExtent> extent =
         TMBSourceUDFExtent::extentWithVolume(*this, sectorOffset, static_cast<uint32_t>(sectorLength64), byteLength);
     if (!extent) return fail(error, text("s.00004", fileName));
     extents.push_back(extent);
-    insertPrimitiveObject(TMBValue(extent), "volumeExtents", countOfVolumeExtents());
+    scan.extents.push_back({sectorOffset, static_cast<uint32_t>(sectorLength64), TMBValue(extent)});
     return true;
 }
 
-void TMBSourceUDFVolume::sortVolumeExtents() {
-    TMBValue::Array extents = volumeExtents()->allObjects();
-    std::stable_sort(extents.begin(), extents.end(), [](const TMBValue& a, const TMBValue& b) {
-        return a.object<TMBSourceUDFExtent>()->compareUsingSectorOffset(b.object<TMBSourceUDFExtent>().get()) < 0;
-    });
-    setPrimitiveValue(TMBValue(extents), "volumeExtents");
+TMBValue::Array TMBSourceUDFVolume::arrayInSectorOrder(const std::vector<Placement>& placements) {
+    // Smaller sector offset first, then smaller sector length; the scan order among equals.
+    auto ordersBefore = [&placements](std::size_t a, std::size_t b) {
+        const Placement& first = placements[a];
+        const Placement& second = placements[b];
+        return first.sectorOffset != second.sectorOffset ? first.sectorOffset < second.sectorOffset
+                                                         : first.sectorLength < second.sectorLength;
+    };
+    std::vector<std::size_t> order(placements.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (!std::is_sorted(order.begin(), order.end(), ordersBefore)) std::stable_sort(order.begin(), order.end(), ordersBefore);
+    TMBValue::Array objects;
+    objects.reserve(placements.size());
+    for (std::size_t index : order) objects.push_back(placements[index].object);
+    return objects;
 }

@@ -26,6 +26,8 @@ public:
     static constexpr uint64_t maximumDirectoryLength = 64 * 1024 * 1024;
     // How far back from the end of the medium the last recorded sector is looked for.
     static constexpr uint32_t maximumTrailingEmptySectors = 65536;
+    // The most sectors read at once for the entries of a directory's children.
+    static constexpr uint32_t maximumEntryRun = 32;
 
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(bool, isVolumeUDF2, IsVolumeUDF2)
@@ -51,6 +53,25 @@ public:
 
 private:
     struct Scan;
+    // A file or extent with the sectors it starts at and covers, for ordering.
+    struct Placement {
+        uint32_t sectorOffset;
+        uint32_t sectorLength;
+        TMBValue object;
+    };
+    // A child a directory names: its name, identifier characteristics and the block of its entry.
+    struct Identifier {
+        std::string name;
+        uint8_t characteristics;
+        uint16_t partition;
+        uint32_t block;
+    };
+    // Sectors read at once for the entries of a directory's children.
+    struct EntryWindow {
+        uint32_t first = 0;
+        uint32_t count = 0;
+        std::vector<uint8_t> bytes;
+    };
     // Where a part of an entry's data was read from: its offset in the data and its first sector.
     struct DataRun {
         std::size_t dataOffset;
@@ -73,16 +94,25 @@ private:
     bool collectAllocationDescriptors(const UDFFileEntry& entry, const std::string& name,
                                       std::vector<UDFAllocationDescriptor>& descriptors, TMBErrorRef* error);
 
+    // The children a directory's data name, in order, up to the first damaged identifier (false
+    // with its error).
+    static bool readIdentifiers(std::span<const uint8_t> data, const std::vector<DataRun>& runs,
+                                std::vector<Identifier>& identifiers, TMBErrorRef* error);
+    // The entry of a directory's child, as readFileEntry does, read through the window.
+    TMBRef<UDFFileEntry> readChildEntry(const std::vector<Identifier>& identifiers, std::size_t index, EntryWindow& window,
+                                        uint32_t* absoluteSector, TMBErrorRef* readError) const;
     TMBRef<TMBSourceDirectory> directoryWithFileEntry(const UDFFileEntry& entry, uint32_t entrySector,
                                                       const std::string& directoryName,
                                                       Scan& scan, TMBErrorRef* error);
     TMBRef<TMBSourceUDFFile> fileWithFileEntry(const UDFFileEntry& entry, const std::string& fileName,
-                                               uint32_t& runningOffset, TMBErrorRef* error);
+                                               uint32_t& runningOffset, Scan& scan, TMBErrorRef* error);
     bool createExtentForFile(const std::string& fileName, uint32_t sectorOffset, uint64_t sectorLength64,
-                             uint64_t byteLength, std::vector<TMBRef<TMBSourceUDFExtent>>& extents, TMBErrorRef* error);
+                             uint64_t byteLength, std::vector<TMBRef<TMBSourceUDFExtent>>& extents, Scan& scan,
+                             TMBErrorRef* error);
     bool validateExtentForFile(const std::string& fileName, uint32_t sectorOffset, uint64_t sectorLength64,
                                TMBErrorRef* error) const;
-    void sortVolumeExtents();
+    // The objects ordered by their placements (compareUsingSectorOffset: of files and extents).
+    static TMBValue::Array arrayInSectorOrder(const std::vector<Placement>& placements);
 
     TMBRef<UDFDriver> driver_;
     std::optional<UDFPartitionMap> partitionMap_;

@@ -8,24 +8,39 @@
 
 namespace {
 
-constexpr std::array<uint16_t, 256> makeCrcTable() {
-    std::array<uint16_t, 256> table{};
+// crcTables[m][v]: the CRC state after the byte v followed by m zero bytes, from a state of 0. The
+// CRC is linear, so eight bytes fold into the state with eight independent look-ups.
+constexpr int crcSlices = 8;
+using CrcTables = std::array<std::array<uint16_t, 256>, crcSlices>;
+
+constexpr CrcTables makeCrcTables() {
+    CrcTables tables{};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t crc = static_cast<uint16_t>(i << 8);
         for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-        table[i] = crc;
+        tables[0][i] = crc;
     }
-    return table;
+    for (int m = 1; m < crcSlices; ++m)
+        for (unsigned i = 0; i < 256; ++i) {
+            const uint16_t previous = tables[m - 1][i];
+            tables[m][i] = static_cast<uint16_t>((previous << 8) ^ tables[0][previous >> 8]);
+        }
+    return tables;
 }
 
-constexpr std::array<uint16_t, 256> crcTable = makeCrcTable();
+constexpr CrcTables crcTables = makeCrcTables();
 
 }  // namespace
 
 uint16_t UDF_crc_check(const uint8_t* buffer, std::size_t start, std::size_t length) {
+    const auto& t = crcTables;
     uint16_t crc = 0;
     const uint8_t* p = buffer + start;
-    for (std::size_t i = 0; i < length; ++i) crc = static_cast<uint16_t>((crc << 8) ^ crcTable[((crc >> 8) ^ p[i]) & 0xFF]);
+    for (; length >= crcSlices; length -= crcSlices, p += crcSlices) {
+        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
+                                    t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; length > 0; --length, ++p) crc = static_cast<uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ *p) & 0xFF]);
     return crc;
 }
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include "TMBFormat.h"
+#include "TMBShared.h"
 #include "TMBSourceUDFVolume.h"
 #include "TMBSourceVolumeOpener.h"
 #include "TMBTransactionRootObject.h"
@@ -330,6 +332,10 @@ TEST_F(TMBSourceUDFVolumeTest, DamagedStructuresAreRefusedWithAClearError) {
         {"first extent not whole sectors", [](auto& image) {
              image.editEntry("a.m2ts", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry), 4000); });
          }, "\"a.m2ts\" has a data extent that does not end"},
+        {"damaged name after a folder with a damaged file: the folder's error comes first", [](auto& image) {
+             image.editEntry("a.m2ts", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry), 4000); });
+             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[38 + UDFGetU16(fid + 36)] = 9; });
+         }, "\"a.m2ts\" has a data extent that does not end"},
         {"deleted entry is left out", [](auto& image) {
              editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[18] = 0x04; });
          }, "opened"},
@@ -372,4 +378,52 @@ TEST_F(TMBSourceUDFVolumeTest, HiddenFoldersAreFoldersAndDeletedEntriesAreLeftOu
     EXPECT_TRUE(volume->directoryForPath("/BDMV/STREAM"));
     EXPECT_FALSE(volume->nodeForPath("", "hello.txt"));
     EXPECT_EQ(volume->countOfVolumeFiles(), 1u);
+}
+
+namespace {
+// Reads an image through an image driver, records every request and fails those that touch one
+// sector.
+class SectorFailingDriver : public UDFDriver {
+public:
+    SectorFailingDriver(TMBRef<UDFDriver> image, uint32_t failingSector) : image_(std::move(image)), failing_(failingSector) {}
+    bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) override {
+        requests.push_back({sector, count});
+        if (failing_ >= sector && failing_ - sector < count)
+            return TMBShared::returnError(error, TMBFormat("unreadable sectors %ld to %ld", sector, sector + count - 1));
+        return image_->readFromSector(sector, buffer, count, error);
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> requests;
+
+private:
+    TMBRef<UDFDriver> image_;
+    uint32_t failing_;
+};
+}  // namespace
+
+TEST_F(TMBSourceUDFVolumeTest, UnreadableChildEntryIsNamedAloneAfterItsRunFails) {
+    Directory tree;
+    Directory folder{"FOLDER", {}, {}};
+    for (int i = 0; i < 6; ++i) folder.files.push_back({"f" + std::to_string(i), pattern(10, i), {}});
+    tree.directories.push_back(folder);
+    UDFTestImages::Image written = UDFTestImages::makeImage(tree, "RUNS");
+    const uint32_t failing = written.node("f3").sectorStart - 1;
+    image = UDFTestImages::temporaryFile(written.bytes, "entry-runs");
+    TMBRef<UDFDriver> imageDriver;
+    ASSERT_TRUE(UDFImageDriver::getDriverForImageFile(image.path(), false, &imageDriver, nullptr));
+
+    TMBRef<SectorFailingDriver> driver = TMBMake<SectorFailingDriver>(imageDriver, failing);
+    TMBErrorRef error;
+    EXPECT_FALSE(TMBSourceUDFVolume::sourceVolumeWithDriver(driver, root.get(), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(), TMBFormat("unreadable sectors %ld to %ld", failing, failing));
+    const bool triedInARun = std::any_of(driver->requests.begin(), driver->requests.end(), [&](const auto& request) {
+        return request.second > 1 && failing >= request.first && failing - request.first < request.second;
+    });
+    EXPECT_TRUE(triedInARun) << "the entries of adjacent children are read together";
+
+    TMBRef<SectorFailingDriver> intact = TMBMake<SectorFailingDriver>(imageDriver, UINT32_MAX);
+    TMBRef<TMBSourceUDFVolume> opened = TMBSourceUDFVolume::sourceVolumeWithDriver(intact, root.get(), &error);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->countOfVolumeFiles(), 6u);
+    EXPECT_EQ(*TMBSourceVolume::allDataFromSourceFile(opened->nodeForPath("/FOLDER", "f3").get()), pattern(10, 3));
 }

@@ -43,7 +43,7 @@ TEST(UDFTag, CrcMatchesKnownValuesAndBitwiseReference) {
     uint32_t seed = 12345;
     for (auto& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
     for (std::size_t start : {0u, 1u, 17u}) {
-        for (std::size_t length : {0u, 1u, 2u, 495u, 2032u}) {
+        for (std::size_t length : {0u, 1u, 2u, 7u, 8u, 9u, 16u, 495u, 2032u}) {
             std::vector<uint8_t> part(noise.begin() + start, noise.begin() + start + length);
             EXPECT_EQ(UDF_crc_check(noise.data(), start, length), referenceCrc(part)) << start << " " << length;
         }
