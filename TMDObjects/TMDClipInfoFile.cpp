@@ -5,6 +5,7 @@
 #include "TMBShared.h"
 #include "TMBtpd.h"
 #include "TMDContent.h"
+#include "TMDIGStream.h"
 #include "TMDObjectsStrings.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDClipInfoFile)
@@ -54,7 +55,7 @@ TMBTransactionPropertyDescriptions TMDClipInfoFile::transactionPropertyDescripti
         TMBtpd::property("programMapPid").attributes("TI,D"),
         TMBtpd::dictionary("clipStreams", TMDClipStream::transactionClass()).attributes("T@,D"),
         TMBtpd::array("entryPointMaps", TMDEntryPointMap::transactionClass()).attributes("T@,D"),
-        TMBtpd::dictionary("elementaryStreams", "clipInfo").attributes("T@,D"),
+        TMBtpd::dictionary("elementaryStreams", "clipInfo", TMDElementaryStream::transactionClass()).attributes("T@,D").companion("T@,R,D"),
         TMBtpd::property("extensionSet", TMDExtensionSet::transactionClass()).attributes("T@,D"),
     };
 }
@@ -63,6 +64,11 @@ TMBRef<TMDClipInfoFile> TMDClipInfoFile::clipInfoFileWithRootObject(const TMBTra
     TMBRef<TMDClipInfoFile> clipInfo = createWithRootObject<TMDClipInfoFile>(rootObject);
     clipInfo->setPrimitiveVersionNumber(versionNumber0200);
     return clipInfo;
+}
+
+TMBRef<TMDIGStream> TMDClipInfoFile::igStream() const {
+    TMBRef<TMDElementaryStream> stream = objectInElementaryStreamsForKey(TMBValue(TMDIGStream::streamPid));
+    return stream && stream->asIGStream() ? TMBRef<TMDIGStream>(stream->asIGStream()) : nullptr;
 }
 
 bool TMDClipInfoFile::hasEntryPointMap(uint32_t applicationType) {

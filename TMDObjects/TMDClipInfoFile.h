@@ -13,12 +13,14 @@
 #include "TMDClipAtcDelta.h"
 #include "TMDClipSequence.h"
 #include "TMDClipStream.h"
+#include "TMDElementaryStream.h"
 #include "TMDEntryPointMap.h"
 #include "TMDExtensionSet.h"
 #include "TMDFileObjectProtocol.h"
 #include "TMDObject.h"
 
 class TMDContent;
+class TMDIGStream;
 
 class TMDClipInfoFile : public TMDObject, public TMDFileObjectProtocol {
     TMB_TRANSACTION_CLASS(TMDClipInfoFile, TMDObject)
@@ -41,7 +43,8 @@ public:
     TMB_PROPERTY(uint32_t, programMapPid, ProgramMapPid)
     TMB_DICTIONARY_PROPERTY(TMDClipStream, clipStreams, ClipStreams)
     TMB_ARRAY_PROPERTY(TMDEntryPointMap, entryPointMaps, EntryPointMaps)
-    TMB_DICTIONARY_PROPERTY(TMBValue, elementaryStreams, ElementaryStreams)
+    // Decoded streams of the clip under their PID (not part of the file).
+    TMB_DICTIONARY_PROPERTY(TMDElementaryStream, elementaryStreams, ElementaryStreams)
     TMB_OBJECT_PROPERTY(TMDExtensionSet, extensionSet, ExtensionSet)
 
     static TMBRef<TMDClipInfoFile> clipInfoFileWithRootObject(const TMBTransactionObject* rootObject);
@@ -53,6 +56,8 @@ public:
     // The whole file, or null when a record cannot be written.
     std::shared_ptr<const TMBValue::Bytes> asFileData() const override;
 
+    // The decoded interactive graphics stream held under PID 0x1400, or none.
+    TMBRef<TMDIGStream> igStream() const;
     // The program streams in ascending PID order.
     TMBValue::Array clipStreamsByPid() const;
     // Whether the file carries an entry point map for this application type.

@@ -12,6 +12,7 @@
 #include "TMBtpd.h"
 #include "TMDClipInfoFile.h"
 #include "TMDContentReader.h"
+#include "TMDIGStreamReader.h"
 #include "TMDObjectsStrings.h"
 #include "TMDPlaylistFile.h"
 
@@ -236,4 +237,14 @@ uint32_t TMDContent::fileNumberFrom5FileNameBytes(const uint8_t* bytes) {
         number = number * 10 + (bytes[i] - '0');
     }
     return number;
+}
+
+TMBRef<TMDIGStream> TMDContent::igStreamForClipNumber(uint32_t clipNumber, TMBSourceVolume& sourceVolume, TMBProgress* progress,
+                                                      TMBErrorRef* error) const {
+    return TMDIGStreamReader::igStreamForClipNumber(clipNumber, sourceVolume, progress, error, this);
+}
+
+TMBRef<TMDIGStream> TMDContent::igStreamForClipNumber(uint32_t clipNumber, TMBDataProducer& dataProducer, TMBProgress* progress,
+                                                      TMBErrorRef* error) const {
+    return TMDIGStreamReader::igStreamForClipNumber(clipNumber, dataProducer, progress, error, this);
 }

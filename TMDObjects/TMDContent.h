@@ -14,9 +14,11 @@
 #include "TMDClipInfoFile.h"
 
 struct evp_md_ctx_st;
+class TMBDataProducer;
 class TMBProgress;
 class TMBSourceFile;
 class TMBSourceVolume;
+class TMDIGStream;
 
 class TMDContent : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDContent, TMDObject)
@@ -62,6 +64,15 @@ public:
     static uint32_t fileNumberFromFileName(const std::string& fileName, std::string* extension);
     static bool get5FileNameBytes(uint8_t* bytes, uint32_t fileNumber);
     static uint32_t fileNumberFrom5FileNameBytes(const uint8_t* bytes);
+
+    // The interactive graphics stream (PID 0x1400) of clip N decoded from its stream file in
+    // BDMV/STREAM of the volume, or from the file's data producer, as a new stream in this content's
+    // tree (call on the mutable twin inside a transaction; progress may be null). Null with an error
+    // when the file is missing or unreadable, holds no complete valid menu, or the work was cancelled.
+    TMBRef<TMDIGStream> igStreamForClipNumber(uint32_t clipNumber, TMBSourceVolume& sourceVolume, TMBProgress* progress,
+                                              TMBErrorRef* error) const;
+    TMBRef<TMDIGStream> igStreamForClipNumber(uint32_t clipNumber, TMBDataProducer& dataProducer, TMBProgress* progress,
+                                              TMBErrorRef* error) const;
 
     // Points every HDMV title of the index file at the movie object whose index it holds; false with
     // an error when a title names a movie object the movie object file does not have.

@@ -1,6 +1,7 @@
 #include "TMDElementaryStream.h"
 
 #include "TMBtpd.h"
+#include "TMDClipInfoFile.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDElementaryStream)
 
@@ -10,3 +11,5 @@ TMBTransactionPropertyDescriptions TMDElementaryStream::transactionPropertyDescr
         TMBtpd::property("clipInfo", "elementaryStreams").attributes("T@,R,D"),
     };
 }
+
+TMBRef<TMDClipInfoFile> TMDElementaryStream::clipInfo() const { return primitiveObjectForKey<TMDClipInfoFile>("clipInfo"); }

@@ -3,6 +3,7 @@
 // graphics, presentation graphics or interactive graphics streams.
 #include "TMDObject.h"
 
+class TMDClipInfoFile;
 class TMDGraphicsStream;
 class TMDIGStream;
 class TMDPGStream;
@@ -12,8 +13,8 @@ class TMDElementaryStream : public TMDObject {
 public:
     static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(uint32_t, pid, Pid)
-    // Owner: the clip information file (back-link of its elementary streams).
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, clipInfo, ClipInfo)
+    // Owner: the clip information file that holds the stream under its PID (back-link).
+    TMBRef<TMDClipInfoFile> clipInfo() const;
 
     virtual TMDGraphicsStream* asGraphicsStream() { return nullptr; }
     virtual TMDPGStream* asPGStream() { return nullptr; }

@@ -4,10 +4,8 @@
 #include <ostream>
 
 #include "TMBFormat.h"
-#include "TMBTransactionRootObject.h"
 #include "TMDGraphicsFrameRoll.h"
 #include "TMDGraphicsRenderer.h"
-#include "TMDIGStreamReader.h"
 #include "TMJPngWriter.h"
 #include "TMJSourceContent.h"
 
@@ -15,15 +13,6 @@ using Json = nlohmann::ordered_json;
 using ButtonState = TMDGraphicsRenderer::ButtonState;
 
 namespace {
-
-// Decodes streams into a tree of their own, discarded with the decoder.
-struct MenuDecoder {
-    TMBRef<TMBTransactionRootObject> root = TMBTransactionRootObject::createRoot<TMBTransactionRootObject>();
-    ~MenuDecoder() { root->cancelTransaction(); }
-    TMBRef<TMDIGStream> stream(const TMJSourceContent& source, uint32_t clip, TMBErrorRef* error) {
-        return TMDIGStreamReader::igStreamForClipNumber(clip, source.sourceVolume(), nullptr, error, root.get());
-    }
-};
 
 std::vector<uint32_t> clipsWithMenus(const TMJSourceContent& source) {
     std::vector<uint32_t> clips;
@@ -105,10 +94,9 @@ bool parseNumber(const std::string& text, uint32_t* value) {
 
 Json TMJMenuCommand::menusJson(const TMJSourceContent& source) {
     Json menus = Json::array();
-    MenuDecoder decoder;
     for (uint32_t clip : clipsWithMenus(source)) {
         TMBErrorRef error;
-        TMBRef<TMDIGStream> stream = decoder.stream(source, clip, &error);
+        TMBRef<TMDIGStream> stream = source.igStreamForClipNumber(clip, &error);
         if (stream)
             menus.push_back(Json{{"clip", TMBFormat("%.5u", clip)}, {"epochs", streamJson(*stream)}});
         else
@@ -119,10 +107,9 @@ Json TMJMenuCommand::menusJson(const TMJSourceContent& source) {
 
 std::string TMJMenuCommand::menusText(const TMJSourceContent& source) {
     std::string text;
-    MenuDecoder decoder;
     for (uint32_t clip : clipsWithMenus(source)) {
         TMBErrorRef error;
-        TMBRef<TMDIGStream> stream = decoder.stream(source, clip, &error);
+        TMBRef<TMDIGStream> stream = source.igStreamForClipNumber(clip, &error);
         if (!stream) {
             text += TMBFormat("  Clip %.5u: %@\n", clip, error ? error->localizedDescription() : "");
             continue;
@@ -190,8 +177,7 @@ int TMJMenuCommand::run(const std::vector<std::string>& arguments) {
         err_ << "tamber: " << error->localizedDescription() << "\n";
         return 1;
     }
-    MenuDecoder decoder;
-    TMBRef<TMDIGStream> stream = decoder.stream(source, clip, &error);
+    TMBRef<TMDIGStream> stream = source.igStreamForClipNumber(clip, &error);
     if (!stream) {
         err_ << "tamber: " << source.basePath() << ": " << error->localizedDescription() << "\n";
         return 1;

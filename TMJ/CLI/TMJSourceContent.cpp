@@ -39,3 +39,13 @@ bool TMJSourceContent::load(const std::string& sourcePath, TMBErrorRef* error) {
     for (unsigned int i = 0; i < digestLength; ++i) contentDigest_ += TMBFormat("%.2x", digest[i]);
     return true;
 }
+
+TMBRef<TMDIGStream> TMJSourceContent::igStreamForClipNumber(uint32_t clipNumber, TMBErrorRef* error) const {
+    TMBRef<TMDClipInfoFile> clipInfo = content_->objectInClipInfosForKey(TMBValue(clipNumber));
+    if (clipInfo && clipInfo->igStream()) return clipInfo->igStream();
+    model_->beginTransaction();
+    TMBRef<TMDIGStream> stream = content_->igStreamForClipNumber(clipNumber, sourceVolume(), nullptr, error);
+    if (stream && clipInfo) clipInfo->mutableElementaryStreams()->setObject(stream, TMBValue(TMDIGStream::streamPid));
+    model_->endTransactionWithUndoAction("");
+    return stream;
+}

@@ -8,6 +8,7 @@
 #include "TMBError.h"
 #include "TMBSourceVolume.h"
 #include "TMDContent.h"
+#include "TMDIGStream.h"
 #include "TMJModel.h"
 
 class TMJSourceContent {
@@ -20,6 +21,10 @@ public:
     const std::string& basePath() const { return basePath_; }
     TMBSourceVolume& sourceVolume() const { return *model_->sourceVolume(); }
     TMDContent& content() const { return *content_; }
+    // The menu stream of clip N, decoded from its stream file through the content once and kept in
+    // the clip information's elementary streams under PID 0x1400 (when the clip has clip
+    // information). Null with an error naming the file or clip when it cannot be decoded.
+    TMBRef<TMDIGStream> igStreamForClipNumber(uint32_t clipNumber, TMBErrorRef* error) const;
     // The SHA-1 of everything loading read, as 40 lower-case hex digits.
     const std::string& contentDigest() const { return contentDigest_; }
 

@@ -9,6 +9,7 @@
 
 #include "GraphicsTestSupport.h"
 #include "TMBDataProducer.h"
+#include "TMDContent.h"
 #include "TMDDiscFileTestSupport.h"
 #include "TMDGraphicsRenderer.h"
 #include "TMDIGCut.h"
@@ -17,6 +18,7 @@
 #include "TMDIGStreamReader.h"
 #include "TMDMutableGraphicsSegment.h"
 #include "TMDObjectsStrings.h"
+#include "TMDPGStream.h"
 
 namespace {
 
@@ -199,6 +201,33 @@ TEST_F(TMDIGStreamTest, StreamFilesWithoutAWholeMenuGiveTheClipError) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->localizedDescription(), TMDObjectsStrings::table().format("s.00028", 3));
     }
+}
+
+// The content decodes a clip's menu stream; the clip holds it (and other decoded streams) under
+// their PIDs, and each stream names its clip.
+TEST_F(TMDIGStreamTest, ContentDecodesTheMenuStreamItsClipHolds) {
+    TMBRef<TMDContent> content = TMDContent::contentWithRootObject(root.get());
+    TMBRef<TMDClipInfoFile> clipInfo = TMDClipInfoFile::clipInfoFileWithRootObject(root.get());
+    content->mutableClipInfos()->setObject(clipInfo, TMBValue(3u));
+    BytesProducer producer(readTestFile("ig-menu-stream/menu.m2ts"));
+    TMBErrorRef error;
+    TMBRef<TMDIGStream> stream = content->igStreamForClipNumber(3, producer, nullptr, &error);
+    ASSERT_TRUE(stream) << (error ? error->localizedDescription() : "");
+    EXPECT_EQ(stream->igEpochAtIndex(0)->objectInPagesAtIndex(0)->countOfButtons(), 3u);
+    EXPECT_FALSE(clipInfo->igStream());
+    TMBRef<TMDPGStream> subtitles = TMDPGStream::streamWithRootObject(root.get());
+    clipInfo->mutableElementaryStreams()->setObject(subtitles, TMBValue(TMDPGStream::streamPid));
+    EXPECT_FALSE(clipInfo->igStream());
+    clipInfo->mutableElementaryStreams()->setObject(stream, TMBValue(TMDIGStream::streamPid));
+    EXPECT_EQ(clipInfo->igStream(), stream);
+    EXPECT_EQ(stream->clipInfo(), clipInfo);
+    EXPECT_EQ(subtitles->clipInfo(), clipInfo);
+    clipInfo->mutableElementaryStreams()->removeObjectForKey(TMBValue(TMDIGStream::streamPid));
+    EXPECT_FALSE(stream->clipInfo());
+
+    BytesProducer empty(std::vector<uint8_t>(6144, 0));
+    EXPECT_FALSE(content->igStreamForClipNumber(4, empty, nullptr, &error));
+    EXPECT_EQ(error->localizedDescription(), TMDObjectsStrings::table().format("s.00028", 4));
 }
 
 // Synthetic display sets.
