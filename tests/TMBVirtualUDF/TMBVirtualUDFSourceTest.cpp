@@ -98,6 +98,23 @@ void expectImageHoldsFixture(const std::vector<uint8_t>& image) {
 #endif
 }
 
+// Every file of a UDF volume by path with the sectors of its extents counted from the volume's first
+// file, and their byte lengths: the placement a copy with locked sector offsets keeps.
+std::map<std::string, std::vector<std::pair<uint32_t, uint64_t>>> placementsByPath(TMBSourceUDFVolume& volume) {
+    std::map<std::string, std::vector<std::pair<uint32_t, uint64_t>>> files;
+    if (volume.countOfVolumeFiles() == 0) return files;
+    const uint32_t base = TMBCast<TMBSourceUDFFile>(volume.objectInVolumeFilesAtIndex(0))->sectorOffset();
+    for (std::size_t i = 0; i < volume.countOfVolumeFiles(); ++i) {
+        TMBRef<TMBSourceUDFFile> file = TMBCast<TMBSourceUDFFile>(volume.objectInVolumeFilesAtIndex(i));
+        auto& extents = files[file->parentDirectory()->directoryPath() + "/" + file->nodeName()];
+        for (std::size_t e = 0; e < file->countOfFileExtents(); ++e) {
+            TMBRef<TMBSourceUDFExtent> extent = file->objectInFileExtentsAtIndex(e);
+            extents.emplace_back(extent->sectorOffset() - base, extent->byteLength());
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 TEST(TMBVirtualUDFSource, FolderSourceBecomesAReadableImage) {
@@ -158,6 +175,23 @@ TEST(TMBVirtualUDFSource, UDFSourceKeepsItsFilePlacement) {
     std::vector<uint8_t> image = imageOf(volume.get());
     ASSERT_FALSE(image.empty());
     expectImageHoldsFixture(image);
+
+    // The copy read back: every file lies where it lay in the source, counted from the first file
+    // (the copy's own directories and entries may take more room before it than the source's did).
+    auto copyPath = fs::temp_directory_path() / ("tamber-placement-" + std::to_string(::getpid()) + ".iso");
+    std::ofstream(copyPath, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    TMBRef<UDFDriver> copyDriver;
+    ASSERT_TRUE(UDFImageDriver::getDriverForImageFile(copyPath.string(), false, &copyDriver, &error));
+    auto copyRoot = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
+    auto copy = TMBSourceUDFVolume::sourceVolumeWithDriver(copyDriver, copyRoot.get(), &error);
+    ASSERT_TRUE(copy) << (error ? error->localizedDescription() : "");
+    const auto sourcePlacements = placementsByPath(*source);
+    EXPECT_EQ(placementsByPath(*copy), sourcePlacements);
+    EXPECT_GT(sourcePlacements.size(), 5u);
+    copy->releaseResources();
+    copyRoot->cancelTransaction();
+    fs::remove(copyPath);
+
     source->releaseResources();
     root->endTransactionWithUndoAction("");
 }
