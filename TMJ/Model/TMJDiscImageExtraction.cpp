@@ -52,7 +52,8 @@ void TMJDiscImageExtraction::giveSourcePromisers(TMBVirtualUDFDirectory& directo
 
 bool TMJDiscImageExtraction::verifyArrangement(TMBVirtualUDFVolume& volume, const std::string& sourceName,
                                                TMBErrorRef* error) {
-    for (const TMJVolumeLayout::Problem& problem : TMJVolumeLayout(volume).problems()) {
+    TMJVolumeLayout layout(volume);
+    for (const TMJVolumeLayout::Problem& problem : layout.problems()) {
         if (problem.type < TMBVirtualUDFVolume::errorError) continue;
         std::string text = problem.nodeName.empty() ? problem.text : problem.nodeName + ": " + problem.text;
         return TMBShared::returnError(error, TMJStrings::table().format("s.00120", sourceName, text));

@@ -1,103 +1,28 @@
 #include "TMJDiscImageWriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
-#include <vector>
 
 #include "TMBDataProducer.h"
 #include "TMBFormat.h"
 #include "TMBProgress.h"
 #include "TMBShared.h"
+#include "TMJDoubleBufferedWriter.h"
 #include "TMJStrings.h"
+#include "TMJTemporaryImageFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 std::string systemErrorText(int code) { return std::strerror(code); }
 
-std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
-
 std::string folderOf(const std::string& path) {
     fs::path folder = fs::path(path).parent_path();
     return folder.empty() ? std::string(".") : folder.string();
 }
 }  // namespace
-
-// A new file beside the image file, created exclusively; removed on destruction unless it was moved
-// over the image file.
-class TMJDiscImageWriter::TemporaryFile {
-public:
-    explicit TemporaryFile(std::string imageFilePath) : imageFilePath_(std::move(imageFilePath)) {}
-    ~TemporaryFile() {
-        closeFile();
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    bool create(TMBErrorRef* error) {
-        static std::atomic<unsigned> counter{0};
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string path = TMBFormat("%@/.%@.%ld-%u-%x.part", folderOf(imageFilePath_), fileNameOf(imageFilePath_),
-                                         static_cast<long>(::getpid()), counter.fetch_add(1), random());
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) {
-                path_ = path;
-                return true;
-            }
-            if (errno != EEXIST) break;
-        }
-        return TMBShared::returnError(error, TMJStrings::table().format("s.00126", folderOf(imageFilePath_),
-                                                                         systemErrorText(errno)));
-    }
-
-    // Writes all bytes; false with errno set.
-    bool write(const char* bytes, std::size_t length) {
-        while (length > 0) {
-            ssize_t written = ::write(fd_, bytes, length);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            bytes += written;
-            length -= static_cast<std::size_t>(written);
-        }
-        return true;
-    }
-
-    // Closes the file and moves it over the image file.
-    bool replaceImageFile(TMBErrorRef* error) {
-        if (!closeFile()) return writeError(error, errno);
-        if (::rename(path_.c_str(), imageFilePath_.c_str()) != 0)
-            return TMBShared::returnError(error, TMJStrings::table().format("s.00127", imageFilePath_, systemErrorText(errno)));
-        path_.clear();
-        return true;
-    }
-
-    bool writeError(TMBErrorRef* error, int code) const {
-        return TMBShared::returnError(error, TMJStrings::table().format("s.00123", imageFilePath_, systemErrorText(code)));
-    }
-
-private:
-    bool closeFile() {
-        if (fd_ < 0) return true;
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result == 0;
-    }
-
-    std::string imageFilePath_;
-    std::string path_;
-    int fd_ = -1;
-};
 
 std::string TMJDiscImageWriter::resolvedImageFilePath(const std::string& imageFilePath) {
     std::error_code code;
@@ -128,7 +53,7 @@ bool TMJDiscImageWriter::writeImageWithDataProducer(TMBDataProducer& producer, c
                                                     TMBProgress* progress, const OffsetDescriber& describeOffset,
                                                     TMBErrorRef* error) {
     if (!verifyImageFilePath(imageFilePath, error)) return false;
-    TemporaryFile file(resolvedImageFilePath(imageFilePath));
+    TMJTemporaryImageFile file(resolvedImageFilePath(imageFilePath));
     if (!file.create(error)) return false;
     if (!writeChunks(producer, file, progress, describeOffset, error)) return false;
     return file.replaceImageFile(error);
@@ -141,7 +66,7 @@ uint64_t TMJDiscImageWriter::firstUnreadableOffset(TMBDataProducer& producer, ch
     return offset;
 }
 
-bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TemporaryFile& file, TMBProgress* progress,
+bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryImageFile& file, TMBProgress* progress,
                                      const OffsetDescriber& describeOffset, TMBErrorRef* error) {
     const uint64_t total = producer.dataByteLength();
     const uint64_t chunks = (total + chunkByteLength - 1) / chunkByteLength;
@@ -152,7 +77,10 @@ bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TemporaryFile& f
         progress->setProgressCurrent(0);
         progress->setActionName(TMJStrings::table().text("s.00128"));
     }
-    std::vector<char> buffer(chunkByteLength);
+    TMJDoubleBufferedWriter writer(batchByteLength, [&file](const char* bytes, std::size_t length) {
+        return file.append(bytes, length);
+    });
+    std::size_t batched = 0;
     uint64_t chunk = 0;
     for (uint64_t offset = 0; offset < total; offset += chunkByteLength) {
         if (progress) {
@@ -160,13 +88,19 @@ bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TemporaryFile& f
             if (progress->progressShouldCancel() || progress->progressIsCancelled()) return TMBShared::returnCancel(error);
         }
         const uint64_t length = std::min<uint64_t>(chunkByteLength, total - offset);
-        if (!producer.produceDataInBuffer(buffer.data(), length, offset)) {
-            const uint64_t failed = firstUnreadableOffset(producer, buffer.data(), length, offset);
+        char* buffer = writer.buffer() + batched;
+        if (!producer.produceDataInBuffer(buffer, length, offset)) {
+            const uint64_t failed = firstUnreadableOffset(producer, buffer, length, offset);
             std::string where = describeOffset ? describeOffset(failed) : TMBFormat("sector %qu", failed / sectorSize);
             return TMBShared::returnError(error, TMJStrings::table().format("s.00122", where));
         }
-        if (!file.write(buffer.data(), static_cast<std::size_t>(length))) return file.writeError(error, errno);
+        batched += static_cast<std::size_t>(length);
+        if (batched == batchByteLength) {
+            if (!writer.submit(batched)) return file.writeError(error, writer.failure());
+            batched = 0;
+        }
     }
+    if (!writer.submit(batched) || !writer.finish()) return file.writeError(error, writer.failure());
     if (progress) {
         progress->setProgressCurrent(static_cast<double>(chunks));
         progress->setActionName("");

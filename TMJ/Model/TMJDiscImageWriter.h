@@ -1,8 +1,8 @@
 #pragma once
 // Writes a volume image pulled from a data producer into an image file: through a new file beside the
-// target that replaces the target only once every byte is written, in 61440-byte chunks through one
-// reused buffer, as the work of a progress operation (progress, cancellation). Whatever goes wrong,
-// the partly written file is removed and an existing file at the target is left as it was.
+// target that replaces the target only once every byte is written and on the disk, in 61440-byte chunks
+// as the work of a progress operation (progress, cancellation). Whatever goes wrong, the partly written
+// file is removed and an existing file at the target is left as it was.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,11 +11,15 @@
 
 class TMBDataProducer;
 class TMBProgress;
+class TMJTemporaryImageFile;
 
 class TMJDiscImageWriter {
 public:
     static constexpr uint32_t sectorSize = 2048;
     static constexpr uint32_t chunkByteLength = 61440;  // 30 sectors
+    // Chunks are gathered into batches of this many bytes for the file: one batch is written while the
+    // next one is produced. Two batch buffers are all the memory the writing takes.
+    static constexpr uint32_t batchByteLength = 64 * chunkByteLength;
 
     // Names the place of an unreadable byte offset of the image for the "cannot be read" error.
     using OffsetDescriber = std::function<std::string(uint64_t byteOffset)>;
@@ -31,10 +35,9 @@ public:
                                            TMBErrorRef* error);
 
 private:
-    class TemporaryFile;
     static std::string resolvedImageFilePath(const std::string& imageFilePath);
     // The first sector of a chunk that the producer cannot deliver (to name it in the error).
     static uint64_t firstUnreadableOffset(TMBDataProducer& producer, char* buffer, uint64_t length, uint64_t offset);
-    static bool writeChunks(TMBDataProducer& producer, TemporaryFile& file, TMBProgress* progress,
+    static bool writeChunks(TMBDataProducer& producer, TMJTemporaryImageFile& file, TMBProgress* progress,
                             const OffsetDescriber& describeOffset, TMBErrorRef* error);
 };

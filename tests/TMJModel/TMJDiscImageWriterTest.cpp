@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -28,6 +31,34 @@ private:
 };
 
 const std::vector<uint8_t> oldImage = {'o', 'l', 'd'};
+
+::testing::AssertionResult hasPatternBytes(const fs::path& path, uint64_t length) {
+    std::vector<uint8_t> written = readFile(path);
+    if (written.size() != length) return ::testing::AssertionFailure() << "length " << written.size();
+    for (uint64_t i = 0; i < length; ++i)
+        if (written[i] != PatternProducer::byteAt(i)) return ::testing::AssertionFailure() << "byte " << i;
+    return ::testing::AssertionSuccess();
+}
+
+// Limits the size of files this process writes while it lives (as a full disk would).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int);
+};
 }  // namespace
 
 TEST(TMJDiscImageWriter, WritesEveryByteAndReplacesTheFileOnlyAtTheEnd) {
@@ -38,11 +69,18 @@ TEST(TMJDiscImageWriter, WritesEveryByteAndReplacesTheFileOnlyAtTheEnd) {
     TMBErrorRef error;
     ASSERT_TRUE(TMJDiscImageWriter::writeImageWithDataProducer(producer, (folder / "out.iso").string(), nullptr, {}, &error))
         << error->localizedDescription();
-    std::vector<uint8_t> written = readFile(folder / "out.iso");
-    ASSERT_EQ(written.size(), length);
-    for (uint64_t i = 0; i < length; ++i)
-        if (written[i] != PatternProducer::byteAt(i)) FAIL() << "byte " << i;
+    EXPECT_TRUE(hasPatternBytes(folder / "out.iso", length));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.iso"});
+
+    // Lengths around the batches the file is written in.
+    constexpr uint64_t batch = TMJDiscImageWriter::batchByteLength;
+    for (uint64_t size : {batch, batch + 2048, 2 * batch + TMJDiscImageWriter::chunkByteLength + 1000, uint64_t{1}}) {
+        PatternProducer sized(size);
+        ASSERT_TRUE(TMJDiscImageWriter::writeImageWithDataProducer(sized, (folder / "out.iso").string(), nullptr, {}, &error))
+            << size << ": " << error->localizedDescription();
+        EXPECT_TRUE(hasPatternBytes(folder / "out.iso", size)) << size;
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.iso"}) << size;
+    }
 
     // A link names the file it points at: that file is replaced and the link stays a link.
     writeFile(folder / "real.iso", oldImage);
@@ -82,4 +120,24 @@ TEST(TMJDiscImageWriter, FailuresKeepTheOldFileAndLeaveNoPartialFile) {
         EXPECT_EQ(entries, (std::vector<std::string>{"a folder", "out.iso"})) << c.name;
         EXPECT_TRUE(fs::is_empty(folder / "a folder")) << c.name;
     }
+}
+
+// The disk fills up in the middle of the image: the old image in the same folder stays as it was.
+TEST(TMJDiscImageWriter, AWriteFailureKeepsTheOldFileAndLeavesNoPartialFile) {
+    ScratchFolder folder("writer-full");
+    writeFile(folder / "out.iso", oldImage);
+    PatternProducer producer(3 * TMJDiscImageWriter::batchByteLength);
+    TMBErrorRef error;
+    bool written;
+    {
+        FileSizeLimit limit(TMJDiscImageWriter::batchByteLength + 4096);
+        written = TMJDiscImageWriter::writeImageWithDataProducer(producer, (folder / "out.iso").string(), nullptr, {}, &error);
+    }
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find("Volume data cannot be written to"), std::string::npos)
+        << error->localizedDescription();
+    EXPECT_NE(error->localizedDescription().find(std::strerror(EFBIG)), std::string::npos) << error->localizedDescription();
+    EXPECT_EQ(readFile(folder / "out.iso"), oldImage);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.iso"});
 }
