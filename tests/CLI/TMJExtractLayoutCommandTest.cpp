@@ -141,3 +141,30 @@ TEST(TMJExtractCommand, FullDiskFailsWithOneLineAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(target)) << "partial file left behind";
     if (mounted) ::umount(target.c_str());
 }
+
+// A folder the image cannot be created in: a read-only file system when one can be mounted, else a
+// folder without write permission (which does not stop a privileged user).
+TEST(TMJExtractCommand, UnwritableOutputFolderFailsWithOneLineAndKeepsTheOldImage) {
+    Scratch scratch;
+    fs::path target = scratch.path / "locked";
+    fs::create_directories(target);
+    std::ofstream(target / "old.iso") << "old";
+    bool mounted = ::mount(target.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    if (mounted && ::mount(nullptr, target.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        ::umount(target.c_str());
+        mounted = false;
+    }
+    if (!mounted) {
+        if (::geteuid() == 0) GTEST_SKIP() << "no read-only folder available";
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    CommandRun run = tamber({"extract", (testData / "disc-simple").string(), "-o", (target / "old.iso").string()});
+    if (mounted) ::umount(target.c_str());
+    fs::permissions(target, fs::perms::owner_all);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("cannot be created in"), std::string::npos) << run.err;
+    EXPECT_EQ(scratch.entries(target), std::vector<std::string>{"old.iso"});
+    std::ifstream old(target / "old.iso");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+}
