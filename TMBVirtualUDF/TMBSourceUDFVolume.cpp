@@ -375,19 +375,18 @@ TMBRef<UDFFileEntry> TMBSourceUDFVolume::readChildEntry(const std::vector<Identi
             if (!following || *following <= last || *following - *sector >= maximumEntryRun) break;
             last = *following;
         }
+        if (!window.bytes) window.bytes = std::make_unique_for_overwrite<uint8_t[]>(std::size_t{maximumEntryRun} * sectorSize);
         window.first = *sector;
         window.count = last - *sector + 1;
-        window.bytes.resize(std::size_t{window.count} * sectorSize);
-        if (window.count == 1 || !driver_->readFromSector(window.first, window.bytes.data(), window.count, nullptr)) {
+        if (window.count == 1 || !driver_->readFromSector(window.first, window.bytes.get(), window.count, nullptr)) {
             window.count = 0;
-            window.bytes.resize(sectorSize);
-            if (!driver_->readFromSector(*sector, window.bytes.data(), readError)) return nullptr;
+            if (!driver_->readFromSector(*sector, window.bytes.get(), readError)) return nullptr;
             window.count = 1;
         }
     }
     *absoluteSector = *sector;
     const std::size_t start = std::size_t{*sector - window.first} * sectorSize;
-    return UDFFileEntry::fileEntryFromData(std::span<const uint8_t>(window.bytes).subspan(start, sectorSize), child.partition);
+    return UDFFileEntry::fileEntryFromData(std::span<const uint8_t>(window.bytes.get() + start, sectorSize), child.partition);
 }
 
 TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFFileEntry& entry, uint32_t entrySector,

@@ -3,6 +3,7 @@
 // partition (with its metadata partition), the file set and the tree of directories and files,
 // each file knowing the sectors of its extents.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -66,11 +67,12 @@ private:
         uint16_t partition;
         uint32_t block;
     };
-    // Sectors read at once for the entries of a directory's children.
+    // Sectors read at once for the entries of a directory's children (room for maximumEntryRun
+    // sectors, taken when first needed and not cleared: only sectors read are looked at).
     struct EntryWindow {
         uint32_t first = 0;
         uint32_t count = 0;
-        std::vector<uint8_t> bytes;
+        std::unique_ptr<uint8_t[]> bytes;
     };
     // Where a part of an entry's data was read from: its offset in the data and its first sector.
     struct DataRun {

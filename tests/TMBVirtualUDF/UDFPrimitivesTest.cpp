@@ -7,6 +7,7 @@
 #include "FreeSpace.h"
 #include "ImplementationAttribute.h"
 #include "TMBFailure.h"
+#include "UDFFileEntry.h"
 #include "UDFLittleEndian.h"
 #include "UDFPermissions.h"
 #include "UDFStandardIdentifiers.h"
@@ -324,4 +325,119 @@ TEST(UDFPermissions, WrittenVolumeIsReadOnlyAndPosixMappingAddsBits) {
         {(1u << 11) | (1u << 6) | (1u << 1), false, 0666}, {(1u << 10) | (1u << 5) | 1u, false, 0555},
     };
     for (const auto& c : cases) EXPECT_EQ(PosixPermissionsFromUDF(c.udf, c.dir), c.posix) << c.udf;
+}
+
+namespace {
+// Offsets of the fields behind the information length in a file entry and an extended one.
+struct EntryFields {
+    uint16_t tag;
+    std::size_t objectSize, blocksRecorded, accessTime, modificationTime, creationTime, attributeTime, checkpoint,
+        extendedAttributeICB, streamICB, implementation, uniqueID, lengths, header;
+};
+}  // namespace
+
+TEST(UDFFileEntry, EveryFieldOfPlainAndExtendedEntriesIsReadFromItsPlace) {
+    const EntryFields kinds[] = {
+        {261, 0, 64, 72, 84, 0, 96, 108, 112, 0, 128, 160, 168, 176},
+        {266, 64, 72, 80, 92, 104, 116, 128, 136, 152, 168, 200, 208, 216},
+    };
+    for (const EntryFields& kind : kinds) {
+        SCOPED_TRACE(kind.tag);
+        std::vector<uint8_t> block(2048, 0);
+        uint8_t* entry = block.data();
+        UDFPutU32(entry + 16, 0x01020304);  // ICB tag
+        UDFPutU16(entry + 20, 4);
+        entry[22] = 5;
+        entry[23] = 6;
+        UDFPutU16(entry + 24, 7);
+        entry[27] = 5;  // file type
+        UDFPutU32(entry + 28, 0x0A0B0C0D);
+        UDFPutU16(entry + 32, 9);
+        UDFPutU16(entry + 34, 0x0401);  // long descriptors
+        UDFPutU32(entry + 36, 11);
+        UDFPutU32(entry + 40, 12);
+        UDFPutU32(entry + 44, 0x1234);
+        UDFPutU16(entry + 48, 13);
+        entry[50] = 14;
+        entry[51] = 15;
+        UDFPutU32(entry + 52, 16);
+        UDFPutU64(entry + 56, 0x100000005ull);
+        if (kind.objectSize) UDFPutU64(entry + kind.objectSize, 0x200000006ull);
+        UDFPutU64(entry + kind.blocksRecorded, 0x300000007ull);
+        const std::size_t times[] = {kind.accessTime, kind.modificationTime, kind.creationTime, kind.attributeTime};
+        for (std::size_t i = 0; i < 4; ++i)
+            if (times[i]) timeStampFromDateAtOffset(entry + times[i], TMBValue::Date{1.6e9 + 1000.0 * i}, 0);
+        UDFPutU32(entry + kind.checkpoint, 17);
+        UDFPutU32(entry + kind.extendedAttributeICB, 18);
+        UDFPutU32(entry + kind.extendedAttributeICB + 4, 19);
+        UDFPutU16(entry + kind.extendedAttributeICB + 8, 20);
+        if (kind.streamICB) {
+            UDFPutU32(entry + kind.streamICB, 21);
+            UDFPutU32(entry + kind.streamICB + 4, 22);
+            UDFPutU16(entry + kind.streamICB + 8, 23);
+        }
+        ImpEntity("*tamber").implementationIdentifier(entry + kind.implementation);
+        UDFPutU64(entry + kind.uniqueID, 0x400000008ull);
+        UDFPutU32(entry + kind.lengths, 0);
+        UDFPutU32(entry + kind.lengths + 4, 32);
+        uint8_t* descriptors = entry + kind.header;
+        UDFPutU32(descriptors, 3000);
+        UDFPutU32(descriptors + 4, 40);
+        UDFPutU16(descriptors + 8, 1);
+        UDFPutU32(descriptors + 16, 2048);
+        UDFPutU32(descriptors + 20, 50);
+        setTag(block, kind.tag, 0, 3, static_cast<uint16_t>(kind.header + 32 - UDFTagLength));
+
+        TMBRef<UDFFileEntry> parsed = UDFFileEntry::fileEntryFromData(block, 0);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->isExtendedFileEntry, kind.tag == 266);
+        EXPECT_EQ(parsed->priorRecordedNumberofDirectEntries, 0x01020304u);
+        EXPECT_EQ(parsed->strategyType, 4);
+        EXPECT_EQ(parsed->strategyParameter1, 5);
+        EXPECT_EQ(parsed->strategyParameter2, 6);
+        EXPECT_EQ(parsed->maximumNumberOfEntries, 7);
+        EXPECT_EQ(parsed->fileType, 5);
+        EXPECT_EQ(parsed->parentICBLocation, 0x0A0B0C0Du);
+        EXPECT_EQ(parsed->parentICBPartition, 9);
+        EXPECT_EQ(parsed->ICBTagFlags, 0x0401);
+        EXPECT_EQ(parsed->allocationType, UDFFileEntry::longDescriptors);
+        EXPECT_EQ(parsed->Uid, 11u);
+        EXPECT_EQ(parsed->Gid, 12u);
+        EXPECT_EQ(parsed->permissions, 0x1234u);
+        EXPECT_EQ(parsed->fileLinkCount, 13);
+        EXPECT_EQ(parsed->recordFormat, 14);
+        EXPECT_EQ(parsed->recordDisplayAttributes, 15);
+        EXPECT_EQ(parsed->recordLength, 16u);
+        EXPECT_EQ(parsed->informationLength, 0x100000005ull);
+        EXPECT_EQ(parsed->objectSize, kind.objectSize ? 0x200000006ull : 0x100000005ull);
+        EXPECT_EQ(parsed->logicalBlocksRecorded, 0x300000007ull);
+        EXPECT_EQ(parsed->accessTime, NSDateFromTimeStamp(entry + kind.accessTime));
+        EXPECT_EQ(parsed->modificationTime, NSDateFromTimeStamp(entry + kind.modificationTime));
+        EXPECT_EQ(parsed->attributeTime, NSDateFromTimeStamp(entry + kind.attributeTime));
+        EXPECT_EQ(parsed->creationTime.has_value(), kind.creationTime != 0);
+        if (kind.creationTime) EXPECT_EQ(parsed->creationTime, NSDateFromTimeStamp(entry + kind.creationTime));
+        EXPECT_NE(parsed->accessTime, parsed->modificationTime);
+        EXPECT_EQ(parsed->checkpoint, 17u);
+        EXPECT_EQ(parsed->extAttrICBLength, 18u);
+        EXPECT_EQ(parsed->extAttrICBLocation, 19u);
+        EXPECT_EQ(parsed->extAttrICBPartition, 20);
+        EXPECT_EQ(parsed->streamICBLength, kind.streamICB ? 21u : 0u);
+        EXPECT_EQ(parsed->streamICBLocation, kind.streamICB ? 22u : 0u);
+        EXPECT_EQ(parsed->streamICBPartition, kind.streamICB ? 23 : 0);
+        EXPECT_EQ(parsed->impEntity.identifier, "*tamber");
+        EXPECT_EQ(parsed->uniqueID, 0x400000008ull);
+        ASSERT_EQ(parsed->allocationDescriptors.size(), 2u);
+        EXPECT_EQ(parsed->allocationDescriptors[0].fileLength, 3000u);
+        EXPECT_EQ(parsed->allocationDescriptors[0].fileLocation, 40u);
+        EXPECT_EQ(parsed->allocationDescriptors[0].filePartition, 1);
+        EXPECT_EQ(parsed->allocationDescriptors[1].fileLocation, 50u);
+        EXPECT_EQ(parsed->fileLocation, 40u);
+        EXPECT_EQ(parsed->fileLength, 5048u);
+
+        UDFPutU32(entry + kind.lengths + 4, 2048);  // descriptors beyond the block
+        setTag(block, kind.tag, 0, 3, static_cast<uint16_t>(kind.header - UDFTagLength));
+        EXPECT_FALSE(UDFFileEntry::fileEntryFromData(block, 0));
+        EXPECT_FALSE(UDFFileEntry::fileEntryFromData(std::span<const uint8_t>(block).first(kind.header - 1), 0))
+            << "header cut short";
+    }
 }
