@@ -15,15 +15,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-std::string systemErrorText(int code) { return std::strerror(code); }
-
-std::string folderOf(const std::string& path) {
-    fs::path folder = fs::path(path).parent_path();
-    return folder.empty() ? std::string(".") : folder.string();
-}
-}  // namespace
-
 std::string TMJDiscImageWriter::resolvedImageFilePath(const std::string& imageFilePath) {
     std::error_code code;
     fs::path path = fs::absolute(imageFilePath, code).lexically_normal();
@@ -44,8 +35,9 @@ bool TMJDiscImageWriter::verifyImageFilePath(const std::string& imageFilePath, T
         return TMBShared::returnError(error, TMJStrings::table().format("s.00125", imageFilePath));
     if (fs::exists(status) && !fs::is_regular_file(status))
         return TMBShared::returnError(error, TMJStrings::table().format("s.00127", imageFilePath, "not a file"));
-    if (!fs::is_directory(fs::status(folderOf(path), code)))
-        return TMBShared::returnError(error, TMJStrings::table().format("s.00126", folderOf(path), systemErrorText(ENOENT)));
+    const std::string folder = TMJTemporaryImageFile::folderOf(path);
+    if (!fs::is_directory(fs::status(folder, code)))
+        return TMBShared::returnError(error, TMJStrings::table().format("s.00126", folder, std::strerror(ENOENT)));
     return true;
 }
 

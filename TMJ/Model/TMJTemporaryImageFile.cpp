@@ -21,12 +21,12 @@ namespace {
 std::string systemErrorText(int code) { return std::strerror(code); }
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+}  // namespace
 
-std::string folderOf(const std::string& path) {
+std::string TMJTemporaryImageFile::folderOf(const std::string& path) {
     fs::path folder = fs::path(path).parent_path();
     return folder.empty() ? std::string(".") : folder.string();
 }
-}  // namespace
 
 TMJTemporaryImageFile::TMJTemporaryImageFile(std::string imageFilePath) : imageFilePath_(std::move(imageFilePath)) {}
 

@@ -27,6 +27,9 @@ public:
     // The "cannot be written" error of the image file for an errno value.
     bool writeError(TMBErrorRef* error, int code) const;
 
+    // The folder of a file path; "." for a bare name.
+    static std::string folderOf(const std::string& path);
+
     const std::string& path() const { return path_; }
     bool writesDirectly() const { return writesDirectly_; }
 
