@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "TMBShared.h"
-#include "TMBtpd.h"
 #include "TMDGraphicsRenderer.h"
 #include "TMDGraphicsSegmentPlist.h"
 #include "TMDObjectsStrings.h"

@@ -1,6 +1,7 @@
 #pragma once
-// Support of the disc-object fuzzers: one committed tree for the whole run (a new tree per input
-// would rebuild its class tables every time) and a check that aborts, so the fuzzer reports it.
+// Support of the disc-object fuzzers: one committed tree shared by many inputs (a new tree per input
+// would rebuild its class tables every time), replaced now and then so that objects inputs leave
+// outside it are freed, and a check that aborts, so the fuzzer reports it.
 #include "TMBTransactionRootObject.h"
 
 class TMDFuzzRoot : public TMBTransactionRootObject {

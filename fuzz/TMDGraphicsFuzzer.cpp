@@ -1,8 +1,9 @@
 // Fuzzes the graphics segment and display set decoders: the input is read as bare segments (code,
 // 16-bit length, data), each also carried through a PES packet; fragments are reassembled, every
-// segment's dictionary is decoded and written back, display sets (closed by end segments) go to an
-// interactive graphics stream, and every button picture of the result is rendered. No outside byte
-// may reach a programming-error failure, and the checks below must hold for any input.
+// segment's dictionary is decoded and written back, display sets (closed by end segments, one
+// second apart) go to an interactive and to a presentation graphics stream, and every button
+// picture and every subtitle cut of the results is rendered. No outside byte may reach a
+// programming-error failure, and the checks below must hold for any input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "TMDGraphicsSegmentPlist.h"
 #include "TMDIGStream.h"
 #include "TMDMutableGraphicsSegment.h"
+#include "TMDPGStream.h"
 
 namespace {
 
@@ -55,14 +57,55 @@ void renderButtons(const TMDIGStream& stream) {
     }
 }
 
+void renderCuts(const TMDPGStream& stream) {
+    (void)stream.streamTimeLength();
+    for (std::size_t e = 0; e < stream.countOfEpochs(); ++e) {
+        TMBRef<TMDPGEpoch> epoch = stream.pgEpochAtIndex(e);
+        check(epoch->inTimeIndex() < epoch->outTimeIndex());
+        for (std::size_t s = 0; s < epoch->countOfScenes(); ++s) (void)epoch->objectInScenesAtIndex(s)->sceneBounds();
+        for (std::size_t s = 0; s < epoch->countOfSteps(); ++s) {
+            TMBRef<TMDGraphicsStep> step = epoch->objectInStepsAtIndex(s);
+            check(step->countOfCuts() <= step->maximumCutCount());
+            for (std::size_t c = 0; c < step->countOfCuts(); ++c) {
+                TMBRef<TMDGraphicsCut> cut = step->objectInCutsAtIndex(c);
+                TMBSize size = TMBCast<TMDGraphicsFrameRoll>(cut->graphicsFrame()->frameRoll())->framePixelSize();
+                TMBRect crop = cut->frameCropBounds();
+                check(crop.origin.x + crop.size.width <= size.width && crop.origin.y + crop.size.height <= size.height);
+                TMDGraphicsRenderer::Picture picture;
+                check(TMDGraphicsRenderer::renderCut(*cut, &picture));
+                check(picture.pixels.size() == std::size_t(picture.width) * picture.height);
+            }
+        }
+    }
+}
+
+// Feeds display sets to one kind of stream, created from the first set; after a refused set the
+// stream is dropped.
+template <class Stream>
+struct StreamFeed {
+    TMBRef<Stream> stream;
+    bool failed = false;
+    void add(const TMDGraphicsStream::DisplaySet& displaySet, const TMBTransactionObject* root) {
+        if (failed) return;
+        if (!stream) {
+            stream = Stream::streamWithDisplaySet(displaySet, root);
+            failed = !stream;
+        } else {
+            failed = !stream->appendDisplaySet(displaySet);
+        }
+    }
+    Stream* finished() { return stream && !failed && stream->appendDisplaySet({}) ? stream.get() : nullptr; }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TMDFuzzRoot* root = beginFuzzInput();
-    TMDIGStream::DisplaySet displaySet;
-    TMBRef<TMDIGStream> stream;
-    bool streamFailed = false;
-    for (std::size_t offset = 0; offset + 3 <= size && !streamFailed;) {
+    TMDGraphicsStream::DisplaySet displaySet;
+    StreamFeed<TMDIGStream> menus;
+    StreamFeed<TMDPGStream> subtitles;
+    uint64_t pts = 0;
+    for (std::size_t offset = 0; offset + 3 <= size && !(menus.failed && subtitles.failed);) {
         std::size_t length = 3 + (std::size_t(data[offset + 1]) << 8 | data[offset + 2]);
         if (offset + length > size) break;
         std::span<const uint8_t> bytes(data + offset, length);
@@ -72,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (!displaySet.back()->appendSegmentBytes(bytes, {})) break;
             segment = displaySet.back();
         } else {
-            segment = TMDGraphicsSegment::segmentFromSegmentBytes(bytes, 0, 0, {});
+            segment = TMDGraphicsSegment::segmentFromSegmentBytes(bytes, pts, pts, {});
             checkPesPath(bytes, segment.get());
             if (!segment) break;
             if (segment->segmentType() != TMDGraphicsSegment::endOfDisplaySet) displaySet.push_back(segment);
@@ -80,15 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (!segment->isComplete()) continue;
         checkDictionary(*segment);
         if (segment->segmentType() != TMDGraphicsSegment::endOfDisplaySet) continue;
-        if (!stream) {
-            stream = TMDIGStream::streamWithDisplaySet(displaySet, root);
-            streamFailed = !stream;
-        } else {
-            streamFailed = !stream->appendDisplaySet(displaySet);
-        }
+        menus.add(displaySet, root);
+        subtitles.add(displaySet, root);
         displaySet.clear();
+        pts += 90000;
     }
-    if (stream && !streamFailed && stream->appendDisplaySet({})) renderButtons(*stream);
+    if (TMDIGStream* stream = menus.finished()) renderButtons(*stream);
+    if (TMDPGStream* stream = subtitles.finished()) renderCuts(*stream);
     root->cancelTransaction();
     return 0;
 }
