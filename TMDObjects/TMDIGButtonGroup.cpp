@@ -1,5 +1,6 @@
 #include "TMDIGButtonGroup.h"
 
+#include "TMBKeyValueObserving.h"
 #include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDIGButtonGroup)
@@ -16,6 +17,21 @@ TMBRef<TMDIGButtonGroup> TMDIGButtonGroup::buttonGroupWithRootObject(const TMBTr
     TMBRef<TMDIGButtonGroup> group = createWithRootObject<TMDIGButtonGroup>(rootObject);
     group->setPrimitiveDefaultEnabledButtonID(TMBNotFound32);
     return group;
+}
+
+void TMDIGButtonGroup::setDefaultEnabledButtonID(uint32_t buttonID) {
+    if (buttonID == defaultEnabledButtonID()) return;
+    TMBRef<TMDObject> owner = page();
+    TMBKeyValueObserving& observing = TMBKeyValueObserving::shared();
+    if (owner) {
+        observing.willChangeValueForKey(*owner, "defaultEnabledButtonID");
+        observing.willChangeValueForKey(*owner, "defaultSelectedButton");
+    }
+    setPrimitiveDefaultEnabledButtonID(buttonID);
+    if (owner) {
+        observing.didChangeValueForKey(*owner, "defaultSelectedButton");
+        observing.didChangeValueForKey(*owner, "defaultEnabledButtonID");
+    }
 }
 
 TMBRef<TMDIGButton> TMDIGButtonGroup::defaultEnabledButton() const {

@@ -11,7 +11,10 @@ public:
     TMB_OBJECT_PROPERTY_READONLY(TMDObject, page, Page)
     // Button id → button.
     TMB_DICTIONARY_PROPERTY(TMDIGButton, buttons, Buttons)
-    TMB_PROPERTY(uint32_t, defaultEnabledButtonID, DefaultEnabledButtonID)
+    TMB_PROPERTY_READONLY(uint32_t, defaultEnabledButtonID, DefaultEnabledButtonID)
+    // A new value is announced on the page as changes of "defaultEnabledButtonID" and
+    // "defaultSelectedButton" (which shows only its group's default enabled button).
+    void setDefaultEnabledButtonID(uint32_t buttonID);
 
     // The button with the default enabled id when it belongs to this group.
     TMBRef<TMDIGButton> defaultEnabledButton() const;

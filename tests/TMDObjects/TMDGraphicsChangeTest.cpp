@@ -1,11 +1,14 @@
 // Change announcements of the graphics timeline: observers of a derived property (time spans,
 // scene bounds, palette tables, frame rate) hear the changes of the properties it is computed from,
-// at commit on the shown objects and when cuts are changed on the working objects.
+// at commit on the shown objects and when cuts are changed on the working objects; a menu page
+// announces its default selected button when its group's default enabled button changes.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "TMBtpd.h"
+#include "TMDIGButtonGroup.h"
+#include "TMDIGPage.h"
 #include "TMDPGStream.h"
 
 namespace {
@@ -153,6 +156,18 @@ TEST_F(TMDGraphicsChangeTest, CutChangesAreAnnouncedOnTheirStepAndScene) {
     EXPECT_EQ(step()->inTimeIndex(), 1u);  // unchanged since: not announced again
     for (const Heard* owner : {&timeline, &frames, &palettes})
         EXPECT_EQ(owner->calls, (std::vector<std::string>{"inTimeIndex will", "inTimeIndex did"}));
+}
+
+TEST_F(TMDGraphicsChangeTest, NewDefaultEnabledButtonIsAnnouncedOnThePage) {
+    root->beginTransaction();
+    TMBRef<TMDIGPage> page = TMDIGPage::pageWithRootObject(root.get());
+    TMBRef<TMDIGButtonGroup> group = TMDIGButtonGroup::buttonGroupWithRootObject(root.get());
+    page->insertObjectInButtonGroupsAtIndex(group, 0);
+    Heard selected(page.get(), "defaultSelectedButton"), enabled(page.get(), "defaultEnabledButtonID");
+    group->setDefaultEnabledButtonID(3);
+    group->setDefaultEnabledButtonID(3);  // unchanged: not announced
+    EXPECT_EQ(selected.calls, (std::vector<std::string>{"defaultSelectedButton will", "defaultSelectedButton did"}));
+    EXPECT_EQ(enabled.calls, (std::vector<std::string>{"defaultEnabledButtonID will", "defaultEnabledButtonID did"}));
 }
 
 }  // namespace
