@@ -98,21 +98,72 @@ void expectImageHoldsFixture(const std::vector<uint8_t>& image) {
 #endif
 }
 
-// Every file of a UDF volume by path with the sectors of its extents counted from the volume's first
-// file, and their byte lengths: the placement a copy with locked sector offsets keeps.
-std::map<std::string, std::vector<std::pair<uint32_t, uint64_t>>> placementsByPath(TMBSourceUDFVolume& volume) {
-    std::map<std::string, std::vector<std::pair<uint32_t, uint64_t>>> files;
-    if (volume.countOfVolumeFiles() == 0) return files;
-    const uint32_t base = TMBCast<TMBSourceUDFFile>(volume.objectInVolumeFilesAtIndex(0))->sectorOffset();
-    for (std::size_t i = 0; i < volume.countOfVolumeFiles(); ++i) {
-        TMBRef<TMBSourceUDFFile> file = TMBCast<TMBSourceUDFFile>(volume.objectInVolumeFilesAtIndex(i));
+using Placements = std::map<std::string, std::vector<std::pair<uint32_t, uint64_t>>>;
+
+// Every file of a UDF image by path with the absolute sectors and byte lengths of its extents;
+// with fromFirstFile, sectors are counted from the image's first file.
+Placements placementsOf(const fs::path& image, bool fromFirstFile) {
+    Placements files;
+    auto root = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
+    TMBRef<UDFDriver> driver;
+    TMBErrorRef error;
+    TMBRef<TMBSourceUDFVolume> volume;
+    if (UDFImageDriver::getDriverForImageFile(image.string(), false, &driver, &error))
+        volume = TMBSourceUDFVolume::sourceVolumeWithDriver(driver, root.get(), &error);
+    EXPECT_TRUE(volume) << image << ": " << (error ? error->localizedDescription() : "");
+    const std::size_t count = volume ? volume->countOfVolumeFiles() : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        TMBRef<TMBSourceUDFFile> file = TMBCast<TMBSourceUDFFile>(volume->objectInVolumeFilesAtIndex(i));
         auto& extents = files[file->parentDirectory()->directoryPath() + "/" + file->nodeName()];
-        for (std::size_t e = 0; e < file->countOfFileExtents(); ++e) {
-            TMBRef<TMBSourceUDFExtent> extent = file->objectInFileExtentsAtIndex(e);
-            extents.emplace_back(extent->sectorOffset() - base, extent->byteLength());
-        }
+        for (std::size_t e = 0; e < file->countOfFileExtents(); ++e)
+            extents.emplace_back(volume->fileSectorBase() + file->objectInFileExtentsAtIndex(e)->sectorOffset(),
+                                 file->objectInFileExtentsAtIndex(e)->byteLength());
     }
+    if (fromFirstFile && !files.empty()) {
+        uint32_t first = UINT32_MAX;
+        for (const auto& [path, extents] : files)
+            for (const auto& extent : extents) first = std::min(first, extent.first);
+        for (auto& [path, extents] : files)
+            for (auto& extent : extents) extent.first -= first;
+    }
+    if (volume) volume->releaseResources();
+    root->cancelTransaction();
     return files;
+}
+
+// Makes an image of a UDF image with the source's sector offsets locked, checks the arrangement
+// and the fixture's bytes in it, and writes it to the copy path.
+void copyKeepingPlacement(const fs::path& sourceImage, const fs::path& copy) {
+    auto root = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
+    TMBRef<UDFDriver> driver;
+    TMBErrorRef error;
+    ASSERT_TRUE(UDFImageDriver::getDriverForImageFile(sourceImage.string(), false, &driver, &error));
+    auto source = TMBSourceUDFVolume::sourceVolumeWithDriver(driver, root.get(), &error);
+    ASSERT_TRUE(source) << (error ? error->localizedDescription() : "");
+    auto volume = TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(source.get(), true, 32, {}, root.get());
+    ASSERT_TRUE(volume);
+    root->setVolume(volume);
+    EXPECT_TRUE(volume->areSectorOffsetsLocked());
+    volume->setVolumeIdentifier("disc-simple");
+    volume->setLayerCount(1);
+    prepareForOutput(volume.get(), source.get(), volume->rootDirectory().get());
+    volume->rearrangeVolumeNodes();
+    EXPECT_EQ(volume->countOfArrangementErrors(), 0u);
+    std::size_t fixed = 0;
+    for (std::size_t i = 0; i < volume->countOfVolumeNodes(); ++i) {
+        auto node = volume->objectInVolumeNodesAtIndex(i);
+        if (!node->asFileSegment() || !node->hasSectorOffset()) continue;
+        ++fixed;
+        EXPECT_EQ(node->sectorStart(), volume->fileSectorBase() + volume->fileSectorOffset() + node->sectorOffset());
+        EXPECT_EQ(node->nodePlacement(), 4u);
+    }
+    EXPECT_GT(fixed, 5u);
+    std::vector<uint8_t> image = imageOf(volume.get());
+    ASSERT_FALSE(image.empty());
+    expectImageHoldsFixture(image);
+    std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    source->releaseResources();
+    root->endTransactionWithUndoAction("");
 }
 
 }  // namespace
@@ -147,51 +198,21 @@ TEST(TMBVirtualUDFSource, FolderSourceBecomesAReadableImage) {
 }
 
 TEST(TMBVirtualUDFSource, UDFSourceKeepsItsFilePlacement) {
-    auto root = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
-    TMBRef<UDFDriver> driver;
-    TMBErrorRef error;
-    ASSERT_TRUE(UDFImageDriver::getDriverForImageFile((fs::path(TAMBER_TEST_DATA) / "disc-simple.iso").string(), false,
-                                                     &driver, &error));
-    auto source = TMBSourceUDFVolume::sourceVolumeWithDriver(driver, root.get(), &error);
-    ASSERT_TRUE(source) << (error ? error->localizedDescription() : "");
-    auto volume = TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(source.get(), true, 32, {}, root.get());
-    ASSERT_TRUE(volume);
-    root->setVolume(volume);
-    EXPECT_TRUE(volume->areSectorOffsetsLocked());
-    volume->setVolumeIdentifier("disc-simple");
-    volume->setLayerCount(1);
-    prepareForOutput(volume.get(), source.get(), volume->rootDirectory().get());
-    volume->rearrangeVolumeNodes();
-    EXPECT_EQ(volume->countOfArrangementErrors(), 0u);
-    std::size_t fixed = 0;
-    for (std::size_t i = 0; i < volume->countOfVolumeNodes(); ++i) {
-        auto node = volume->objectInVolumeNodesAtIndex(i);
-        if (!node->asFileSegment() || !node->hasSectorOffset()) continue;
-        ++fixed;
-        EXPECT_EQ(node->sectorStart(), volume->fileSectorBase() + volume->fileSectorOffset() + node->sectorOffset());
-        EXPECT_EQ(node->nodePlacement(), 4u);
-    }
-    EXPECT_GT(fixed, 5u);
-    std::vector<uint8_t> image = imageOf(volume.get());
-    ASSERT_FALSE(image.empty());
-    expectImageHoldsFixture(image);
+    const fs::path thirdParty = fs::path(TAMBER_TEST_DATA) / "disc-simple.iso";
+    const std::string stem = (fs::temp_directory_path() / ("tamber-placement-" + std::to_string(::getpid()))).string();
+    const fs::path copy = stem + "-1.iso", copyOfCopy = stem + "-2.iso";
+    copyKeepingPlacement(thirdParty, copy);
+    copyKeepingPlacement(copy, copyOfCopy);
 
-    // The copy read back: every file lies where it lay in the source, counted from the first file
-    // (the copy's own directories and entries may take more room before it than the source's did).
-    auto copyPath = fs::temp_directory_path() / ("tamber-placement-" + std::to_string(::getpid()) + ".iso");
-    std::ofstream(copyPath, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    TMBRef<UDFDriver> copyDriver;
-    ASSERT_TRUE(UDFImageDriver::getDriverForImageFile(copyPath.string(), false, &copyDriver, &error));
-    auto copyRoot = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
-    auto copy = TMBSourceUDFVolume::sourceVolumeWithDriver(copyDriver, copyRoot.get(), &error);
-    ASSERT_TRUE(copy) << (error ? error->localizedDescription() : "");
-    const auto sourcePlacements = placementsByPath(*source);
-    EXPECT_EQ(placementsByPath(*copy), sourcePlacements);
-    EXPECT_GT(sourcePlacements.size(), 5u);
-    copy->releaseResources();
-    copyRoot->cancelTransaction();
-    fs::remove(copyPath);
-
-    source->releaseResources();
-    root->endTransactionWithUndoAction("");
+    // Files keep their places relative to each other; the first file comes right behind the copy's
+    // own directories, which here take less room than the other writer's did.
+    const Placements source = placementsOf(thirdParty, true);
+    EXPECT_GT(source.size(), 5u);
+    EXPECT_EQ(placementsOf(copy, true), source);
+    // An image this writer made comes back with every file at the very same sectors.
+    const Placements written = placementsOf(copy, false);
+    EXPECT_EQ(placementsOf(copyOfCopy, false), written);
+    EXPECT_EQ(written.size(), source.size());
+    fs::remove(copy);
+    fs::remove(copyOfCopy);
 }
