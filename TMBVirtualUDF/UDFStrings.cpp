@@ -1,5 +1,7 @@
 #include "UDFStrings.h"
 
+#include <algorithm>
+
 #include <vector>
 
 namespace {
@@ -121,6 +123,9 @@ std::optional<std::string> getOSTACompactEncodingString(const uint8_t* field, st
     uint8_t compressionID = field[0];
     std::u16string units;
     if (compressionID == 8) {
+        // Plain ASCII, the common case, is already UTF-8.
+        if (std::all_of(field + 1, field + used, [](uint8_t byte) { return byte < 0x80; }))
+            return std::string(field + 1, field + used);
         for (std::size_t i = 1; i < used; ++i) units.push_back(field[i]);
     } else if (compressionID == 16) {
         for (std::size_t i = 1; i + 1 < used; i += 2)
