@@ -99,10 +99,13 @@ void TMBTransactionArrayProperty::replaceMutableObjectsAtIndexes(const TMBValue:
 void TMBTransactionArrayProperty::setMutableValue(const TMBValue& value) {
     const TMBValue::Array& entering = value.arrayValue();
     for (const TMBValue& object : entering) checkNotNone(object, storageClassName(), "setMutableValue:");
-    TMBValue::Array old = mutableValue_.arrayValue();
-    TMBValue::Array incoming = entering;
+    // Both arrays are held by values (shared, copied on write): the record takes the incoming one as it is.
+    const TMBValue oldValue = mutableValue_;
+    const TMBValue incomingValue = value.type() == TMBValue::Type::Array ? value : TMBValue(TMBValue::Array{});
+    const TMBValue::Array& old = oldValue.arrayValue();
+    const TMBValue::Array& incoming = incomingValue.arrayValue();
     unlinkLeaving(old);
-    mutableValue_.mutableArray() = incoming;
+    mutableValue_ = incomingValue;
     markModified();
     linkEntering(incoming);
     notifyChanged(old, incoming);

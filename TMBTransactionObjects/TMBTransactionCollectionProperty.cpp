@@ -6,10 +6,13 @@
 #include "TMBTransactionObjectReference.h"
 
 namespace {
-TMBValue emptyCollectionOfKind(uint32_t options) {
-    if (options & TMBPropertyArray) return TMBValue(TMBValue::Array{});
-    if (options & TMBPropertySet) return TMBValue(TMBValue::Set{});
-    return TMBValue(TMBValue::Dictionary{});
+// One empty collection of each kind, shared by every record that holds nothing: collections are
+// copied on write, so the first change of a record gives it a collection of its own.
+const TMBValue& emptyCollectionOfKind(uint32_t options) {
+    static const TMBValue emptyArray{TMBValue::Array{}}, emptySet{TMBValue::Set{}}, emptyDictionary{TMBValue::Dictionary{}};
+    if (options & TMBPropertyArray) return emptyArray;
+    if (options & TMBPropertySet) return emptySet;
+    return emptyDictionary;
 }
 }  // namespace
 
@@ -90,8 +93,8 @@ bool TMBTransactionCollectionProperty::decodeWorkingValue(const TMBValue& value)
 }
 
 void TMBTransactionCollectionProperty::clearValues() {
-    mutableValue_ = emptyCollectionValue();
-    immutableValue_ = emptyCollectionValue();
+    mutableValue_ = emptyCollectionOfKind(options_);
+    immutableValue_ = emptyCollectionOfKind(options_);
 }
 
 void TMBTransactionCollectionProperty::queueWorkingObjects(TMBTransactionWalk& walk) const {

@@ -7,6 +7,7 @@
 #include "TMBFormat.h"
 #include "TMBNotificationCenter.h"
 #include "TMBTransactionClass.h"
+#include "TMBTransactionFunctions.h"
 #include "TMBTransactionObject.h"
 #include "TMBTransactionObjectReference.h"
 #include "TMBTransactionRootObject.h"
@@ -330,7 +331,7 @@ TMBTransactionObject* TMBTransactionContext::copyForSubstitutions(const TMBTrans
                 TMB_FAIL("TMBTransactionContext", "copyObjectForSubstitutions", "Incompatible options for copied property");
             if (p.propertyOptions() & (TMBPropertyNonOwning | TMBPropertyNotCopied)) continue;
             p.forEachCommittedObject([&](const TMBValue& value) {
-                auto* object = dynamic_cast<TMBTransactionObject*>(value.objectPointer());
+                auto* object = TMBto_transactionObject(value.objectPointer());
                 if (object && object->transactionContext() == this) pending.push_back(object->immutableSelf());
             });
         }

@@ -1,5 +1,10 @@
 #include "TMBTransactionFunctions.h"
 
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <typeinfo>
+
 #include "TMBFailure.h"
 #include "TMBTransactionContext.h"
 #include "TMBTransactionObject.h"
@@ -11,7 +16,32 @@ constexpr const char* library = "TMBTransactionObjects";
 TMBTransactionProperty* recordAt(const TMBTransactionObject& object, int index) {
     return index < 0 ? nullptr : &object.transactionObjectReference()->propertyAtIndex(static_cast<std::size_t>(index));
 }
+// One remembered cast: the dynamic type, where the TMBObject base lies in it and where the
+// transaction object base lies (noTransactionObject when the type has none).
+struct CastEntry {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t basePosition = 0;
+    std::ptrdiff_t objectPosition = 0;
+};
+constexpr std::ptrdiff_t noTransactionObject = std::numeric_limits<std::ptrdiff_t>::min();
+constexpr std::size_t castCacheSize = 64;
 }  // namespace
+
+TMBTransactionObject* TMBto_transactionObject(const TMBObject* object) {
+    if (!object) return nullptr;
+    thread_local std::array<CastEntry, castCacheSize> cache;
+    const std::type_info* type = &typeid(*object);
+    const char* top = static_cast<const char*>(dynamic_cast<const void*>(object));
+    const std::ptrdiff_t basePosition = reinterpret_cast<const char*>(object) - top;
+    const auto key = reinterpret_cast<std::uintptr_t>(type) ^ static_cast<std::uintptr_t>(basePosition);
+    CastEntry& entry = cache[(key >> 4) % castCacheSize];
+    if (entry.type != type || entry.basePosition != basePosition) {
+        const auto* found = dynamic_cast<const TMBTransactionObject*>(object);
+        entry = {type, basePosition, found ? reinterpret_cast<const char*>(found) - top : noTransactionObject};
+    }
+    if (entry.objectPosition == noTransactionObject) return nullptr;
+    return const_cast<TMBTransactionObject*>(reinterpret_cast<const TMBTransactionObject*>(top + entry.objectPosition));
+}
 
 void TMBto_checkWritable(const TMBTransactionObject& object, const char* function) {
     if (!object.isMutable())
@@ -49,7 +79,7 @@ std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfMutableObject(const 
 void TMBto_validateAndRelinkChild(TMBTransactionProperty& property, const TMBValue& value, bool linking) {
     if (value.isNone()) return;
     const TMBTransactionPropertyDescription& description = property.propertyDescription();
-    auto* child = dynamic_cast<TMBTransactionObject*>(value.objectPointer());
+    TMBTransactionObject* child = TMBto_transactionObject(value.objectPointer());
     if (linking && description.valueClass() && !(child && child->objectTransactionClass().isSubclassOf(*description.valueClass())))
         TMB_FAIL_FUNCTION(library, "Cannot use object of wrong class for property");
     if (!child) return;
@@ -66,8 +96,9 @@ void TMBto_validateAndRelinkChild(TMBTransactionProperty& property, const TMBVal
 }
 
 void TMBto_relinkParentProperty(TMBTransactionProperty& childProperty, TMBTransactionProperty& ownerProperty, bool linking) {
-    auto* parentLink = dynamic_cast<TMBTransactionObjectProperty*>(&childProperty);
-    if (!parentLink) TMB_FAIL_FUNCTION(library, "Child object cannot have collection as parent property");
+    if (childProperty.propertyOptions() & TMBPropertyKindMask)
+        TMB_FAIL_FUNCTION(library, "Child object cannot have collection as parent property");
+    auto* parentLink = static_cast<TMBTransactionObjectProperty*>(&childProperty);
     const std::string& childInverse = childProperty.propertyDescription().inversePropertyName();
     if (!childInverse.empty() && childInverse != ownerProperty.propertyName())
         TMB_FAIL_FUNCTION(library, "Child object inverse does not match parent property name");

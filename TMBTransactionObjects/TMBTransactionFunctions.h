@@ -7,8 +7,13 @@
 
 #include "TMBValue.h"
 
+class TMBObject;
 class TMBTransactionObject;
 class TMBTransactionProperty;
+
+// The object as a transaction object, or null when it is none (a cheaper dynamic_cast: the offset
+// found for a dynamic type and base position is remembered per thread).
+TMBTransactionObject* TMBto_transactionObject(const TMBObject* object);
 
 // The record and whether the object is the mutable twin; raise "No primitive property for key".
 std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfObject(const TMBTransactionObject& object, std::string_view accessorName);

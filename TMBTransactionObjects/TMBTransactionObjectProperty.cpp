@@ -29,7 +29,7 @@ void TMBTransactionObjectProperty::store(TMBValue& slot, uint32_t unownedFlag, c
     }
     slot = value;
     if (!slot.isObject()) return;
-    auto* object = dynamic_cast<TMBTransactionObject*>(slot.objectPointer());
+    auto* object = TMBto_transactionObject(slot.objectPointer());
     TMBTransactionRootObject* root = context().mutableRootObject();
     if (object && root && object->mutableSelf() == root) {
         object->release();

@@ -4,13 +4,14 @@
 #include "TMBKeyValueObserving.h"
 #include "TMBTransactionCollectionViews.h"
 #include "TMBTransactionContext.h"
+#include "TMBTransactionFunctions.h"
 #include "TMBTransactionObject.h"
 #include "TMBTransactionObjectReference.h"
 #include "TMBTransactionUndoAction.h"
 
 void TMBTransactionWalk::visit(const TMBValue& value) {
     if (!value.isObject()) return;
-    auto* object = dynamic_cast<TMBTransactionObject*>(value.objectPointer());
+    auto* object = TMBto_transactionObject(value.objectPointer());
     if (!object) return;
     TMBTransactionObjectReference* reference = object->transactionObjectReference();
     if (reference->transactionID != transactionID) pending.push_back(reference);
@@ -55,13 +56,13 @@ void TMBTransactionProperty::clearValues() {
 
 TMBValue TMBTransactionProperty::mutableTwinOf(const TMBValue& value) {
     if (!value.isObject()) return value;
-    auto* object = dynamic_cast<TMBTransactionObject*>(value.objectPointer());
+    auto* object = TMBto_transactionObject(value.objectPointer());
     return object ? TMBValue(object->mutableSelf()) : value;
 }
 
 TMBValue TMBTransactionProperty::immutableTwinOf(const TMBValue& value) {
     if (!value.isObject()) return value;
-    auto* object = dynamic_cast<TMBTransactionObject*>(value.objectPointer());
+    auto* object = TMBto_transactionObject(value.objectPointer());
     return object ? TMBValue(object->immutableSelf()) : value;
 }
 
@@ -69,7 +70,7 @@ TMBValue TMBTransactionProperty::immutableTwinOf(const TMBValue& value) {
 // were copied, the same object otherwise; on the working side as mutable twins.
 TMBValue TMBTransactionProperty::substitutedValue(const TMBValue& value, bool owning, bool mutableSide) const {
     if (!value.isObject()) return value;
-    auto* object = dynamic_cast<TMBTransactionObject*>(value.objectPointer());
+    auto* object = TMBto_transactionObject(value.objectPointer());
     if (!object) return value;
     if (owning) {
         const auto& substitutions = context().propertyValueSubstitutions();
