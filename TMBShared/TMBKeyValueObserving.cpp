@@ -30,6 +30,7 @@ uint64_t TMBKeyValueObserving::addObserver(const TMBObject* object, const std::s
         Handler asDerived = [handler, key](const TMBObject& changed, const std::string&, Phase phase) { handler(changed, key, phase); };
         observers_.emplace(object, std::make_shared<Observer>(Observer{token, object, keys[i], std::move(asDerived)}));
     }
+    observerCount_.store(observers_.size(), std::memory_order_release);
     return token;
 }
 
@@ -43,6 +44,7 @@ void TMBKeyValueObserving::removeObserver(uint64_t token) {
         it->second->removed = true;
         it = observers_.erase(it);
     }
+    observerCount_.store(observers_.size(), std::memory_order_release);
 }
 
 bool TMBKeyValueObserving::isObserved(const TMBObject& object, const std::string& key) const {

@@ -1,9 +1,12 @@
 #pragma once
 // Registry of key-value observers: will-change and did-change of a key on an object reach the
 // observers of that (object, key) pair on the main thread. Changes on other threads are forwarded
-// to the main thread only when somebody observes the pair, so unobserved changes cost one lookup.
+// to the main thread only when somebody observes the pair, so unobserved changes cost one lookup,
+// and while nothing at all is observed one read of the observer count.
 // Observers of a key that an object derives from other keys (TMBKeyValueDependencies) are also
 // told, under the derived key, of the changes of those keys.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,8 +30,12 @@ public:
     uint64_t addObserver(const TMBObject* object, const std::string& key, Handler handler);
     void removeObserver(uint64_t token);
 
-    void willChangeValueForKey(const TMBObject& object, const std::string& key) { notify(object, key, Phase::WillChange); }
-    void didChangeValueForKey(const TMBObject& object, const std::string& key) { notify(object, key, Phase::DidChange); }
+    void willChangeValueForKey(const TMBObject& object, const std::string& key) {
+        if (observerCount_.load(std::memory_order_acquire) != 0) notify(object, key, Phase::WillChange);
+    }
+    void didChangeValueForKey(const TMBObject& object, const std::string& key) {
+        if (observerCount_.load(std::memory_order_acquire) != 0) notify(object, key, Phase::DidChange);
+    }
     bool isObserved(const TMBObject& object, const std::string& key) const;
 
 private:
@@ -46,4 +53,5 @@ private:
     mutable std::mutex mutex_;
     uint64_t nextToken_ = 1;
     std::unordered_multimap<const TMBObject*, std::shared_ptr<Observer>> observers_;
+    std::atomic<std::size_t> observerCount_{0};  // entries of observers_
 };

@@ -1,6 +1,9 @@
 #include "TMBTransactionContext.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "TMBFailure.h"
@@ -17,7 +20,19 @@ namespace {
 constexpr const char* undoOperation = "undoTransaction:";
 }
 
-TMBTransactionContext::TMBTransactionContext() = default;
+namespace {
+std::atomic<uint64_t> contextSerials{0};
+
+// The descriptions a thread fetched last, per class (a context's descriptions never change once built).
+struct ClassPropertiesCacheEntry {
+    uint64_t contextSerial = 0;
+    const TMBTransactionClass* objectClass = nullptr;
+    std::shared_ptr<const TMBTransactionClassProperties> properties;
+};
+constexpr std::size_t classPropertiesCacheSize = 16;
+}  // namespace
+
+TMBTransactionContext::TMBTransactionContext() : serial_(++contextSerials) {}
 
 TMBTransactionContext::~TMBTransactionContext() = default;
 
@@ -25,10 +40,17 @@ TMBTransactionContext::~TMBTransactionContext() = default;
 // Per-class descriptions
 
 std::shared_ptr<const TMBTransactionClassProperties> TMBTransactionContext::classProperties(const TMBTransactionClass& objectClass) {
-    std::lock_guard lock(lock_);
-    auto it = classCache_.find(&objectClass);
-    if (it != classCache_.end()) return it->second;
-    return mergeClass(objectClass);
+    thread_local std::array<ClassPropertiesCacheEntry, classPropertiesCacheSize> cache;
+    ClassPropertiesCacheEntry& entry = cache[(reinterpret_cast<std::uintptr_t>(&objectClass) >> 4) % classPropertiesCacheSize];
+    if (entry.contextSerial == serial_ && entry.objectClass == &objectClass) return entry.properties;
+    std::shared_ptr<const TMBTransactionClassProperties> properties;
+    {
+        std::lock_guard lock(lock_);
+        auto it = classCache_.find(&objectClass);
+        properties = it != classCache_.end() ? it->second : mergeClass(objectClass);
+    }
+    entry = {serial_, &objectClass, properties};
+    return properties;
 }
 
 std::map<std::string, std::shared_ptr<const TMBTransactionClassProperties>> TMBTransactionContext::allClassProperties() const {

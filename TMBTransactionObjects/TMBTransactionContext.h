@@ -95,6 +95,7 @@ private:
     std::vector<TMBRef<TMBTransactionObject>> copiesInProgress_;
     uint32_t archivedObjectVersion_ = 0;
 
+    const uint64_t serial_;  // tells contexts apart for the per-thread description cache
     mutable std::recursive_mutex lock_;
     std::unordered_map<const TMBTransactionClass*, std::shared_ptr<const TMBTransactionClassProperties>> classCache_;
     std::mutex registryLock_;

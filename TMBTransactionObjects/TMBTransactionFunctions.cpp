@@ -16,6 +16,30 @@ constexpr const char* library = "TMBTransactionObjects";
 TMBTransactionProperty* recordAt(const TMBTransactionObject& object, int index) {
     return index < 0 ? nullptr : &object.transactionObjectReference()->propertyAtIndex(static_cast<std::size_t>(index));
 }
+
+// One remembered name lookup: the class's descriptions, the name's characters and the index found.
+struct NameEntry {
+    const TMBTransactionClassProperties* properties = nullptr;
+    const char* name = nullptr;
+    std::size_t length = 0;
+    int index = -1;
+};
+constexpr std::size_t nameCacheSize = 64;
+
+// The index of a property by name. Callers pass the same few names (literals, description names) over
+// and over: a per-thread cache answers them after checking that the remembered record has that name.
+int indexOfName(const TMBTransactionObject& object, std::string_view name) {
+    thread_local std::array<NameEntry, nameCacheSize> cache;
+    const TMBTransactionClassProperties& properties = object.transactionObjectReference()->classProperties();
+    const auto key = reinterpret_cast<std::uintptr_t>(&properties) ^ reinterpret_cast<std::uintptr_t>(name.data()) ^ name.size();
+    NameEntry& entry = cache[(key ^ (key >> 7)) % nameCacheSize];
+    if (entry.properties == &properties && entry.name == name.data() && entry.length == name.size() &&
+        properties.descriptions[static_cast<std::size_t>(entry.index)].propertyName() == name)
+        return entry.index;
+    const int index = properties.indexOfName(name);
+    if (index >= 0) entry = {&properties, name.data(), name.size(), index};
+    return index;
+}
 // One remembered cast: the dynamic type, where the TMBObject base lies in it and where the
 // transaction object base lies (noTransactionObject when the type has none).
 struct CastEntry {
@@ -57,7 +81,7 @@ std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfObject(const TMBTran
 }
 
 std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfObject(const TMBTransactionObject& object, std::string_view propertyName) {
-    TMBTransactionProperty* p = recordAt(object, object.transactionObjectReference()->indexOfName(propertyName));
+    TMBTransactionProperty* p = recordAt(object, indexOfName(object, propertyName));
     if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
     return {p, object.isMutable()};
 }
@@ -71,7 +95,7 @@ std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfMutableObject(const 
 
 std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view propertyName) {
     TMBto_checkWritable(object, __func__);
-    TMBTransactionProperty* p = recordAt(object, object.transactionObjectReference()->indexOfName(propertyName));
+    TMBTransactionProperty* p = recordAt(object, indexOfName(object, propertyName));
     if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
     return {p, true};
 }
@@ -90,7 +114,7 @@ void TMBto_validateAndRelinkChild(TMBTransactionProperty& property, const TMBVal
     }
     if (!description.hasInverse()) return;
     TMBto_checkWritable(*child, __func__);
-    TMBTransactionProperty* childProperty = recordAt(*child, child->transactionObjectReference()->indexOfName(description.inversePropertyName()));
+    TMBTransactionProperty* childProperty = recordAt(*child, indexOfName(*child, description.inversePropertyName()));
     if (!childProperty) TMB_FAIL_FUNCTION(library, "Child object does not have parent property");
     TMBto_relinkParentProperty(*childProperty, property, linking);
 }

@@ -38,7 +38,7 @@ TMBTransactionObject* TMBTransactionObject::makeTwinPair(const TMBTransactionCla
     TMBTransactionObject* immutableObject = objectClass.allocate();
     TMBTransactionObjectReference* reference = nullptr;
     try {
-        reference = new TMBTransactionObjectReference(context, immutableObject, mutableObject, objectClass);
+        reference = TMBTransactionObjectReference::make(context, immutableObject, mutableObject, objectClass);
     } catch (...) {  // a declaration fault of the class: nothing of the pair remains
         delete immutableObject;
         delete mutableObject;

@@ -28,17 +28,28 @@ TMBTransactionProperty* constructRecord(void* where, TMBTransactionObjectReferen
 }
 }  // namespace
 
-TMBTransactionObjectReference::TMBTransactionObjectReference(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
-                                                             TMBTransactionObject* mutableObject, const TMBTransactionClass& objectClass)
-    : immutableObject_(immutableObject), mutableObject_(mutableObject), context_(context) {
+TMBTransactionObjectReference* TMBTransactionObjectReference::make(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
+                                                                   TMBTransactionObject* mutableObject, const TMBTransactionClass& objectClass) {
     if (!context || !immutableObject || !mutableObject)
         TMB_FAIL("TMBTransactionObjectReference", "initWithContext:immutableObject:mutableObject:",
                  "Object reference cannot have nil context, immutable object or mutable object");
-    classProperties_ = context->classProperties(objectClass);
-    std::size_t count = classProperties_->descriptions.size();
-    records_.reset(new std::byte[count * TMBTransactionClassProperties::recordSize]);
+    std::shared_ptr<const TMBTransactionClassProperties> properties = context->classProperties(objectClass);
+    void* block = ::operator new(recordsOffset() + properties->descriptions.size() * TMBTransactionClassProperties::recordSize);
+    try {
+        return new (block) TMBTransactionObjectReference(context, immutableObject, mutableObject, std::move(properties));
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
+}
+
+TMBTransactionObjectReference::TMBTransactionObjectReference(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
+                                                             TMBTransactionObject* mutableObject,
+                                                             std::shared_ptr<const TMBTransactionClassProperties> classProperties)
+    : immutableObject_(immutableObject), mutableObject_(mutableObject), context_(context), classProperties_(std::move(classProperties)) {
+    const std::size_t count = classProperties_->descriptions.size();
     for (std::size_t i = 0; i < count; ++i)
-        constructRecord(records_.get() + i * TMBTransactionClassProperties::recordSize, *this, classProperties_->descriptions[i]);
+        constructRecord(records() + i * TMBTransactionClassProperties::recordSize, *this, classProperties_->descriptions[i]);
     context->registerReference(this);
 }
 
@@ -48,7 +59,6 @@ TMBTransactionObjectReference::~TMBTransactionObjectReference() {
     if (isRoot) context->rootWillGoAway();
     context->unregisterReference(this);
     for (std::size_t i = propertyCount(); i-- > 0;) propertyAtIndex(i).~TMBTransactionProperty();
-    records_.reset();
     delete immutableObject_;
     delete mutableObject_;
 }

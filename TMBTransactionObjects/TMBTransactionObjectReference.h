@@ -1,8 +1,9 @@
 #pragma once
 // The one reference shared by the two twins of a transaction object: both twins, the storage
-// records (one per merged description, in merged order, in one block), the class's shared name and
-// accessor maps, the pass counter value of its last visit and the context. The pair lives as a unit:
-// retaining either twin (or one of its views) retains the reference, which owns both twins.
+// records (one per merged description, in merged order, following the reference in its own block),
+// the class's shared name and accessor maps, the pass counter value of its last visit and the
+// context. The pair lives as a unit: retaining either twin (or one of its views) retains the
+// reference, which owns both twins.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,10 +19,12 @@ class TMBTransactionContext;
 
 class TMBTransactionObjectReference final : public TMBObject {
 public:
-    // Builds the records for the class's merged descriptions in the context and takes both twins.
-    TMBTransactionObjectReference(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
-                                  TMBTransactionObject* mutableObject, const TMBTransactionClass& objectClass);
+    // Builds the reference and the records for the class's merged descriptions in the context in one
+    // block, and takes both twins.
+    static TMBTransactionObjectReference* make(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
+                                               TMBTransactionObject* mutableObject, const TMBTransactionClass& objectClass);
     ~TMBTransactionObjectReference() override;
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
     std::string className() const override { return "TMBTransactionObjectReference"; }
 
     TMBTransactionObject* immutableObject() const { return immutableObject_; }
@@ -31,7 +34,7 @@ public:
 
     std::size_t propertyCount() const { return classProperties_->descriptions.size(); }
     TMBTransactionProperty& propertyAtIndex(std::size_t index) const {
-        return *reinterpret_cast<TMBTransactionProperty*>(records_.get() + index * TMBTransactionClassProperties::recordSize);
+        return *reinterpret_cast<TMBTransactionProperty*>(records() + index * TMBTransactionClassProperties::recordSize);
     }
     // Index by property name / accessor name; -1 when there is none.
     int indexOfName(std::string_view name) const { return classProperties_->indexOfName(name); }
@@ -49,9 +52,19 @@ public:
     TMBTransactionObjectReference* nextInContext = nullptr;
 
 private:
+    TMBTransactionObjectReference(TMBTransactionContext* context, TMBTransactionObject* immutableObject, TMBTransactionObject* mutableObject,
+                                  std::shared_ptr<const TMBTransactionClassProperties> classProperties);
+    // The records follow the reference in its block.
+    static std::size_t recordsOffset() {
+        constexpr std::size_t alignment = alignof(std::max_align_t);
+        return (sizeof(TMBTransactionObjectReference) + alignment - 1) / alignment * alignment;
+    }
+    std::byte* records() const {
+        return reinterpret_cast<std::byte*>(const_cast<TMBTransactionObjectReference*>(this)) + recordsOffset();
+    }
+
     TMBTransactionObject* immutableObject_;
     TMBTransactionObject* mutableObject_;
     TMBRef<TMBTransactionContext> context_;
     std::shared_ptr<const TMBTransactionClassProperties> classProperties_;
-    std::unique_ptr<std::byte[]> records_;
 };

@@ -60,6 +60,16 @@ public:
 };
 TMB_TRANSACTION_CLASS_DEFINE(TMBCopyingHolder)
 
+// A class whose transaction object base does not start the object: an unrelated base comes first.
+struct TMBFirstBase {
+    virtual ~TMBFirstBase() = default;
+    long tag = 7;
+};
+class TMBSecondBaseNode : public TMBFirstBase, public TMBExampleNode {
+    TMB_TRANSACTION_CLASS(TMBSecondBaseNode, TMBExampleNode)
+};
+TMB_TRANSACTION_CLASS_DEFINE(TMBSecondBaseNode)
+
 const TMBValue& workingRaw(const TMBTransactionObject& object, const char* key) {
     TMBTransactionObjectReference* reference = object.transactionObjectReference();
     return reference->propertyAtIndex(static_cast<std::size_t>(reference->indexOfName(key))).mutableValue();
@@ -296,4 +306,25 @@ TEST(TMBTransactionObject, RemovingAChildFromANonParentFails) {
                                               *TMBto_keyPropertyOfMutableObject(*root, "child").first, false),
                    "Child object inverse does not match parent property name");
     root->cancelTransaction();
+}
+
+TEST(TMBTransactionObject, ValuesReachTheirTransactionObjectWhereverItsBaseLies) {
+    TMBRef<TMBExampleRoot> root = committedRoot();
+    ASSERT_TRUE(root->beginTransaction());
+    TMBRef<TMBSecondBaseNode> node = TMBTransactionObject::createWithRootObject<TMBSecondBaseNode>(root.get());
+    TMBRef<TMBObject> plain = TMBMake<TMBObject>();
+    for (int round = 0; round < 2; ++round) {  // the first round finds each cast, the second answers from memory
+        EXPECT_EQ(TMBto_transactionObject(node.get()), static_cast<TMBTransactionObject*>(node.get()));
+        EXPECT_EQ(TMBto_transactionObject(node->immutableSelf()), node->immutableSelf());
+        EXPECT_EQ(TMBto_transactionObject(root.get()), static_cast<TMBTransactionObject*>(root.get()));
+        EXPECT_EQ(TMBto_transactionObject(plain.get()), nullptr);
+        EXPECT_EQ(TMBto_transactionObject(nullptr), nullptr);
+    }
+    root->setChild(node);  // class check, context check and back-link through the cast
+    EXPECT_EQ(node->owner().get(), root.get());
+    root->endTransactionWithUndoAction("");
+    TMBRef<TMBExampleNode> committed = root->immutableTwin()->child();
+    EXPECT_EQ(committed.get(), static_cast<TMBExampleNode*>(node->immutableTwin().get()));
+    EXPECT_EQ(node->immutableTwin()->tag, 7);
+    EXPECT_EQ(committed->owner().get(), root->immutableSelf());
 }
