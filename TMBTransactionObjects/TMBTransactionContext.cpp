@@ -41,7 +41,8 @@ TMBTransactionContext::~TMBTransactionContext() = default;
 
 std::shared_ptr<const TMBTransactionClassProperties> TMBTransactionContext::classProperties(const TMBTransactionClass& objectClass) {
     thread_local std::array<ClassPropertiesCacheEntry, classPropertiesCacheSize> cache;
-    ClassPropertiesCacheEntry& entry = cache[(reinterpret_cast<std::uintptr_t>(&objectClass) >> 4) % classPropertiesCacheSize];
+    const auto key = reinterpret_cast<std::uintptr_t>(&objectClass);
+    ClassPropertiesCacheEntry& entry = cache[((key >> 4) ^ (key >> 9)) % classPropertiesCacheSize];
     if (entry.contextSerial == serial_ && entry.objectClass == &objectClass) return entry.properties;
     std::shared_ptr<const TMBTransactionClassProperties> properties;
     {
