@@ -17,9 +17,14 @@ Registry& registry() {
 }
 }  // namespace
 
-TMBTransactionClass::TMBTransactionClass(const char* name, const TMBTransactionClass* superclass, Allocator allocate,
-                                         DescriptionsFunction ownDescriptions)
-    : name_(name), superclass_(superclass), allocate_(allocate), ownDescriptions_(ownDescriptions) {
+TMBTransactionClass::TMBTransactionClass(const char* name, const TMBTransactionClass* superclass, std::size_t instanceSize,
+                                         std::size_t instanceAlignment, Constructor construct, DescriptionsFunction ownDescriptions)
+    : name_(name),
+      superclass_(superclass),
+      instanceSize_(instanceSize),
+      instanceAlignment_(instanceAlignment),
+      construct_(construct),
+      ownDescriptions_(ownDescriptions) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     r.classes.emplace(name_, this);

@@ -1,7 +1,9 @@
 #pragma once
-// Run-time description of a transaction object class: its name, superclass, how to allocate a bare
-// instance (for twins, copies and archives) and where its own property descriptions come from.
+// Run-time description of a transaction object class: its name, superclass, the size of an instance
+// and how to build a bare one in place (for twins, copies and archives) and where its own property
+// descriptions come from.
 // Every class registers itself by name so that archives can name classes (known classes only).
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,17 +14,20 @@ using TMBTransactionPropertyDescriptions = std::vector<TMBTransactionPropertyDes
 
 class TMBTransactionClass {
 public:
-    using Allocator = TMBTransactionObject* (*)();
+    using Constructor = TMBTransactionObject* (*)(void* where);
     using DescriptionsFunction = TMBTransactionPropertyDescriptions (*)();
 
-    TMBTransactionClass(const char* name, const TMBTransactionClass* superclass, Allocator allocate,
-                        DescriptionsFunction ownDescriptions);
+    TMBTransactionClass(const char* name, const TMBTransactionClass* superclass, std::size_t instanceSize,
+                        std::size_t instanceAlignment, Constructor construct, DescriptionsFunction ownDescriptions);
 
     const std::string& name() const { return name_; }
     const TMBTransactionClass* superclass() const { return superclass_; }
-    // A new instance with the base initialisation only (no twin); null for abstract classes.
-    TMBTransactionObject* allocate() const { return allocate_ ? allocate_() : nullptr; }
-    bool isConcrete() const { return allocate_ != nullptr; }
+    // Builds an instance with the base initialisation only (no twin) at `where` (instanceSize bytes,
+    // aligned to instanceAlignment); concrete classes only.
+    TMBTransactionObject* constructAt(void* where) const { return construct_(where); }
+    std::size_t instanceSize() const { return instanceSize_; }
+    std::size_t instanceAlignment() const { return instanceAlignment_; }
+    bool isConcrete() const { return construct_ != nullptr; }
     // The descriptions this class itself declares; null when it declares none.
     DescriptionsFunction ownDescriptions() const { return ownDescriptions_; }
     bool isSubclassOf(const TMBTransactionClass& other) const;
@@ -34,6 +39,7 @@ public:
 private:
     std::string name_;
     const TMBTransactionClass* superclass_;
-    Allocator allocate_;
+    std::size_t instanceSize_, instanceAlignment_;
+    Constructor construct_;
     DescriptionsFunction ownDescriptions_;
 };

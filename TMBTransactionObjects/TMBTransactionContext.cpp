@@ -339,9 +339,9 @@ TMBTransactionObject* TMBTransactionContext::copyForSubstitutions(const TMBTrans
         pending.pop_back();
         if (substitutions_.count(original)) continue;
         const TMBTransactionClass& objectClass = original->objectTransactionClass();
-        TMBTransactionObject* fresh = objectClass.allocate();
-        if (!fresh) TMB_FAIL("TMBTransactionContext", "copy", TMBFormat("Cannot copy object of abstract class “%@”", objectClass.name()));
-        TMBTransactionObject* copy = TMBTransactionObject::makeTwinPair(objectClass, this, fresh, false);
+        if (!objectClass.isConcrete())
+            TMB_FAIL("TMBTransactionContext", "copy", TMBFormat("Cannot copy object of abstract class “%@”", objectClass.name()));
+        TMBTransactionObject* copy = TMBTransactionObject::makeTwinPair(objectClass, this, false);
         keep.emplace_back(copy);
         substitutions_[original] = copy;
         if (!result) result = copy;

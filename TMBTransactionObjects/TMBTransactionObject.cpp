@@ -10,7 +10,7 @@
 #include "TMBTransactionSetProperty.h"
 
 const TMBTransactionClass& TMBTransactionObject::transactionClass() {
-    static const TMBTransactionClass info("TMBTransactionObject", nullptr, nullptr, nullptr);
+    static const TMBTransactionClass info("TMBTransactionObject", nullptr, 0, 0, nullptr, nullptr);
     return info;
 }
 
@@ -20,30 +20,20 @@ TMBTransactionPropertyDescriptions TMBTransactionObject::transactionPropertyDesc
 }
 
 TMBTransactionObject* TMBTransactionObject::makeTwinPair(const TMBTransactionClass& objectClass, TMBTransactionContext* context,
-                                                         TMBTransactionObject* mutableObject, bool mayCreateRoot) {
+                                                         bool mayCreateRoot) {
     bool isRootClass = objectClass.isSubclassOf(TMBTransactionRootObject::transactionClass());
     TMBRef<TMBTransactionContext> newContext;
-    if (isRootClass && context && mayCreateRoot) {
-        delete mutableObject;
+    if (isRootClass && context && mayCreateRoot)
         TMB_FAIL(objectClass.name(), "initWithTransactionRootObject:", "Cannot create root object in another root's context");
-    }
     if (!context && isRootClass && mayCreateRoot) {
         newContext = TMBMake<TMBTransactionContext>();
         context = newContext.get();
     }
-    if (!context) {
-        delete mutableObject;
-        TMB_FAIL(objectClass.name(), "initWithTransactionObjectContext:", "Cannot create transaction object in nil context");
-    }
-    TMBTransactionObject* immutableObject = objectClass.allocate();
-    TMBTransactionObjectReference* reference = nullptr;
-    try {
-        reference = TMBTransactionObjectReference::make(context, immutableObject, mutableObject, objectClass);
-    } catch (...) {  // a declaration fault of the class: nothing of the pair remains
-        delete immutableObject;
-        delete mutableObject;
-        throw;
-    }
+    if (!context) TMB_FAIL(objectClass.name(), "initWithTransactionObjectContext:", "Cannot create transaction object in nil context");
+    // A declaration fault of the class raises here and leaves nothing of the pair behind.
+    TMBTransactionObjectReference* reference = TMBTransactionObjectReference::make(context, objectClass);
+    TMBTransactionObject* immutableObject = reference->immutableObject();
+    TMBTransactionObject* mutableObject = reference->mutableObject();
     immutableObject->reference_ = reference;
     mutableObject->reference_ = reference;
     if (newContext) {

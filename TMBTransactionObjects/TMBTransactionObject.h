@@ -4,6 +4,7 @@
 // state in declared properties. Declare a class with TMB_TRANSACTION_CLASS and its typed accessors
 // with the macros of TMBTransactionAccessors.h; see notes/transaction-api.md for a full example.
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -32,12 +33,12 @@ public:
     // a new context is made whose root is the new object, with its first transaction open.
     template <class T>
     static TMBRef<T> createWithRootObject(const TMBTransactionObject* root) {
-        return TMBRef<T>(static_cast<T*>(makeTwinPair(T::transactionClass(), root ? root->transactionContext() : nullptr, new T(), true)));
+        return TMBRef<T>(static_cast<T*>(makeTwinPair(T::transactionClass(), root ? root->transactionContext() : nullptr, true)));
     }
     // initWithTransactionObjectContext:
     template <class T>
     static TMBRef<T> createWithContext(TMBTransactionContext* context) {
-        return TMBRef<T>(static_cast<T*>(makeTwinPair(T::transactionClass(), context, new T(), false)));
+        return TMBRef<T>(static_cast<T*>(makeTwinPair(T::transactionClass(), context, false)));
     }
     // Sent to the immutable twin when a pair has been created (also for copies and decoded objects).
     virtual void init() {}
@@ -145,8 +146,8 @@ private:
     friend class TMBTransactionObjectReference;
     friend class TMBTransactionContext;
     friend class TMBTransactionUnarchiver;
-    static TMBTransactionObject* makeTwinPair(const TMBTransactionClass& objectClass, TMBTransactionContext* context,
-                                              TMBTransactionObject* mutableObject, bool mayCreateRoot);
+    // Builds both twins of the class and their reference (one block) and answers the mutable twin.
+    static TMBTransactionObject* makeTwinPair(const TMBTransactionClass& objectClass, TMBTransactionContext* context, bool mayCreateRoot);
 
     TMBTransactionObjectReference* reference_ = nullptr;
 };
@@ -170,9 +171,9 @@ public:
 
 template <class T>
 struct TMBTransactionClassAllocator {
-    static TMBTransactionObject* allocate() {
+    static TMBTransactionObject* construct(void* where) {
         if constexpr (std::is_abstract_v<T>) return nullptr;
-        else return new T();
+        else return new (where) T();
     }
 };
 
@@ -181,8 +182,8 @@ struct TMBTransactionClassAllocator {
 #define TMB_TRANSACTION_CLASS_DEFINE(Class)                                                                        \
     const TMBTransactionClass& Class::transactionClass() {                                                        \
         static const TMBTransactionClass info(                                                                    \
-            #Class, &TMBSuperclass::transactionClass(),                                                           \
-            std::is_abstract_v<Class> ? nullptr : &TMBTransactionClassAllocator<Class>::allocate,                 \
+            #Class, &TMBSuperclass::transactionClass(), sizeof(Class), alignof(Class),                            \
+            std::is_abstract_v<Class> ? nullptr : &TMBTransactionClassAllocator<Class>::construct,                \
             &Class::transactionPropertyDescriptions == &TMBSuperclass::transactionPropertyDescriptions            \
                 ? nullptr                                                                                         \
                 : &Class::transactionPropertyDescriptions);                                                       \

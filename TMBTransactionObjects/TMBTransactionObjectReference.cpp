@@ -1,8 +1,10 @@
 #include "TMBTransactionObjectReference.h"
 
+#include <cstddef>
 #include <new>
 
 #include "TMBFailure.h"
+#include "TMBFormat.h"
 #include "TMBTransactionArrayProperty.h"
 #include "TMBTransactionContext.h"
 #include "TMBTransactionDictionaryProperty.h"
@@ -28,16 +30,28 @@ TMBTransactionProperty* constructRecord(void* where, TMBTransactionObjectReferen
 }
 }  // namespace
 
-TMBTransactionObjectReference* TMBTransactionObjectReference::make(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
-                                                                   TMBTransactionObject* mutableObject, const TMBTransactionClass& objectClass) {
-    if (!context || !immutableObject || !mutableObject)
+TMBTransactionObjectReference* TMBTransactionObjectReference::make(TMBTransactionContext* context, const TMBTransactionClass& objectClass) {
+    if (!context || !objectClass.isConcrete())
         TMB_FAIL("TMBTransactionObjectReference", "initWithContext:immutableObject:mutableObject:",
                  "Object reference cannot have nil context, immutable object or mutable object");
+    const std::size_t alignment = objectClass.instanceAlignment();
+    if (alignment > alignof(std::max_align_t))
+        TMB_FAIL("TMBTransactionObjectReference", "initWithContext:immutableObject:mutableObject:",
+                 TMBFormat("Class “%@” needs a larger alignment than allocations give", objectClass.name()));
     std::shared_ptr<const TMBTransactionClassProperties> properties = context->classProperties(objectClass);
-    void* block = ::operator new(recordsOffset() + properties->descriptions.size() * TMBTransactionClassProperties::recordSize);
+    const std::size_t recordsEnd = recordsOffset() + properties->descriptions.size() * TMBTransactionClassProperties::recordSize;
+    const std::size_t twinOffset = (recordsEnd + alignment - 1) / alignment * alignment;
+    const std::size_t twinStride = (objectClass.instanceSize() + alignment - 1) / alignment * alignment;
+    auto* block = static_cast<std::byte*>(::operator new(twinOffset + 2 * twinStride));
+    TMBTransactionObject* mutableObject = nullptr;
+    TMBTransactionObject* immutableObject = nullptr;
     try {
+        mutableObject = objectClass.constructAt(block + twinOffset);
+        immutableObject = objectClass.constructAt(block + twinOffset + twinStride);
         return new (block) TMBTransactionObjectReference(context, immutableObject, mutableObject, std::move(properties));
     } catch (...) {
+        if (immutableObject) immutableObject->~TMBTransactionObject();
+        if (mutableObject) mutableObject->~TMBTransactionObject();
         ::operator delete(block);
         throw;
     }
@@ -59,8 +73,9 @@ TMBTransactionObjectReference::~TMBTransactionObjectReference() {
     if (isRoot) context->rootWillGoAway();
     context->unregisterReference(this);
     for (std::size_t i = propertyCount(); i-- > 0;) propertyAtIndex(i).~TMBTransactionProperty();
-    delete immutableObject_;
-    delete mutableObject_;
+    // The twins live in this reference's block, which operator delete frees after this destructor.
+    immutableObject_->~TMBTransactionObject();
+    mutableObject_->~TMBTransactionObject();
 }
 
 void TMBTransactionObjectReference::enterTransaction(TMBTransactionUndoAction* undoAction, TMBTransactionUndoAction* independentAction,

@@ -1,9 +1,9 @@
 #pragma once
 // The one reference shared by the two twins of a transaction object: both twins, the storage
-// records (one per merged description, in merged order, following the reference in its own block),
-// the class's shared name and accessor maps, the pass counter value of its last visit and the
-// context. The pair lives as a unit: retaining either twin (or one of its views) retains the
-// reference, which owns both twins.
+// records (one per merged description, in merged order), the class's shared name and accessor maps,
+// the pass counter value of its last visit and the context. The pair lives as a unit in one block
+// (reference, records, mutable twin, immutable twin): retaining either twin (or one of its views)
+// retains the reference, which owns both twins.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,10 +19,9 @@ class TMBTransactionContext;
 
 class TMBTransactionObjectReference final : public TMBObject {
 public:
-    // Builds the reference and the records for the class's merged descriptions in the context in one
-    // block, and takes both twins.
-    static TMBTransactionObjectReference* make(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
-                                               TMBTransactionObject* mutableObject, const TMBTransactionClass& objectClass);
+    // Builds the reference, the records for the class's merged descriptions in the context and both
+    // twins (bare instances of the class) in one block.
+    static TMBTransactionObjectReference* make(TMBTransactionContext* context, const TMBTransactionClass& objectClass);
     ~TMBTransactionObjectReference() override;
     static void operator delete(void* block) noexcept { ::operator delete(block); }
     std::string className() const override { return "TMBTransactionObjectReference"; }

@@ -159,7 +159,7 @@ bool TMBTransactionUnarchiver::createObjects(const Json& classes, const Json& ob
         const TMBTransactionClass& objectClass = *known[classIndex];
         if (objectClass.isSubclassOf(rootClass) != (i == 0)) return fail(false);
         TMBTransactionContext* context = root_ ? root_->transactionContext() : nullptr;
-        TMBTransactionObject* object = TMBTransactionObject::makeTwinPair(objectClass, context, objectClass.allocate(), i == 0);
+        TMBTransactionObject* object = TMBTransactionObject::makeTwinPair(objectClass, context, i == 0);
         objects_.emplace_back(object);
         if (i == 0) {
             root_ = TMBRef<TMBTransactionRootObject>(static_cast<TMBTransactionRootObject*>(object));

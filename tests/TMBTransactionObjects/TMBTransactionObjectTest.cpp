@@ -60,6 +60,15 @@ public:
 };
 TMB_TRANSACTION_CLASS_DEFINE(TMBCopyingHolder)
 
+// A class whose instances need a stricter alignment than allocations give.
+class TMBOverAligned : public TMBTransactionObject {
+    TMB_TRANSACTION_CLASS(TMBOverAligned, TMBTransactionObject)
+public:
+    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {}; }
+    alignas(64) unsigned char line[64] = {};
+};
+TMB_TRANSACTION_CLASS_DEFINE(TMBOverAligned)
+
 // A class whose transaction object base does not start the object: an unrelated base comes first.
 struct TMBFirstBase {
     virtual ~TMBFirstBase() = default;
@@ -105,6 +114,8 @@ TEST(TMBTransactionObject, DeclarationErrorsNamePropertyAndClass) {
          "Cannot synthesize methods for property “x” of class “TMBMismatchedAccessor”"},
         {"base declarations", [] { TMBTransactionObject::transactionPropertyDescriptions(); },
          "'transactionPropertyDescriptions' must be defined for transaction object subclass"},
+        {"alignment", [&] { TMBTransactionObject::createWithRootObject<TMBOverAligned>(r); },
+         "Class “TMBOverAligned” needs a larger alignment than allocations give"},
         {"nil context", [] { TMBTransactionObject::createWithContext<TMBExampleNode>(nullptr); },
          "Cannot create transaction object in nil context"},
         {"root in another tree", [&] { TMBTransactionObject::createWithRootObject<TMBExampleRoot>(r); },
