@@ -28,10 +28,9 @@ void TMBTransactionObjectProperty::store(TMBValue& slot, uint32_t unownedFlag, c
         storageFlags_ &= ~unownedFlag;
     }
     slot = value;
-    if (!slot.isObject()) return;
-    auto* object = TMBto_transactionObject(slot.objectPointer());
-    TMBTransactionRootObject* root = context().mutableRootObject();
-    if (object && root && object->mutableSelf() == root) {
+    const TMBObject* object = slot.objectPointer();
+    TMBTransactionRootObject* root = object ? context().mutableRootObject() : nullptr;
+    if (root && (object == static_cast<const TMBObject*>(root) || object == static_cast<const TMBObject*>(root->immutableSelf()))) {
         object->release();
         storageFlags_ |= unownedFlag;
     }
