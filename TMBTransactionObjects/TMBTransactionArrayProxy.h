@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "TMBCachedCast.h"
 #include "TMBRange.h"
 #include "TMBRef.h"
 #include "TMBTransactionCollectionView.h"
@@ -25,7 +26,7 @@ public:
     TMBValue::Array getObjects(TMBRange range) const;
     TMBValue::Array allObjects() const;
     template <class T>
-    TMBRef<T> objectAtIndexAs(std::size_t index) const { return TMBCast<T>(objectAtIndex(index).objectValue()); }
+    TMBRef<T> objectAtIndexAs(std::size_t index) const { return TMBRef<T>(TMBCachedCast<T>(objectAtIndex(index).objectPointer())); }
 
 private:
     TMBTransactionArrayProxy(TMBTransactionArrayProperty& property, bool isMutable, std::string variantName);

@@ -29,7 +29,7 @@ struct ClassPropertiesCacheEntry {
     const TMBTransactionClass* objectClass = nullptr;
     std::shared_ptr<const TMBTransactionClassProperties> properties;
 };
-constexpr std::size_t classPropertiesCacheSize = 16;
+constexpr std::size_t classPropertiesCacheSize = 16;  // slots chosen by the top four bits of a hash
 }  // namespace
 
 TMBTransactionContext::TMBTransactionContext() : serial_(++contextSerials) {}
@@ -41,8 +41,8 @@ TMBTransactionContext::~TMBTransactionContext() = default;
 
 std::shared_ptr<const TMBTransactionClassProperties> TMBTransactionContext::classProperties(const TMBTransactionClass& objectClass) {
     thread_local std::array<ClassPropertiesCacheEntry, classPropertiesCacheSize> cache;
-    const auto key = reinterpret_cast<std::uintptr_t>(&objectClass);
-    ClassPropertiesCacheEntry& entry = cache[((key >> 4) ^ (key >> 9)) % classPropertiesCacheSize];
+    const auto key = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&objectClass));
+    ClassPropertiesCacheEntry& entry = cache[(key * 0x9E3779B97F4A7C15u) >> 60];  // Fibonacci hashing to 16 slots
     if (entry.contextSerial == serial_ && entry.objectClass == &objectClass) return entry.properties;
     std::shared_ptr<const TMBTransactionClassProperties> properties;
     {

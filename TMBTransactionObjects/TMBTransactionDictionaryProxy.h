@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "TMBCachedCast.h"
 #include "TMBTransactionCollectionView.h"
 #include "TMBValue.h"
 
@@ -16,5 +17,5 @@ public:
     TMBValue::Array allKeys() const;
     const TMBValue::Dictionary& entries() const;
     template <class T>
-    TMBRef<T> objectForKeyAs(const TMBValue& key) const { return TMBCast<T>(objectForKey(key).objectValue()); }
+    TMBRef<T> objectForKeyAs(const TMBValue& key) const { return TMBRef<T>(TMBCachedCast<T>(objectForKey(key).objectPointer())); }
 };

@@ -2,9 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
-#include <typeinfo>
 
+#include "TMBCachedCast.h"
 #include "TMBFailure.h"
 #include "TMBTransactionContext.h"
 #include "TMBTransactionObject.h"
@@ -24,15 +23,16 @@ struct NameEntry {
     std::size_t length = 0;
     int index = -1;
 };
-constexpr std::size_t nameCacheSize = 64;
+constexpr std::size_t nameCacheSize = 64;  // slots chosen by the top six bits of a hash
 
 // The index of a property by name. Callers pass the same few names (literals, description names) over
 // and over: a per-thread cache answers them after checking that the remembered record has that name.
 int indexOfName(const TMBTransactionObject& object, std::string_view name) {
     thread_local std::array<NameEntry, nameCacheSize> cache;
     const TMBTransactionClassProperties& properties = object.transactionObjectReference()->classProperties();
-    const auto key = reinterpret_cast<std::uintptr_t>(&properties) ^ reinterpret_cast<std::uintptr_t>(name.data()) ^ name.size();
-    NameEntry& entry = cache[(key ^ (key >> 7)) % nameCacheSize];
+    const auto key = (static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&properties)) * 31) ^
+                     static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(name.data())) ^ name.size();
+    NameEntry& entry = cache[(key * 0x9E3779B97F4A7C15u) >> 58];
     if (entry.properties == &properties && entry.name == name.data() && entry.length == name.size() &&
         properties.descriptions[static_cast<std::size_t>(entry.index)].propertyName() == name)
         return entry.index;
@@ -40,32 +40,9 @@ int indexOfName(const TMBTransactionObject& object, std::string_view name) {
     if (index >= 0) entry = {&properties, name.data(), name.size(), index};
     return index;
 }
-// One remembered cast: the dynamic type, where the TMBObject base lies in it and where the
-// transaction object base lies (noTransactionObject when the type has none).
-struct CastEntry {
-    const std::type_info* type = nullptr;
-    std::ptrdiff_t basePosition = 0;
-    std::ptrdiff_t objectPosition = 0;
-};
-constexpr std::ptrdiff_t noTransactionObject = std::numeric_limits<std::ptrdiff_t>::min();
-constexpr std::size_t castCacheSize = 64;
 }  // namespace
 
-TMBTransactionObject* TMBto_transactionObject(const TMBObject* object) {
-    if (!object) return nullptr;
-    thread_local std::array<CastEntry, castCacheSize> cache;
-    const std::type_info* type = &typeid(*object);
-    const char* top = static_cast<const char*>(dynamic_cast<const void*>(object));
-    const std::ptrdiff_t basePosition = reinterpret_cast<const char*>(object) - top;
-    const auto key = reinterpret_cast<std::uintptr_t>(type) ^ static_cast<std::uintptr_t>(basePosition);
-    CastEntry& entry = cache[(key >> 4) % castCacheSize];
-    if (entry.type != type || entry.basePosition != basePosition) {
-        const auto* found = dynamic_cast<const TMBTransactionObject*>(object);
-        entry = {type, basePosition, found ? reinterpret_cast<const char*>(found) - top : noTransactionObject};
-    }
-    if (entry.objectPosition == noTransactionObject) return nullptr;
-    return const_cast<TMBTransactionObject*>(reinterpret_cast<const TMBTransactionObject*>(top + entry.objectPosition));
-}
+TMBTransactionObject* TMBto_transactionObject(const TMBObject* object) { return TMBCachedCast<TMBTransactionObject>(object); }
 
 void TMBto_checkWritable(const TMBTransactionObject& object, const char* function) {
     if (!object.isMutable())

@@ -11,8 +11,7 @@ class TMBObject;
 class TMBTransactionObject;
 class TMBTransactionProperty;
 
-// The object as a transaction object, or null when it is none (a cheaper dynamic_cast: the offset
-// found for a dynamic type and base position is remembered per thread).
+// The object as a transaction object, or null when it is none (TMBCachedCast).
 TMBTransactionObject* TMBto_transactionObject(const TMBObject* object);
 
 // The record and whether the object is the mutable twin; raise "No primitive property for key".

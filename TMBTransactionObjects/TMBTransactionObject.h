@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "TMBCachedCast.h"
 #include "TMBObject.h"
 #include "TMBRef.h"
 #include "TMBTransactionClass.h"
@@ -80,7 +81,7 @@ public:
     TMBPoint primitivePointForKey(std::string_view key) const;
     TMBRect primitiveRectForKey(std::string_view key) const;
     template <class T>
-    TMBRef<T> primitiveObjectForKey(std::string_view key) const { return TMBCast<T>(primitiveValueForKey(key).objectValue()); }
+    TMBRef<T> primitiveObjectForKey(std::string_view key) const { return TMBRef<T>(TMBCachedCast<T>(primitiveValueForKey(key).objectPointer())); }
 
     // Primitive collection reads.
     std::size_t primitiveCountOfKey(std::string_view key) const;

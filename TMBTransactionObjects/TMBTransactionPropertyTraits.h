@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "TMBCachedCast.h"
 #include "TMBPoint.h"
 #include "TMBRange.h"
 #include "TMBRange64.h"
@@ -138,7 +139,7 @@ template <class T>
 struct TMBPropertyTraits<TMBRef<T>> {
     static constexpr const char* typeCode = "@";
     static TMBValue box(const TMBRef<T>& v) { return TMBValue(v); }
-    static TMBRef<T> unbox(const TMBValue& v) { return TMBCast<T>(v.objectValue()); }
+    static TMBRef<T> unbox(const TMBValue& v) { return TMBRef<T>(TMBCachedCast<T>(v.objectPointer())); }
 };
 
 // Elements of to-many properties: TMBValue as it is, a class T as TMBRef<T>.
@@ -146,7 +147,7 @@ template <class T>
 struct TMBElementTraits {
     using Element = TMBRef<T>;
     static TMBValue box(const Element& v) { return TMBValue(v); }
-    static Element unbox(const TMBValue& v) { return TMBCast<T>(v.objectValue()); }
+    static Element unbox(const TMBValue& v) { return Element(TMBCachedCast<T>(v.objectPointer())); }
 };
 template <>
 struct TMBElementTraits<TMBValue> {
