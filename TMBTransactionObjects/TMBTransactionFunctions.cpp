@@ -33,7 +33,10 @@ int indexOfName(const TMBTransactionObject& object, std::string_view name) {
     const auto key = (static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&properties)) * 31) ^
                      static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(name.data())) ^ name.size();
     NameEntry& entry = cache[(key * 0x9E3779B97F4A7C15u) >> 58];
+    // The entry may be left from descriptions since freed and another set made at the same address:
+    // only an index inside these descriptions whose record has this very name is taken.
     if (entry.properties == &properties && entry.name == name.data() && entry.length == name.size() &&
+        static_cast<std::size_t>(entry.index) < properties.descriptions.size() &&
         properties.descriptions[static_cast<std::size_t>(entry.index)].propertyName() == name)
         return entry.index;
     const int index = properties.indexOfName(name);
