@@ -83,7 +83,7 @@ TEST(TMJLayoutCommand, ListsTheVolumeInSectorOrderAsTextAndJson) {
         std::string path = "/" + fs::relative(entry.path(), testData / "disc-simple").string();
         EXPECT_TRUE(names.count(path)) << path;
         for (const auto& node : nodes)
-            if (node["name"] == path) EXPECT_EQ(node["length"].get<uint64_t>(), (entry.file_size() + 2047) / 2048) << path;
+            if (node["name"] == path) { EXPECT_EQ(node["length"].get<uint64_t>(), (entry.file_size() + 2047) / 2048) << path; }
     }
 }
 
@@ -111,7 +111,7 @@ TEST(TMJExtractCommand, BadInputFailsWithOneLineAndWritesNothing) {
         CommandRun run = tamber(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << ": " << run.err;
-        if (c.status == 1) EXPECT_EQ(lineCount(run.err), 1u) << c.name << ": " << run.err;
+        if (c.status == 1) { EXPECT_EQ(lineCount(run.err), 1u) << c.name << ": " << run.err; }
         EXPECT_EQ(scratch.entries(scratch.path), (std::vector<std::string>{"folder", "old.iso"})) << c.name;
         EXPECT_TRUE(fs::is_empty(scratch.path / "folder")) << c.name;
     }

@@ -415,7 +415,7 @@ TEST(UDFFileEntry, EveryFieldOfPlainAndExtendedEntriesIsReadFromItsPlace) {
         EXPECT_EQ(parsed->modificationTime, NSDateFromTimeStamp(entry + kind.modificationTime));
         EXPECT_EQ(parsed->attributeTime, NSDateFromTimeStamp(entry + kind.attributeTime));
         EXPECT_EQ(parsed->creationTime.has_value(), kind.creationTime != 0);
-        if (kind.creationTime) EXPECT_EQ(parsed->creationTime, NSDateFromTimeStamp(entry + kind.creationTime));
+        if (kind.creationTime) { EXPECT_EQ(parsed->creationTime, NSDateFromTimeStamp(entry + kind.creationTime)); }
         EXPECT_NE(parsed->accessTime, parsed->modificationTime);
         EXPECT_EQ(parsed->checkpoint, 17u);
         EXPECT_EQ(parsed->extAttrICBLength, 18u);

@@ -76,7 +76,7 @@ Image makeImage(const Directory& root, const std::string& volumeIdentifier) {
     layout.buildTime = TMBValue::Date{1700000000.0};
     const uint32_t alignment = layout.sectorAlignment;
     layout.metadataStart = layout.partitionStart + alignment;
-    Builder builder{layout, layout.metadataStart + 2};
+    Builder builder{layout, layout.metadataStart + 2, 20, {}};
     builder.addDirectory(root, 0);
     for (auto& [index, file] : builder.files) layout.nodes[index].sectorStart = ++builder.cursor;
     uint32_t cursor = aligned(builder.cursor + 1, alignment);

@@ -300,7 +300,7 @@ TEST_F(TMDClipInfoFileTest, EntryPointMapIsWrittenOnlyForItsApplicationTypesAndF
         EXPECT_EQ(written->objectInAtcDeltasAtIndex(0)->followingClipNumber(), 4u);
         const TMBValue::Array fonts = written->fontFileNumbers()->allObjects();
         EXPECT_EQ(fonts.size(), type == 6 ? 2u : 0u);
-        if (type == 6) EXPECT_EQ(fonts[1].uint64Value(), 22u);
+        if (type == 6) { EXPECT_EQ(fonts[1].uint64Value(), 22u); }
     }
 }
 

@@ -167,8 +167,9 @@ TEST_F(TMDContentTest, DirectoryRulesAndBadFilesFailLoadAndDigestAlike) {
         }
         EXPECT_NE(loaded.find(c.message), std::string::npos) << c.name << ": " << loaded;
         // The digest refuses what loading refuses because of names and missing files.
-        if (std::string(c.name).find("index") == std::string::npos && std::string(c.name).find("movie") == std::string::npos)
+        if (std::string(c.name).find("index") == std::string::npos && std::string(c.name).find("movie") == std::string::npos) {
             EXPECT_EQ(digest.rfind("error: ", 0), 0u) << c.name << ": " << digest;
+        }
     }
 }
 

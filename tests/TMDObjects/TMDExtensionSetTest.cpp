@@ -83,7 +83,7 @@ TEST(TMDContentFileNumbers, NamesAndNumbers) {
     for (const Case& c : cases) {
         std::string extension = "unchanged";
         EXPECT_EQ(TMDContent::fileNumberFromFileName(c.name, &extension), c.number) << c.name;
-        if (c.number != TMBNotFound32) EXPECT_EQ(extension, c.extension) << c.name;
+        if (c.number != TMBNotFound32) { EXPECT_EQ(extension, c.extension) << c.name; }
     }
     uint8_t bytes[5];
     EXPECT_TRUE(TMDContent::get5FileNameBytes(bytes, 42));

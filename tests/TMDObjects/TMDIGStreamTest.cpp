@@ -356,7 +356,7 @@ TEST_F(TMDIGStreamTest, DisplaySetRulesRefuseInvalidSets) {
         ASSERT_TRUE(stream);
         EXPECT_EQ(stream->appendDisplaySet(c.next), c.accepted);
         EXPECT_EQ(stream->isDecoding(), c.accepted);
-        if (!c.accepted) EXPECT_FALSE(stream->appendDisplaySet({}));
+        if (!c.accepted) { EXPECT_FALSE(stream->appendDisplaySet({})); }
     }
 }
 
@@ -461,7 +461,7 @@ TEST(TMDGraphicsRenderer, RunLengthDecodingStaysInsideTheObject) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> indexes;
         EXPECT_EQ(TMDGraphicsRenderer::decodeRunLength(c.coded, 4, 2, &indexes), c.valid);
-        if (c.valid) EXPECT_EQ(indexes, c.indexes);
+        if (c.valid) { EXPECT_EQ(indexes, c.indexes); }
     }
     std::vector<uint8_t> indexes;
     EXPECT_FALSE(TMDGraphicsRenderer::decodeRunLength({}, 65535, 65535, &indexes));

@@ -119,8 +119,9 @@ bool verifyWithIndependentReaders(const fs::path& image, const SourceTree& sourc
         EXPECT_EQ(status, 0) << info;
         EXPECT_NE(info.find("udfrev=2.50\n"), std::string::npos) << info;
         EXPECT_NE(info.find("numfiles=" + std::to_string(source.files.size()) + "\n"), std::string::npos) << info;
-        if (compareDirectories)
+        if (compareDirectories) {
             EXPECT_NE(info.find("numdirs=" + std::to_string(source.directories.size() + 1) + "\n"), std::string::npos) << info;
+        }
         EXPECT_NE(info.find("label=" + volumeIdentifier + "\n"), std::string::npos) << info;
     }
     if (hasTool("7z")) {
@@ -146,7 +147,7 @@ bool verifyWithIndependentReaders(const fs::path& image, const SourceTree& sourc
     std::set<std::string> expectedFiles;
     for (const auto& entry : source.files) expectedFiles.insert(entry.first);
     EXPECT_EQ(filesSeen, expectedFiles);
-    if (compareDirectories) EXPECT_EQ(directoriesSeen, source.directories);
+    if (compareDirectories) { EXPECT_EQ(directoriesSeen, source.directories); }
 #endif
     return checked;
 }
@@ -234,7 +235,7 @@ TEST(TMJDiscImageExtraction, VolumeCopiesTheSourceWithStreamsMarkedAndEveryFileP
     TMJVolumeLayout layout(*volume);
     EXPECT_TRUE(layout.problems().empty());
     for (const TMJVolumeLayout::Entry& entry : layout.entries())
-        if (entry.kind == "Stream File") EXPECT_EQ(entry.start % 32, 0u) << entry.name;
+        if (entry.kind == "Stream File") { EXPECT_EQ(entry.start % 32, 0u) << entry.name; }
     model->cancelTransaction();
 }
 
