@@ -1,20 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "TMJCommandLine.h"
-
-namespace {
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-CliRun run(std::vector<std::string> arguments) {
-    std::ostringstream out, err;
-    int status = TMJCommandLine(out, err).run(arguments);
-    return {status, out.str(), err.str()};
-}
-}  // namespace
+#include "CliTestSupport.h"
 
 TEST(TMJCommandLine, HelpVersionAndBadUsage) {
     CliRun help = run({"--help"});

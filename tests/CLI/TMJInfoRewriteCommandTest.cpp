@@ -8,27 +8,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "TMJCommandLine.h"
+#include "CliTestSupport.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-CliRun run(std::vector<std::string> arguments) {
-    std::ostringstream out, err;
-    int status = TMJCommandLine(out, err).run(arguments);
-    return {status, out.str(), err.str()};
-}
 
 std::string disc(const char* name) { return std::string(TAMBER_TEST_DATA) + "/" + name; }
-
-std::vector<char> contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 class TMJCommandTest : public testing::Test {
 protected:
@@ -84,8 +71,8 @@ TEST_F(TMJCommandTest, RewriteWritesNavigationFilesByteIdentically) {
         for (const auto& entry : fs::recursive_directory_iterator(output)) {
             if (!entry.is_regular_file()) continue;
             const fs::path relative = fs::relative(entry.path(), output);
-            const std::vector<char> written = contents(entry.path());
-            const std::vector<char> original = contents(fs::path(disc(name)) / relative);
+            const std::vector<uint8_t> written = readFile(entry.path());
+            const std::vector<uint8_t> original = readFile(fs::path(disc(name)) / relative);
             ++compared;
             if (relative.extension() != ".clpi") {
                 EXPECT_EQ(written, original) << name << ": " << relative;

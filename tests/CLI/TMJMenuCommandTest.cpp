@@ -15,7 +15,8 @@
 #include "TMBTransactionRootObject.h"
 #include "TMDClipIGStream.h"
 #include "TMDClipInfoFile.h"
-#include "TMJCommandLine.h"
+#include "CliTestSupport.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -26,25 +27,6 @@ class MenuTestRoot : public TMBTransactionRootObject {
 };
 TMB_TRANSACTION_CLASS_DEFINE(MenuTestRoot)
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-CliRun run(std::vector<std::string> arguments) {
-    std::ostringstream out, err;
-    int status = TMJCommandLine(out, err).run(arguments);
-    return {status, out.str(), err.str()};
-}
-
-std::vector<uint8_t> readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 class TMJMenuCommandTest : public testing::Test {
 protected:

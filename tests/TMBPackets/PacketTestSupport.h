@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TMBFailure.h"
+#include "TestFailures.h"
 
 using SourcePacket = std::array<uint8_t, 192>;
 
@@ -49,14 +49,3 @@ inline std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uin
     return a;
 }
 
-// Runs `body` and answers the message of the internal-inconsistency failure it raised ("" if none).
-template <class F>
-std::string failureMessage(F&& body) {
-    try {
-        body();
-    } catch (const TMBInternalInconsistency& e) {
-        std::string text = e.what();
-        return text.substr(text.find("): ") + 3);
-    }
-    return "";
-}

@@ -11,6 +11,7 @@
 
 #include "TMBPesPacket.h"
 #include "TMBTransportPacket.h"
+#include "TestFiles.h"
 
 namespace {
 struct ProbedPacket {
@@ -52,11 +53,6 @@ std::vector<ProbedPacket> probePackets(const std::filesystem::path& file, uint32
         packets.push_back(packet);
     }
     return packets;
-}
-
-std::vector<uint8_t> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Reassembles every PES packet of `pid` from a file of `packetSize`-byte packets (188-byte transport

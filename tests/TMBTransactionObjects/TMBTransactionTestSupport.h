@@ -7,21 +7,9 @@
 #include <vector>
 
 #include "TMBExampleModel.h"
-#include "TMBFailure.h"
 #include "TMBKeyValueObserving.h"
 #include "TMBNotificationCenter.h"
-
-// The message of the programming-error failure the call raises, or "" when it raises none.
-template <class F>
-std::string failureOf(F&& call) {
-    try {
-        call();
-    } catch (const TMBInternalInconsistency& failure) {
-        return failure.what();
-    }
-    return {};
-}
-#define EXPECT_FAILURE(statement, message) EXPECT_THAT(failureOf([&] { statement; }), ::testing::HasSubstr(message))
+#include "TestFailures.h"
 
 // A root with title "Root", committed by an unnamed end.
 inline TMBRef<TMBExampleRoot> committedRoot() {

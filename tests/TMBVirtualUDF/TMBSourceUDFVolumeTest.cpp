@@ -11,6 +11,7 @@
 #include "TMBSourceUDFVolume.h"
 #include "TMBSourceVolumeOpener.h"
 #include "TMBTransactionRootObject.h"
+#include "TestFiles.h"
 #include "UDFImageDriver.h"
 #include "UDFLittleEndian.h"
 #include "UDFTestImages.h"
@@ -22,11 +23,6 @@ class UDFReaderTestRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(UDFReaderTestRoot, TMBTransactionRootObject)
 };
 TMB_TRANSACTION_CLASS_DEFINE(UDFReaderTestRoot)
-
-std::vector<uint8_t> fileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 // Every file below a folder by its path from the folder ("/BDMV/index.bdmv").
 std::map<std::string, fs::path> filesBelow(const fs::path& folder) {
@@ -95,7 +91,7 @@ TEST_F(TMBSourceUDFVolumeTest, ThirdPartyImageGivesTheBytesOfTheFolderDisc) {
         TMBSourceUDFFile* file = files.at(path)->asUDFFile();
         std::optional<TMBValue::Bytes> data = TMBSourceVolume::allDataFromSourceFile(file);
         ASSERT_TRUE(data) << path;
-        EXPECT_EQ(*data, fileBytes(hostPath)) << path;
+        EXPECT_EQ(*data, readFile(hostPath)) << path;
         EXPECT_EQ(file->sectorLength(), (file->byteLength() + 2047) / 2048) << path;
     }
 }

@@ -15,6 +15,7 @@
 #include "TMBVirtualUDFSourceFile.h"
 #include "TMBVirtualUDFSourcePromiser.h"
 #include "TMBVirtualUDFTestRoot.h"
+#include "TestFiles.h"
 #include "UDFImageDriver.h"
 
 #ifdef TAMBER_HAVE_UDFREAD
@@ -26,11 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path fixture = fs::path(TAMBER_TEST_DATA) / "disc-simple";
-
-std::vector<uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Stream bytes as an unencrypted image carries them: copy permission bits of every packet clear.
 std::vector<uint8_t> withClearCopyPermission(std::vector<uint8_t> data) {

@@ -7,19 +7,9 @@
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFPromiseFile.h"
 #include "TMBVirtualUDFTestRoot.h"
+#include "TestFailures.h"
 
 namespace {
-
-template <class F>
-std::string failureOf(F&& call) {
-    try {
-        call();
-    } catch (const TMBInternalInconsistency& failure) {
-        return failure.what();
-    }
-    return {};
-}
-#define EXPECT_FAILURE(statement, message) EXPECT_THAT(failureOf([&] { statement; }), ::testing::HasSubstr(message))
 
 // A promiser that is not kept with the job.
 class TransientPromiser : public TMBObject, public TMBVirtualUDFPromiserProtocol {

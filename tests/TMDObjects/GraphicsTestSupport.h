@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TMBFailure.h"
+#include "TestFailures.h"
 #include "TMBMutablePesPacket.h"
 #include "TMBPesPacket.h"
 #include "TMBTransportPacket.h"
@@ -71,14 +71,3 @@ struct TestStream {
     }
 };
 
-// Runs `body` and answers the message of the internal-inconsistency failure it raised ("" if none).
-template <class F>
-std::string graphicsFailureMessage(F&& body) {
-    try {
-        body();
-    } catch (const TMBInternalInconsistency& e) {
-        std::string text = e.what();
-        return text.substr(text.find("): ") + 3);
-    }
-    return "";
-}

@@ -10,6 +10,7 @@
 #include "TMBFailure.h"
 #include "TMDCommand.h"
 #include "TMDObjectsStrings.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ std::string failureMessage(F&& body) {
 
 // The commands of every movie object in a MovieObject.bdmv file, as 12-byte records.
 std::vector<std::array<uint8_t, 12>> movieObjectCommands(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> data = readFile(path);
     auto word16 = [&](size_t at) { return (data.at(at) << 8) | data.at(at + 1); };
     std::vector<std::array<uint8_t, 12>> commands;
     if (data.size() < 50) return commands;

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "TMBTransactionRootObject.h"
+#include "TestFiles.h"
 
 class TMDDiscFileTestRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMDDiscFileTestRoot, TMBTransactionRootObject)
 };
 
 inline std::vector<uint8_t> readTestFile(const std::string& relativePath) {
-    std::ifstream file(std::string(TAMBER_TEST_DATA) + "/" + relativePath, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return readFile(std::string(TAMBER_TEST_DATA) + "/" + relativePath);
 }
 
 inline uint32_t bigEndian(const std::vector<uint8_t>& bytes, std::size_t offset, unsigned width) {

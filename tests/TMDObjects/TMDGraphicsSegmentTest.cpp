@@ -8,14 +8,14 @@
 #include "GraphicsTestSupport.h"
 #include "TMDGraphicsSegment.h"
 #include "TMDMutableGraphicsSegment.h"
+#include "TestFiles.h"
 
 namespace {
 
 using Segment = TMDGraphicsSegment;
 
 std::vector<uint8_t> readFixture(const std::string& name) {
-    std::ifstream file(std::string(TAMBER_TEST_DATA) + "/ig-menu-stream/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return readFile(std::string(TAMBER_TEST_DATA) + "/ig-menu-stream/" + name);
 }
 
 // Object definition data: id, version, descriptor, 24-bit length, width, height, pixels.
@@ -276,7 +276,7 @@ TEST(TMDGraphicsSegment, DictionariesThatCannotBeWrittenAreRefused) {
         TMBRef<TMDMutableGraphicsSegment> segment = TMDMutableGraphicsSegment::segment();
         EXPECT_FALSE(segment->encodeSegmentDataFromDictionary(plist));
         EXPECT_EQ(segment->segmentType(), Segment::endOfDisplaySet);
-        EXPECT_EQ(graphicsFailureMessage([&] { segment->setSegmentPlist(plist); }),
+        EXPECT_EQ(failureMessage([&] { segment->setSegmentPlist(plist); }),
                   "Graphics segment plist could not be replaced");
     }
 }
@@ -314,13 +314,13 @@ TEST(TMDGraphicsSegment, ProducesPesPacketsThatReadBackIntoTheSameSegment) {
     ASSERT_EQ(endProducer->packetCount(), 1u);
     EXPECT_FALSE(endProducer->packetAtIndex(0)->dtsFlag());
     end->setSegmentData({});
-    EXPECT_EQ(graphicsFailureMessage([&] { endProducer->packetAtIndex(0); }), "Data version changed for PES packet producer");
+    EXPECT_EQ(failureMessage([&] { endProducer->packetAtIndex(0); }), "Data version changed for PES packet producer");
     TMBRef<TMDMutableGraphicsSegment> bigWindow = TMDMutableGraphicsSegment::segment();
     bigWindow->setSegmentType(Segment::windowDefinition);
     bigWindow->setSegmentData(std::vector<uint8_t>(70000, 0));
     EXPECT_FALSE(bigWindow->pesPacketProducerWithStreamID(TMBPesPacket::privateStream1ID, 0x1400));
     TMBRef<Segment> pending = Segment::segmentFromPesPacket(*pesPacket(segmentBytes(0x15, objectData(1, 0x80, 14, {0, 4, 0, 1}))));
-    EXPECT_EQ(graphicsFailureMessage([&] { pending->pesPacketProducerWithStreamID(0xBD, 0x1400); }),
+    EXPECT_EQ(failureMessage([&] { pending->pesPacketProducerWithStreamID(0xBD, 0x1400); }),
               "Payload not available from incomplete segment");
 }
 

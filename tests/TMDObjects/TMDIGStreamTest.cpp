@@ -402,18 +402,18 @@ TEST(TMDGraphicsPalette, ConvertsAndGuardsItsEntries) {
     EXPECT_EQ(palette->entryCount(), 255u);
     EXPECT_EQ(palette->argbComponentData().size(), 255u * 4);
     EXPECT_EQ(palette->argbValueData().size(), 255u * 16);
-    EXPECT_EQ(graphicsFailureMessage([&] { palette->setYCrCbTComponentData(TMBValue::Bytes(1024, 0)); }), "Invalid palette data length");
-    EXPECT_EQ(graphicsFailureMessage([&] { palette->setYCrCbTComponentData(TMBValue::Bytes(6, 0)); }), "Invalid palette data length");
-    EXPECT_EQ(graphicsFailureMessage([&] { palette->yCrCbTComponentsAtIndex(300); }), "Invalid palette index");
+    EXPECT_EQ(failureMessage([&] { palette->setYCrCbTComponentData(TMBValue::Bytes(1024, 0)); }), "Invalid palette data length");
+    EXPECT_EQ(failureMessage([&] { palette->setYCrCbTComponentData(TMBValue::Bytes(6, 0)); }), "Invalid palette data length");
+    EXPECT_EQ(failureMessage([&] { palette->yCrCbTComponentsAtIndex(300); }), "Invalid palette index");
     palette->setEntryCount(10);
     EXPECT_EQ(palette->yCrCbTComponentsAtIndex(200), (TMDGraphicsPalette::YCrCbT{0, 0, 0, 0}));
     EXPECT_EQ(palette->argbComponentsAtIndex(200), (TMDGraphicsPalette::ArgbComponents{0, 0, 0, 0}));
-    EXPECT_EQ(graphicsFailureMessage([&] { palette->setEntryCount(256); }), "Invalid palette entry count");
+    EXPECT_EQ(failureMessage([&] { palette->setEntryCount(256); }), "Invalid palette entry count");
     palette->setEntryCount(0);
     EXPECT_TRUE(palette->yCrCbTComponentData().empty());
     palette->setYCrCbTComponents({1, 2, 3, 4}, 0);
     EXPECT_EQ(palette->entryCount(), 1u);
-    EXPECT_EQ(graphicsFailureMessage([&] { palette->setYCrCbTComponents({1, 2, 3, 4}, 2); }), "Invalid palette index");
+    EXPECT_EQ(failureMessage([&] { palette->setYCrCbTComponents({1, 2, 3, 4}, 2); }), "Invalid palette index");
     root->cancelTransaction();
 }
 

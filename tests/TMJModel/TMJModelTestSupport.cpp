@@ -39,15 +39,6 @@ std::vector<uint8_t> patternBytes(std::size_t length, uint32_t seed) {
     return bytes;
 }
 
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageFilePath, bool cancel) {
     bool done = false;

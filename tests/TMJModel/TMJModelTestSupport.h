@@ -8,6 +8,7 @@
 
 #include "TMBError.h"
 #include "TestCommands.h"
+#include "TestFiles.h"
 
 // A new empty folder under the system's temporary folder, removed with everything in it at the end.
 class ScratchFolder {
@@ -26,8 +27,6 @@ private:
 };
 
 std::vector<uint8_t> patternBytes(std::size_t length, uint32_t seed);
-void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> readFile(const std::filesystem::path& path);
 
 
 // Runs TMJDiscImageExtraction as a background operation on the main run loop and answers the group's
