@@ -84,11 +84,8 @@ const std::map<uint32_t, std::set<std::string>>& codecNamesByCodingType() {
     return names;
 }
 
-class TMDClipInfoFileTest : public testing::Test {
+class TMDClipInfoFileTest : public TMDDiscFileTest {
 protected:
-    void SetUp() override { root = TMBTransactionRootObject::createRoot<TMDDiscFileTestRoot>(); }
-    void TearDown() override { root->cancelTransaction(); }
-
     TMBRef<TMDClipInfoFile> load(const std::vector<uint8_t>& bytes, uint32_t number = 0, TMBErrorRef* error = nullptr) {
         return TMDClipInfoFile::clipInfoFileWithFileNumber(number, bytes, root.get(), error);
     }
@@ -104,7 +101,6 @@ protected:
         return data ? *data : TMBValue::Bytes();
     }
 
-    TMBRef<TMDDiscFileTestRoot> root;
 };
 
 }  // namespace

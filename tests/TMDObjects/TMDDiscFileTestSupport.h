@@ -1,9 +1,9 @@
 #pragma once
-// Shared by the playlist and clip information tests: a transaction root to build disc objects in,
+// Shared by the disc-object tests: a transaction root to build disc objects in, a fixture holding one,
 // fixture file reading and a big-endian field reader for checking written bytes.
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,16 @@
 
 class TMDDiscFileTestRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMDDiscFileTestRoot, TMBTransactionRootObject)
+};
+
+// A test with a new tree; whatever transaction the test leaves open is cancelled at the end.
+class TMDDiscFileTest : public testing::Test {
+protected:
+    void SetUp() override { root = TMBTransactionRootObject::createRoot<TMDDiscFileTestRoot>(); }
+    void TearDown() override {
+        if (root && root->hasAnyTransactionBegun()) root->cancelTransaction();
+    }
+    TMBRef<TMDDiscFileTestRoot> root;
 };
 
 inline std::vector<uint8_t> readTestFile(const std::string& relativePath) {

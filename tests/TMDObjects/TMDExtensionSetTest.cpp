@@ -7,12 +7,8 @@
 #include "TMDMutationObject.h"
 
 namespace {
-class TMDExtensionSetTest : public testing::Test {
+class TMDExtensionSetTest : public TMDDiscFileTest {
 protected:
-    void SetUp() override { root = TMBTransactionRootObject::createRoot<TMDDiscFileTestRoot>(); }
-    void TearDown() override {
-        if (root->hasAnyTransactionBegun()) root->cancelTransaction();
-    }
     TMBRef<TMDExtensionSet> setWithEntries(std::size_t count) {
         TMBRef<TMDExtensionSet> set = TMDExtensionSet::extensionSetWithRootObject(root.get());
         for (std::size_t i = 0; i < count; ++i) {
@@ -21,7 +17,6 @@ protected:
         }
         return set;
     }
-    TMBRef<TMDDiscFileTestRoot> root;
 };
 }  // namespace
 

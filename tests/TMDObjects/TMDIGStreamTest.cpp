@@ -60,17 +60,12 @@ PngPicture readPng(const std::string& path) {
     return picture;
 }
 
-class TMDIGStreamTest : public ::testing::Test {
+class TMDIGStreamTest : public TMDDiscFileTest {
 protected:
-    void SetUp() override { root = TMBTransactionRootObject::createRoot<TMDDiscFileTestRoot>(); }
-    void TearDown() override {
-        if (root) root->cancelTransaction();
-    }
     TMBRef<TMDIGStream> readMenu(TMBErrorRef* error = nullptr) {
         BytesProducer producer(readTestFile("ig-menu-stream/menu.m2ts"));
         return TMDIGStreamReader::igStreamForClipNumber(3, producer, nullptr, error, root.get());
     }
-    TMBRef<TMDDiscFileTestRoot> root;
 };
 
 std::vector<uint8_t> hex(const char* text) {

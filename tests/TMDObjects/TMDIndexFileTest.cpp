@@ -6,16 +6,11 @@
 #include "TMDIndexFile.h"
 
 namespace {
-class TMDIndexFileTest : public testing::Test {
+class TMDIndexFileTest : public TMDDiscFileTest {
 protected:
-    void SetUp() override { root = TMBTransactionRootObject::createRoot<TMDDiscFileTestRoot>(); }
-    void TearDown() override {
-        if (root->hasAnyTransactionBegun()) root->cancelTransaction();
-    }
     TMBRef<TMDIndexFile> read(const std::vector<uint8_t>& data, TMBErrorRef* error = nullptr) {
         return TMDIndexFile::indexFileWithData(data, root.get(), error);
     }
-    TMBRef<TMDDiscFileTestRoot> root;
 };
 
 // An index with the given title entries (each 12 bytes) and app info bytes 1..34.

@@ -5,16 +5,11 @@
 #include "TMDMovieObjectFile.h"
 
 namespace {
-class TMDMovieObjectFileTest : public testing::Test {
+class TMDMovieObjectFileTest : public TMDDiscFileTest {
 protected:
-    void SetUp() override { root = TMBTransactionRootObject::createRoot<TMDDiscFileTestRoot>(); }
-    void TearDown() override {
-        if (root->hasAnyTransactionBegun()) root->cancelTransaction();
-    }
     TMBRef<TMDMovieObjectFile> read(const std::vector<uint8_t>& data, TMBErrorRef* error = nullptr) {
         return TMDMovieObjectFile::movieObjectFileWithData(data, root.get(), error);
     }
-    TMBRef<TMDDiscFileTestRoot> root;
 };
 
 // A file with one movie object of the given flag byte and commands (12 bytes each).

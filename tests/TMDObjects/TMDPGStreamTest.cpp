@@ -135,12 +135,7 @@ TMDGraphicsSegmentRef rawSegment(uint8_t code, std::vector<uint8_t> data) {
 // A composition announcing one object without its bytes.
 const std::vector<uint8_t> truncatedComposition = {7, 128, 4, 56, 0x40, 0, 1, 0, 0, 0, 1, 0};
 
-class TMDPGStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override { root = TMBTransactionRootObject::createRoot<TMDDiscFileTestRoot>(); }
-    void TearDown() override { root->cancelTransaction(); }
-    TMBRef<TMDDiscFileTestRoot> root;
-};
+class TMDPGStreamTest : public TMDDiscFileTest {};
 
 TEST_F(TMDPGStreamTest, SubtitleStreamDecodesIntoEpochsStepsAndCuts) {
     std::vector<Set> sets = throughStreamFile({

@@ -12,11 +12,8 @@ namespace {
 constexpr std::size_t firstPlayitem = 68;
 constexpr std::size_t firstStreamTable = firstPlayitem + 34;
 
-class TMDPlaylistFileTest : public testing::Test {
+class TMDPlaylistFileTest : public TMDDiscFileTest {
 protected:
-    void SetUp() override { root = TMBTransactionRootObject::createRoot<TMDDiscFileTestRoot>(); }
-    void TearDown() override { root->cancelTransaction(); }
-
     TMBRef<TMDPlaylistFile> load(const std::vector<uint8_t>& bytes, uint32_t number = 0, TMBErrorRef* error = nullptr) {
         return TMDPlaylistFile::playlistFileWithFileNumber(number, bytes, root.get(), error);
     }
@@ -35,7 +32,6 @@ protected:
     }
     TMBRef<TMDPlaylistFile> reread(const TMBRef<TMDPlaylistFile>& playlist) { return load(write(playlist)); }
 
-    TMBRef<TMDDiscFileTestRoot> root;
 };
 
 }  // namespace
