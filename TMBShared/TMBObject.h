@@ -16,6 +16,8 @@ public:
     virtual std::string description() const;
     virtual bool isEqual(const TMBObject& other) const { return this == &other; }
     virtual std::size_t hash() const { return reinterpret_cast<std::size_t>(this); }
+    // True for the twins of transaction objects (which cast by their class, not by RTTI).
+    virtual bool isTransactionObject() const { return false; }
 
     // Virtual so that objects living as a unit (the twins of a transaction object and their views)
     // can share one count.

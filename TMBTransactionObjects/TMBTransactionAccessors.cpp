@@ -2,33 +2,13 @@
 
 #include "TMBCopying.h"
 #include "TMBFailure.h"
-#include "TMBFormat.h"
 #include "TMBTransactionCollectionProperty.h"
 #include "TMBTransactionFunctions.h"
 #include "TMBTransactionObject.h"
 
-namespace {
-// Whether the declared type (the description's encoded type) fits the accessor's C++ type.
-bool typeMatches(const std::string& declared, const char* accessorCode) {
-    std::string_view code(accessorCode);
-    if (declared == code) return true;
-    if (code == "c") return declared == "C" || declared == "B";
-    if (code == "i") return declared == "l";
-    if (code == "I") return declared == "L";
-    return false;
-}
-}  // namespace
-
 int TMBTransactionPropertySlot::resolve(const TMBTransactionObject& object) const {
-    TMBTransactionObjectReference* reference = object.transactionObjectReference();
-    int found = reference->indexOfName(name_);
+    int found = object.transactionObjectReference()->indexOfName(name_);
     if (found < 0) TMB_FAIL(object.className(), name_, "No primitive property for key");
-    const TMBTransactionPropertyDescription& d = reference->classProperties().descriptions[static_cast<std::size_t>(found)];
-    bool kindMatches = (d.propertyOptions() & TMBPropertyKindMask) == kind_;
-    bool dynamic = !d.propertyAttributes()[TMBValue("D")].isNone();
-    if (!kindMatches || !dynamic || !typeMatches(d.propertyEncodedType(), typeCode_))
-        TMB_FAIL(object.className(), name_,
-                 TMBFormat("Cannot synthesize methods for property “%@” of class “%@”", std::string(name_), object.className()));
     index_.store(found, std::memory_order_relaxed);
     return found;
 }

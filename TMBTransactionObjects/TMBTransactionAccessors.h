@@ -1,14 +1,15 @@
 #pragma once
-// Typed accessors generated at build time. Each declared property gets a slot that finds its
-// storage record's index once (by property name, checked against the declared type) and from then
-// on reaches the record by index. Use the macros in the public section of a class body:
+// Property declarations: one line in the class body declares a property, its description (derived
+// from the C++ type and the modifiers, see TMBTransactionPropertyDeclaration.h) and its typed
+// accessors, which find their storage record's index once and then reach it by index:
 //   TMB_PROPERTY(uint32_t, count, Count)                  count(), setCount()
 //   TMB_PROPERTY_READONLY(uint32_t, pid, Pid)             pid(); setPrimitivePid() for the class
-//   TMB_OBJECT_PROPERTY(TMDTitle, title, Title)           TMBRef<TMDTitle> title(), setTitle()
-//   TMB_OBJECT_PROPERTY_READONLY(TMDContent, content, Content)
+//   TMB_OBJECT_PROPERTY(TMDTitle, title, Title, TMBProperty::inverse("owner"))
+//                                                         TMBRef<TMDTitle> title(), setTitle()
+//   TMB_OBJECT_PROPERTY_READONLY(TMDContent, content, Content)   a back-link
 //   TMB_ARRAY_PROPERTY(TMDItem, items, Items)             items() view, countOfItems(), objectInItemsAtIndex(),
 //                                                         mutableItems(), setItems() and the six mutators
-//   TMB_SET_PROPERTY(TMBValue, tags, Tags)                tags(), countOfTags(), addTagsObject(), ...
+//   TMB_SET_PROPERTY(TMBValue, tags, Tags, TMBProperty::transient)   tags(), countOfTags(), addTagsObject(), ...
 //   TMB_DICTIONARY_PROPERTY(TMDButton, buttons, Buttons)  buttons(), objectInButtonsForKey(), mutableButtons(), setButtons()
 // Collections of plain values use TMBValue as element type.
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "TMBTransactionMutableArrayView.h"
 #include "TMBTransactionMutableSetView.h"
 #include "TMBTransactionObjectProperty.h"
+#include "TMBTransactionPropertyDeclaration.h"
 #include "TMBTransactionPropertyTraits.h"
 #include "TMBTransactionSetProperty.h"
 #include "TMBTransactionSetProxy.h"
@@ -30,8 +32,7 @@ class TMBTransactionObject;
 
 class TMBTransactionPropertySlot {
 public:
-    TMBTransactionPropertySlot(const char* name, const char* typeCode, uint32_t kind)
-        : name_(name), typeCode_(typeCode), kind_(kind) {}
+    explicit TMBTransactionPropertySlot(const char* name) : name_(name) {}
 
     // The record for reading through either twin.
     TMBTransactionProperty& property(const TMBTransactionObject& object) const;
@@ -45,29 +46,28 @@ public:
 
     // The mutating view of a to-many property (through the mutable twin only).
     TMBRef<TMBObject> mutatorValue(const TMBTransactionObject& object) const;
-    // Setter: stores a copy when the property is declared "C".
+    // Setter: stores a copy of an object value when the property is declared with TMBProperty::copy.
     void setValue(const TMBTransactionObject& object, const TMBValue& value) const;
 
 private:
+    // The index is the same in the declaring class and all its subclasses (inherited descriptions come first).
     int resolve(const TMBTransactionObject& object) const;
     int index(const TMBTransactionObject& object) const {
         int i = index_.load(std::memory_order_relaxed);
         return i >= 0 ? i : resolve(object);
     }
     const char* name_;
-    const char* typeCode_;
-    uint32_t kind_;
     mutable std::atomic<int> index_{-1};
 };
 
-#define TMB_PROPERTY_SLOT_(name, code, kind)                                                                       \
+#define TMB_PROPERTY_SLOT_(name)                                                                                   \
     static const TMBTransactionPropertySlot& name##PropertySlot() {                                              \
-        static const TMBTransactionPropertySlot slot(#name, code, kind);                                         \
+        static const TMBTransactionPropertySlot slot(#name);                                                     \
         return slot;                                                                                              \
     }
 
 #define TMB_PROPERTY_GETTER_(Type, name, Name)                                                                     \
-    TMB_PROPERTY_SLOT_(name, TMBPropertyTraits<Type>::typeCode, 0)                                                \
+    TMB_PROPERTY_SLOT_(name)                                                                                      \
     Type name() const {                                                                                           \
         return TMBPropertyTraits<Type>::unbox(name##PropertySlot().property(*this).valueForMutability(isMutable())); \
     }                                                                                                             \
@@ -75,16 +75,23 @@ private:
         name##PropertySlot().mutableProperty(*this).setMutableValue(TMBPropertyTraits<Type>::box(value));          \
     }
 
-#define TMB_PROPERTY(Type, name, Name)                                                                             \
+#define TMB_PROPERTY(Type, name, Name, ...)                                                                        \
+    TMB_DESCRIBE_PROPERTY_(Type, name, 0u, false __VA_OPT__(, __VA_ARGS__))                                       \
     TMB_PROPERTY_GETTER_(Type, name, Name)                                                                        \
     void set##Name(const Type& value) { name##PropertySlot().setValue(*this, TMBPropertyTraits<Type>::box(value)); }
 
-#define TMB_PROPERTY_READONLY(Type, name, Name) TMB_PROPERTY_GETTER_(Type, name, Name)
-#define TMB_OBJECT_PROPERTY(Class, name, Name) TMB_PROPERTY(TMBRef<Class>, name, Name)
-#define TMB_OBJECT_PROPERTY_READONLY(Class, name, Name) TMB_PROPERTY_READONLY(TMBRef<Class>, name, Name)
+#define TMB_PROPERTY_READONLY(Type, name, Name, ...)                                                               \
+    TMB_DESCRIBE_PROPERTY_(Type, name, 0u, true __VA_OPT__(, __VA_ARGS__))                                        \
+    TMB_PROPERTY_GETTER_(Type, name, Name)
+#define TMB_OBJECT_PROPERTY(Class, name, Name, ...) TMB_PROPERTY(TMBRef<Class>, name, Name __VA_OPT__(, __VA_ARGS__))
+#define TMB_OBJECT_PROPERTY_READONLY(Class, name, Name, ...) \
+    TMB_PROPERTY_READONLY(TMBRef<Class>, name, Name __VA_OPT__(, __VA_ARGS__))
 
-#define TMB_ARRAY_PROPERTY_READONLY(Type, name, Name)                                                             \
-    TMB_PROPERTY_SLOT_(name, "@", TMBPropertyArray)                                                               \
+#define TMB_ARRAY_PROPERTY_READONLY(Type, name, Name, ...) \
+    TMB_ARRAY_PROPERTY_READONLY_(Type, name, Name, true __VA_OPT__(, __VA_ARGS__))
+#define TMB_ARRAY_PROPERTY_READONLY_(Type, name, Name, readOnly, ...) \
+    TMB_DESCRIBE_PROPERTY_(Type, name, TMBPropertyArray, readOnly __VA_OPT__(, __VA_ARGS__)) \
+    TMB_PROPERTY_SLOT_(name) \
     TMBRef<TMBTransactionArrayProxy> name() const {                                                               \
         return TMBCast<TMBTransactionArrayProxy>(name##PropertySlot().property(*this).valueFromMutability(isMutable()).objectValue()); \
     }                                                                                                             \
@@ -99,8 +106,8 @@ private:
         return TMBCast<TMBTransactionMutableArrayView>(name##PropertySlot().mutatorValue(*this));                  \
     }
 
-#define TMB_ARRAY_PROPERTY(Type, name, Name)                                                                       \
-    TMB_ARRAY_PROPERTY_READONLY(Type, name, Name)                                                                 \
+#define TMB_ARRAY_PROPERTY(Type, name, Name, ...) \
+    TMB_ARRAY_PROPERTY_READONLY_(Type, name, Name, false __VA_OPT__(, __VA_ARGS__)) \
     void set##Name(const TMBValue::Array& objects) { name##PropertySlot().mutableProperty(*this).setMutableValue(TMBValue(objects)); } \
     void insertObjectIn##Name##AtIndex(const TMBElementTraits<Type>::Element& object, std::size_t index) {        \
         name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).insertMutableObject(TMBElementTraits<Type>::box(object), index); \
@@ -121,8 +128,11 @@ private:
         name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).replaceMutableObjectsAtIndexes(indexes, objects); \
     }
 
-#define TMB_SET_PROPERTY_READONLY(Type, name, Name)                                                               \
-    TMB_PROPERTY_SLOT_(name, "@", TMBPropertySet)                                                                 \
+#define TMB_SET_PROPERTY_READONLY(Type, name, Name, ...) \
+    TMB_SET_PROPERTY_READONLY_(Type, name, Name, true __VA_OPT__(, __VA_ARGS__))
+#define TMB_SET_PROPERTY_READONLY_(Type, name, Name, readOnly, ...) \
+    TMB_DESCRIBE_PROPERTY_(Type, name, TMBPropertySet, readOnly __VA_OPT__(, __VA_ARGS__)) \
+    TMB_PROPERTY_SLOT_(name) \
     TMBRef<TMBTransactionSetProxy> name() const {                                                                 \
         return TMBCast<TMBTransactionSetProxy>(name##PropertySlot().property(*this).valueFromMutability(isMutable()).objectValue()); \
     }                                                                                                             \
@@ -137,8 +147,8 @@ private:
         return TMBCast<TMBTransactionMutableSetView>(name##PropertySlot().mutatorValue(*this));                    \
     }
 
-#define TMB_SET_PROPERTY(Type, name, Name)                                                                         \
-    TMB_SET_PROPERTY_READONLY(Type, name, Name)                                                                   \
+#define TMB_SET_PROPERTY(Type, name, Name, ...) \
+    TMB_SET_PROPERTY_READONLY_(Type, name, Name, false __VA_OPT__(, __VA_ARGS__)) \
     void set##Name(const TMBValue& objects) { name##PropertySlot().mutableProperty(*this).setMutableValue(objects); } \
     void add##Name##Object(const TMBElementTraits<Type>::Element& object) {                                       \
         name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).addMutableObject(TMBElementTraits<Type>::box(object)); \
@@ -156,8 +166,11 @@ private:
         name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).intersectMutableObjects(objects);    \
     }
 
-#define TMB_DICTIONARY_PROPERTY_READONLY(Type, name, Name)                                                        \
-    TMB_PROPERTY_SLOT_(name, "@", TMBPropertyDictionary)                                                          \
+#define TMB_DICTIONARY_PROPERTY_READONLY(Type, name, Name, ...) \
+    TMB_DICTIONARY_PROPERTY_READONLY_(Type, name, Name, true __VA_OPT__(, __VA_ARGS__))
+#define TMB_DICTIONARY_PROPERTY_READONLY_(Type, name, Name, readOnly, ...) \
+    TMB_DESCRIBE_PROPERTY_(Type, name, TMBPropertyDictionary, readOnly __VA_OPT__(, __VA_ARGS__)) \
+    TMB_PROPERTY_SLOT_(name) \
     TMBRef<TMBTransactionDictionaryProxy> name() const {                                                          \
         return TMBCast<TMBTransactionDictionaryProxy>(name##PropertySlot().property(*this).valueFromMutability(isMutable()).objectValue()); \
     }                                                                                                             \
@@ -172,6 +185,13 @@ private:
         return TMBCast<TMBTransactionDictionaryMutator>(name##PropertySlot().mutatorValue(*this));                 \
     }
 
-#define TMB_DICTIONARY_PROPERTY(Type, name, Name)                                                                  \
-    TMB_DICTIONARY_PROPERTY_READONLY(Type, name, Name)                                                            \
+#define TMB_DICTIONARY_PROPERTY(Type, name, Name, ...) \
+    TMB_DICTIONARY_PROPERTY_READONLY_(Type, name, Name, false __VA_OPT__(, __VA_ARGS__)) \
     void set##Name(const TMBValue::Dictionary& entries) { name##PropertySlot().mutableProperty(*this).setMutableValue(TMBValue(entries)); }
+
+// A property whose accessors the class writes itself (through the primitive operations): the
+// declaration only.
+#define TMB_DECLARE_PROPERTY(Type, name, ...) TMB_DESCRIBE_PROPERTY_(Type, name, 0u, false __VA_OPT__(, __VA_ARGS__))
+#define TMB_DECLARE_PROPERTY_READONLY(Type, name, ...) TMB_DESCRIBE_PROPERTY_(Type, name, 0u, true __VA_OPT__(, __VA_ARGS__))
+#define TMB_DECLARE_ARRAY_PROPERTY(Type, name, ...) \
+    TMB_DESCRIBE_PROPERTY_(Type, name, TMBPropertyArray, false __VA_OPT__(, __VA_ARGS__))

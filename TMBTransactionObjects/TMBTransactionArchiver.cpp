@@ -3,6 +3,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "TMBTransactionClassProperties.h"
 #include "TMBTransactionContext.h"
 #include "TMBTransactionObject.h"
 #include "TMBTransactionValueCoding.h"
@@ -22,16 +23,17 @@ Json encodedDescription(const TMBTransactionPropertyDescription& d) {
     if (d.hasInverse()) encoded["inversePropertyName"] = d.inversePropertyName();
     return encoded;
 }
+
+Json encodedDescriptions(const TMBTransactionClass& objectClass) {
+    Json list = Json::array();
+    for (const auto& d : objectClass.properties().descriptions) list.push_back(encodedDescription(d));
+    return list;
+}
 }  // namespace
 
 std::shared_ptr<const TMBValue::Bytes> TMBTransactionArchiver::archive(const TMBTransactionRootObject& root) {
     TMBTransactionContext* context = root.transactionContext();
     Json descriptions = Json::object();
-    for (const auto& [className, properties] : context->allClassProperties()) {
-        Json list = Json::array();
-        for (const auto& d : properties->descriptions) list.push_back(encodedDescription(d));
-        descriptions[className] = std::move(list);
-    }
 
     // Object table: immutable twins in order of first sight, the root first.
     std::unordered_map<const TMBObject*, int64_t> indexes;
@@ -52,7 +54,10 @@ std::shared_ptr<const TMBValue::Bytes> TMBTransactionArchiver::archive(const TMB
         pending.pop_front();
         const std::string& className = object->objectTransactionClass().name();
         auto [classIt, newClass] = classIndexes.emplace(className, static_cast<int64_t>(classes.size()));
-        if (newClass) classes.push_back(className);
+        if (newClass) {
+            classes.push_back(className);
+            descriptions[className] = encodedDescriptions(object->objectTransactionClass());
+        }
         Json values = Json::object();
         TMBTransactionObjectReference* reference = object->transactionObjectReference();
         for (std::size_t i = 0; i < reference->propertyCount(); ++i) {

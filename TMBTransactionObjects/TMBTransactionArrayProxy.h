@@ -1,24 +1,24 @@
 #pragma once
 // Read-only view of an array property's committed (immutable twin) or working (mutable twin) list.
-// The variant follows the list accessors the class implements itself ("countOf%@",
-// "objectIn%@AtIndex:", "%@AtIndexes:", "get%@:range:"): variant 0 reads the list directly, the
-// others call the implemented accessors on the bound twin.
 #include <cstddef>
 #include <string>
 
-#include "TMBCachedCast.h"
+#include "TMBObject.h"
 #include "TMBRange.h"
 #include "TMBRef.h"
 #include "TMBTransactionCollectionView.h"
 #include "TMBValue.h"
 
+// Defined with TMBTransactionObject.
+template <class T>
+T* TMBTransactionCast(const TMBObject* object);
+
 class TMBTransactionArrayProperty;
 
 class TMBTransactionArrayProxy final : public TMBTransactionCollectionView {
 public:
-    // proxyWithValue:forProperty:ofObject: — selects the variant; raises on inconsistent accessors.
     static TMBRef<TMBTransactionArrayProxy> proxyForProperty(TMBTransactionArrayProperty& property, bool isMutable);
-    std::string className() const override { return variantName_; }
+    std::string className() const override { return "TMBTransactionArrayProxy"; }
 
     std::size_t count() const;
     TMBValue objectAtIndex(std::size_t index) const;
@@ -26,11 +26,9 @@ public:
     TMBValue::Array getObjects(TMBRange range) const;
     TMBValue::Array allObjects() const;
     template <class T>
-    TMBRef<T> objectAtIndexAs(std::size_t index) const { return TMBRef<T>(TMBCachedCast<T>(objectAtIndex(index).objectPointer())); }
+    TMBRef<T> objectAtIndexAs(std::size_t index) const { return TMBRef<T>(TMBTransactionCast<T>(objectAtIndex(index).objectPointer())); }
 
 private:
-    TMBTransactionArrayProxy(TMBTransactionArrayProperty& property, bool isMutable, std::string variantName);
+    TMBTransactionArrayProxy(TMBTransactionArrayProperty& property, bool isMutable);
     const TMBValue::Array& list() const;
-    bool implements(int slot) const;
-    std::string variantName_;
 };

@@ -1,15 +1,16 @@
 #include "TMBTransactionClass.h"
 
+#include <map>
 #include <mutex>
-#include <unordered_map>
 
+#include "TMBTransactionClassProperties.h"
 #include "TMBTransactionObject.h"
 #include "TMBTransactionRootObject.h"
 
 namespace {
 struct Registry {
     std::mutex mutex;
-    std::unordered_map<std::string, const TMBTransactionClass*> classes;
+    std::map<std::string, const TMBTransactionClass*, std::less<>> classes;
 };
 Registry& registry() {
     static Registry r;
@@ -30,10 +31,13 @@ TMBTransactionClass::TMBTransactionClass(const char* name, const TMBTransactionC
     r.classes.emplace(name_, this);
 }
 
-bool TMBTransactionClass::isSubclassOf(const TMBTransactionClass& other) const {
-    for (const TMBTransactionClass* c = this; c; c = c->superclass_)
-        if (c == &other) return true;
-    return false;
+TMBTransactionClass::~TMBTransactionClass() = default;
+
+const TMBTransactionClassProperties& TMBTransactionClass::properties() const {
+    std::call_once(propertiesBuilt_, [this] {
+        properties_ = std::make_unique<const TMBTransactionClassProperties>(TMBTransactionClassProperties::merged(*this));
+    });
+    return *properties_;
 }
 
 bool TMBTransactionClass::isBaseClass() const {
@@ -43,6 +47,14 @@ bool TMBTransactionClass::isBaseClass() const {
 const TMBTransactionClass* TMBTransactionClass::classNamed(std::string_view name) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
-    auto it = r.classes.find(std::string(name));
+    auto it = r.classes.find(name);
     return it == r.classes.end() ? nullptr : it->second;
+}
+
+std::vector<const TMBTransactionClass*> TMBTransactionClass::allClasses() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::vector<const TMBTransactionClass*> all;
+    for (const auto& [name, objectClass] : r.classes) all.push_back(objectClass);
+    return all;
 }

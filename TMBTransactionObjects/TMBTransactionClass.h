@@ -1,16 +1,19 @@
 #pragma once
-// Run-time description of a transaction object class: its name, superclass, the size of an instance
-// and how to build a bare one in place (for twins, copies and archives) and where its own property
-// descriptions come from.
+// Run-time description of a transaction object class: its name, superclass, the size of an instance,
+// how to build a bare one in place (for twins, copies and archives), and its merged property
+// descriptions (built once, on first use, and shared by every tree).
 // Every class registers itself by name so that archives can name classes (known classes only).
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "TMBTransactionPropertyDescription.h"
+
 class TMBTransactionObject;
-class TMBTransactionPropertyDescription;
-using TMBTransactionPropertyDescriptions = std::vector<TMBTransactionPropertyDescription>;
+struct TMBTransactionClassProperties;
 
 class TMBTransactionClass {
 public:
@@ -19,6 +22,7 @@ public:
 
     TMBTransactionClass(const char* name, const TMBTransactionClass* superclass, std::size_t instanceSize,
                         std::size_t instanceAlignment, Constructor construct, DescriptionsFunction ownDescriptions);
+    ~TMBTransactionClass();
 
     const std::string& name() const { return name_; }
     const TMBTransactionClass* superclass() const { return superclass_; }
@@ -30,11 +34,19 @@ public:
     bool isConcrete() const { return construct_ != nullptr; }
     // The descriptions this class itself declares; null when it declares none.
     DescriptionsFunction ownDescriptions() const { return ownDescriptions_; }
-    bool isSubclassOf(const TMBTransactionClass& other) const;
+    // The merged descriptions of the class (thread-safe; built on the first call).
+    const TMBTransactionClassProperties& properties() const;
+    bool isSubclassOf(const TMBTransactionClass& other) const {
+        for (const TMBTransactionClass* c = this; c; c = c->superclass_)
+            if (c == &other) return true;
+        return false;
+    }
     // True for TMBTransactionObject and TMBTransactionRootObject, whose subclasses inherit no properties.
     bool isBaseClass() const;
 
     static const TMBTransactionClass* classNamed(std::string_view name);
+    // Every registered class, by name.
+    static std::vector<const TMBTransactionClass*> allClasses();
 
 private:
     std::string name_;
@@ -42,4 +54,6 @@ private:
     std::size_t instanceSize_, instanceAlignment_;
     Constructor construct_;
     DescriptionsFunction ownDescriptions_;
+    mutable std::once_flag propertiesBuilt_;
+    mutable std::unique_ptr<const TMBTransactionClassProperties> properties_;
 };

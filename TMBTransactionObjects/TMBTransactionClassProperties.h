@@ -1,6 +1,6 @@
 #pragma once
-// What a context caches per class (built once, shared by every object of the class): the merged
-// descriptions in merged order and the two maps from property name and accessor name to index.
+// What every object of one class shares, built once per class: the merged descriptions (inherited
+// first, then the class's own sorted by name) and the map from property name to index.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -23,17 +23,17 @@ struct TMBTransactionClassProperties {
     // Size of one storage record in a reference's block (all record kinds have this size).
     static constexpr std::size_t recordSize = 128;
 
+    // Merges the superclass's descriptions with the class's own and checks them; a declaration that
+    // cannot work (a name declared twice or already in a superclass, unknown options, two kinds)
+    // raises naming the property and the class.
+    static TMBTransactionClassProperties merged(const TMBTransactionClass& objectClass);
+
     const TMBTransactionClass* objectClass = nullptr;
     std::vector<TMBTransactionPropertyDescription> descriptions;
-    // Name / accessor name → index + 1, as the maps are defined; see indexOfName.
-    NameMap indexesByName, indexesBySelector;
+    NameMap indexesByName;  // name → index
 
-    int indexOfName(std::string_view name) const { return lookup(indexesByName, name); }
-    int indexOfSelector(std::string_view name) const { return lookup(indexesBySelector, name); }
-
-private:
-    static int lookup(const NameMap& map, std::string_view name) {
-        auto it = map.find(name);
-        return it == map.end() ? -1 : static_cast<int>(it->second) - 1;
+    int indexOfName(std::string_view name) const {
+        auto it = indexesByName.find(name);
+        return it == indexesByName.end() ? -1 : static_cast<int>(it->second);
     }
 };

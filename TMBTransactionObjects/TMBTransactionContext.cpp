@@ -20,96 +20,9 @@ namespace {
 constexpr const char* undoOperation = "undoTransaction:";
 }
 
-namespace {
-std::atomic<uint64_t> contextSerials{0};
-
-// The descriptions a thread fetched last, per class (a context's descriptions never change once built).
-struct ClassPropertiesCacheEntry {
-    uint64_t contextSerial = 0;
-    const TMBTransactionClass* objectClass = nullptr;
-    std::shared_ptr<const TMBTransactionClassProperties> properties;
-};
-constexpr std::size_t classPropertiesCacheSize = 16;  // slots chosen by the top four bits of a hash
-}  // namespace
-
-TMBTransactionContext::TMBTransactionContext() : serial_(++contextSerials) {}
+TMBTransactionContext::TMBTransactionContext() = default;
 
 TMBTransactionContext::~TMBTransactionContext() = default;
-
-// ---------------------------------------------------------------------------------------------
-// Per-class descriptions
-
-std::shared_ptr<const TMBTransactionClassProperties> TMBTransactionContext::classProperties(const TMBTransactionClass& objectClass) {
-    thread_local std::array<ClassPropertiesCacheEntry, classPropertiesCacheSize> cache;
-    const auto key = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(&objectClass));
-    ClassPropertiesCacheEntry& entry = cache[(key * 0x9E3779B97F4A7C15u) >> 60];  // Fibonacci hashing to 16 slots
-    if (entry.contextSerial == serial_ && entry.objectClass == &objectClass) return entry.properties;
-    std::shared_ptr<const TMBTransactionClassProperties> properties;
-    {
-        std::lock_guard lock(lock_);
-        auto it = classCache_.find(&objectClass);
-        properties = it != classCache_.end() ? it->second : mergeClass(objectClass);
-    }
-    entry = {serial_, &objectClass, properties};
-    return properties;
-}
-
-std::map<std::string, std::shared_ptr<const TMBTransactionClassProperties>> TMBTransactionContext::allClassProperties() const {
-    std::lock_guard lock(lock_);
-    std::map<std::string, std::shared_ptr<const TMBTransactionClassProperties>> all;
-    for (const auto& [objectClass, properties] : classCache_) all.emplace(objectClass->name(), properties);
-    return all;
-}
-
-// Merges the inherited descriptions with the class's own (sorted by name), checks them, synthesizes
-// their accessor slots and builds the two index maps. Called with the lock held.
-std::shared_ptr<const TMBTransactionClassProperties> TMBTransactionContext::mergeClass(const TMBTransactionClass& objectClass) {
-    auto merged = std::make_shared<TMBTransactionClassProperties>();
-    merged->objectClass = &objectClass;
-    const TMBTransactionClass* superclass = objectClass.superclass();
-    if (superclass && !objectClass.isBaseClass() && !superclass->isBaseClass()) {
-        auto inherited = classProperties(*superclass);
-        merged->descriptions = inherited->descriptions;
-        merged->indexesByName = inherited->indexesByName;
-        merged->indexesBySelector = inherited->indexesBySelector;
-    }
-    TMBTransactionPropertyDescriptions own;
-    if (objectClass.ownDescriptions()) own = objectClass.ownDescriptions()();
-    std::stable_sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.propertyName() < b.propertyName(); });
-
-    const std::string& className = objectClass.name();
-    for (std::size_t i = 0; i < own.size(); ++i) {
-        TMBTransactionPropertyDescription& d = own[i];
-        const std::string& name = d.propertyName();
-        if (i > 0 && own[i - 1].propertyName() == name)
-            TMB_FAIL("TMBTransactionContext", "propertyDescriptionsForClass:",
-                     TMBFormat("Property “%@” of class “%@” is declared twice", name, className));
-        if (d.propertyOptions() & ~TMBPropertyDeclarableOptions)
-            TMB_FAIL("TMBTransactionContext", "propertyDescriptionsForClass:",
-                     TMBFormat("Unknown option for property “%@” of class “%@”", name, className));
-        uint32_t kinds = d.propertyOptions() & TMBPropertyKindMask;
-        if (kinds & (kinds - 1))
-            TMB_FAIL("TMBTransactionContext", "propertyDescriptionsForClass:",
-                     TMBFormat("Property option must specify only one of array or set or dictionary for property “%@” of class “%@”", name, className));
-        if (!d.synthesize(objectClass))
-            TMB_FAIL("TMBTransactionContext", "propertyDescriptionsForClass:",
-                     TMBFormat("Cannot synthesize methods for property “%@” of class “%@”", name, className));
-    }
-    std::size_t count = merged->descriptions.size();
-    for (TMBTransactionPropertyDescription& d : own) {
-        if (std::find(merged->descriptions.begin(), merged->descriptions.end(), d) != merged->descriptions.end())
-            TMB_FAIL("TMBTransactionContext", "propertyDescriptionsForClass:",
-                     TMBFormat("Property “%@” of class “%@” duplicates property in superclass “%@”", d.propertyName(), className,
-                               superclass ? superclass->name() : std::string()));
-        merged->indexesByName[d.propertyName()] = count + 1;
-        for (const std::string& accessor : d.accessorSelectors())
-            if (!accessor.empty()) merged->indexesBySelector[accessor] = count + 1;
-        merged->descriptions.push_back(std::move(d));
-        ++count;
-    }
-    classCache_[&objectClass] = merged;
-    return merged;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Tree bookkeeping

@@ -1,7 +1,7 @@
 #pragma once
 // What every object of one tree shares: the root, the transaction state (regular / independent,
 // locked), the pass counter of the walks, the undo manager and the unnamed-undo bookkeeping, the
-// per-class description caches, the substitutions of a running copy and the archive versions. It
+// substitutions of a running copy and the archive versions. It
 // also lists every object reference of the tree, so that the tree is cleared when its root goes.
 #include <cstdint>
 #include <map>
@@ -14,7 +14,7 @@
 #include "TMBObject.h"
 #include "TMBRef.h"
 #include "TMBTransactionClass.h"
-#include "TMBTransactionClassProperties.h"
+#include "TMBTransactionPropertyDescription.h"
 #include "TMBTransactionUndoAction.h"
 #include "TMBUndoTarget.h"
 #include "TMBValue.h"
@@ -57,10 +57,6 @@ public:
     // During a copy: immutable twin of an original → mutable twin of its copy.
     const std::unordered_map<const TMBTransactionObject*, TMBTransactionObject*>& propertyValueSubstitutions() const { return substitutions_; }
 
-    // The merged descriptions and maps of a class (built once, under the context's lock).
-    std::shared_ptr<const TMBTransactionClassProperties> classProperties(const TMBTransactionClass& objectClass);
-    std::map<std::string, std::shared_ptr<const TMBTransactionClassProperties>> allClassProperties() const;
-
     // Archive support.
     uint32_t archivedObjectVersion() const { return archivedObjectVersion_; }
     void setArchivedObjectVersion(uint32_t version) { archivedObjectVersion_ = version; }
@@ -84,7 +80,6 @@ private:
     void exchangeAndPost(TMBRef<TMBTransactionUndoAction>& action);
     void registerUndo(const TMBRef<TMBTransactionUndoAction>& action);
     void removeUndoActions();
-    std::shared_ptr<const TMBTransactionClassProperties> mergeClass(const TMBTransactionClass& objectClass);
 
     TMBTransactionRootObject* mutableRoot_ = nullptr;
     bool inProgress_ = false, independentInProgress_ = false, locked_ = false;
@@ -95,9 +90,6 @@ private:
     std::vector<TMBRef<TMBTransactionObject>> copiesInProgress_;
     uint32_t archivedObjectVersion_ = 0;
 
-    const uint64_t serial_;  // tells contexts apart for the per-thread description cache
-    mutable std::recursive_mutex lock_;
-    std::unordered_map<const TMBTransactionClass*, std::shared_ptr<const TMBTransactionClassProperties>> classCache_;
     std::mutex registryLock_;
     TMBTransactionObjectReference* firstReference_ = nullptr;
 };

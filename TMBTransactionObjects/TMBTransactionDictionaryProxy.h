@@ -3,9 +3,13 @@
 #include <cstddef>
 #include <string>
 
-#include "TMBCachedCast.h"
+#include "TMBObject.h"
 #include "TMBTransactionCollectionView.h"
 #include "TMBValue.h"
+
+// Defined with TMBTransactionObject.
+template <class T>
+T* TMBTransactionCast(const TMBObject* object);
 
 class TMBTransactionDictionaryProxy final : public TMBTransactionCollectionView {
 public:
@@ -17,5 +21,5 @@ public:
     TMBValue::Array allKeys() const;
     const TMBValue::Dictionary& entries() const;
     template <class T>
-    TMBRef<T> objectForKeyAs(const TMBValue& key) const { return TMBRef<T>(TMBCachedCast<T>(objectForKey(key).objectPointer())); }
+    TMBRef<T> objectForKeyAs(const TMBValue& key) const { return TMBRef<T>(TMBTransactionCast<T>(objectForKey(key).objectPointer())); }
 };

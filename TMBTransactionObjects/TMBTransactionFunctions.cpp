@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "TMBCachedCast.h"
 #include "TMBFailure.h"
 #include "TMBTransactionContext.h"
 #include "TMBTransactionObject.h"
@@ -45,7 +44,7 @@ int indexOfName(const TMBTransactionObject& object, std::string_view name) {
 }
 }  // namespace
 
-TMBTransactionObject* TMBto_transactionObject(const TMBObject* object) { return TMBCachedCast<TMBTransactionObject>(object); }
+TMBTransactionObject* TMBto_transactionObject(const TMBObject* object) { return object && object->isTransactionObject() ? static_cast<TMBTransactionObject*>(const_cast<TMBObject*>(object)) : nullptr; }
 
 void TMBto_checkWritable(const TMBTransactionObject& object, const char* function) {
     if (!object.isMutable())
@@ -54,23 +53,10 @@ void TMBto_checkWritable(const TMBTransactionObject& object, const char* functio
         TMBFailure::raiseInFunction(library, function, __LINE__, "Cannot change primitive property outside transaction");
 }
 
-std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfObject(const TMBTransactionObject& object, std::string_view accessorName) {
-    TMBTransactionProperty* p = recordAt(object, object.transactionObjectReference()->indexOfSelector(accessorName));
-    if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
-    return {p, object.isMutable()};
-}
-
 std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfObject(const TMBTransactionObject& object, std::string_view propertyName) {
     TMBTransactionProperty* p = recordAt(object, indexOfName(object, propertyName));
     if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
     return {p, object.isMutable()};
-}
-
-std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view accessorName) {
-    TMBto_checkWritable(object, __func__);
-    TMBTransactionProperty* p = recordAt(object, object.transactionObjectReference()->indexOfSelector(accessorName));
-    if (!p) TMB_FAIL_FUNCTION(library, "No primitive property for key");
-    return {p, true};
 }
 
 std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view propertyName) {

@@ -1,6 +1,6 @@
 #pragma once
-// Exported lookup and parent-link functions of the transaction library: storage record by accessor
-// name or property name (with the write checks for the mutable forms), and the maintenance of a
+// Exported lookup and parent-link functions of the transaction library: storage record by property
+// name (with the write checks for the mutable forms), and the maintenance of a
 // child's back-link when it enters or leaves an owner's property.
 #include <string_view>
 #include <utility>
@@ -11,14 +11,12 @@ class TMBObject;
 class TMBTransactionObject;
 class TMBTransactionProperty;
 
-// The object as a transaction object, or null when it is none (TMBCachedCast).
+// The object as a transaction object, or null when it is none.
 TMBTransactionObject* TMBto_transactionObject(const TMBObject* object);
 
 // The record and whether the object is the mutable twin; raise "No primitive property for key".
-std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfObject(const TMBTransactionObject& object, std::string_view accessorName);
 std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfObject(const TMBTransactionObject& object, std::string_view propertyName);
 // The same for writing: the object must be the mutable twin and a transaction must have begun.
-std::pair<TMBTransactionProperty*, bool> TMBto_selPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view accessorName);
 std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfMutableObject(const TMBTransactionObject& object, std::string_view propertyName);
 
 // Checks a value entering (linking) or leaving an owner's record and maintains the child's back-link

@@ -14,11 +14,6 @@ const TMBTransactionClass& TMBTransactionObject::transactionClass() {
     return info;
 }
 
-TMBTransactionPropertyDescriptions TMBTransactionObject::transactionPropertyDescriptions() {
-    TMB_FAIL("TMBTransactionObject", "transactionPropertyDescriptions",
-             "'transactionPropertyDescriptions' must be defined for transaction object subclass");
-}
-
 TMBTransactionObject* TMBTransactionObject::makeTwinPair(const TMBTransactionClass& objectClass, TMBTransactionContext* context,
                                                          bool mayCreateRoot) {
     bool isRootClass = objectClass.isSubclassOf(TMBTransactionRootObject::transactionClass());

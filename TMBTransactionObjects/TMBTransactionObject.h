@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "TMBCachedCast.h"
 #include "TMBObject.h"
 #include "TMBRef.h"
 #include "TMBTransactionClass.h"
 #include "TMBTransactionObjectReference.h"
+#include "TMBTransactionPropertyDeclaration.h"
 #include "TMBTransactionPropertyDescription.h"
 #include "TMBValue.h"
 
@@ -25,9 +25,8 @@ public:
 
     static const TMBTransactionClass& transactionClass();
     virtual const TMBTransactionClass& objectTransactionClass() const { return transactionClass(); }
-    // The descriptions a class adds (not those of its superclasses). The base's raises.
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     std::string className() const override { return objectTransactionClass().name(); }
+    bool isTransactionObject() const override { return true; }
 
     // initWithTransactionRootObject: creates the twin pair of a T in the tree of `root` (any object
     // of the tree will do) and answers the mutable twin. With a null root, T must be a root class:
@@ -81,7 +80,7 @@ public:
     TMBPoint primitivePointForKey(std::string_view key) const;
     TMBRect primitiveRectForKey(std::string_view key) const;
     template <class T>
-    TMBRef<T> primitiveObjectForKey(std::string_view key) const { return TMBRef<T>(TMBCachedCast<T>(primitiveValueForKey(key).objectPointer())); }
+    TMBRef<T> primitiveObjectForKey(std::string_view key) const { return TMBRef<T>(TMBTransactionCast<T>(primitiveValueForKey(key).objectPointer())); }
 
     // Primitive collection reads.
     std::size_t primitiveCountOfKey(std::string_view key) const;
@@ -155,7 +154,8 @@ private:
 
 using TMBTransactionObjectRef = TMBRef<TMBTransactionObject>;
 
-// In the body of every transaction object class (public section): class metadata, typed twins.
+// In the body of every transaction object class (first line): class metadata, typed twins and the
+// numbering of its property declarations.
 #define TMB_TRANSACTION_CLASS(Class, Superclass)                                                                   \
 public:                                                                                                           \
     using TMBSuperclass = Superclass;                                                                             \
@@ -163,10 +163,14 @@ public:                                                                         
     const TMBTransactionClass& objectTransactionClass() const override { return Class::transactionClass(); }      \
     TMBRef<Class> mutableTwin() const { return TMBRef<Class>(static_cast<Class*>(mutableSelf())); }               \
     TMBRef<Class> immutableTwin() const { return TMBRef<Class>(static_cast<Class*>(immutableSelf())); }           \
+    static constexpr int tmbCounterBase = __COUNTER__ + 1;                                                        \
+    template <int N>                                                                                              \
+    static void tmbDescribe(auto&, TMBPropertyOrdinal<N>) {}                                                     \
                                                                                                                   \
 private:                                                                                                          \
     friend class TMBTransactionObject;                                                                            \
     friend struct TMBTransactionClassAllocator<Class>;                                                            \
+    friend struct TMBOwnDescriptions<Class>;                                                                      \
                                                                                                                   \
 public:
 
@@ -178,19 +182,31 @@ struct TMBTransactionClassAllocator {
     }
 };
 
-// In the class's source file: defines transactionClass() and registers the class by name. The class
-// declares properties when it defines its own static transactionPropertyDescriptions().
+// In the class's source file: defines transactionClass() and registers the class by name.
 #define TMB_TRANSACTION_CLASS_DEFINE(Class)                                                                        \
     const TMBTransactionClass& Class::transactionClass() {                                                        \
         static const TMBTransactionClass info(                                                                    \
             #Class, &TMBSuperclass::transactionClass(), sizeof(Class), alignof(Class),                            \
             std::is_abstract_v<Class> ? nullptr : &TMBTransactionClassAllocator<Class>::construct,                \
-            &Class::transactionPropertyDescriptions == &TMBSuperclass::transactionPropertyDescriptions            \
-                ? nullptr                                                                                         \
-                : &Class::transactionPropertyDescriptions);                                                       \
+            &TMBOwnDescriptions<Class>::collect);                                                                 \
         return info;                                                                                              \
     }                                                                                                             \
     [[maybe_unused]] static const TMBTransactionClass& Class##RegisteredTransactionClass = Class::transactionClass();
+
+// The object as a T, or null when it is none: transaction object classes are told apart by their
+// class description, other classes by RTTI.
+template <class T>
+T* TMBTransactionCast(const TMBObject* object) {
+    if (!object) return nullptr;
+    if constexpr (std::is_base_of_v<TMBTransactionObject, T>) {
+        if (!object->isTransactionObject()) return nullptr;
+        auto* transactionObject = static_cast<const TMBTransactionObject*>(object);
+        if (!transactionObject->objectTransactionClass().isSubclassOf(T::transactionClass())) return nullptr;
+        return const_cast<T*>(static_cast<const T*>(transactionObject));
+    } else {
+        return const_cast<T*>(dynamic_cast<const T*>(object));
+    }
+}
 
 #include "TMBTransactionAccessors.h"
 // Roots are used wherever objects are (mutableRootObject() answers one).

@@ -38,8 +38,8 @@ TMBTransactionObjectReference* TMBTransactionObjectReference::make(TMBTransactio
     if (alignment > alignof(std::max_align_t))
         TMB_FAIL("TMBTransactionObjectReference", "initWithContext:immutableObject:mutableObject:",
                  TMBFormat("Class “%@” needs a larger alignment than allocations give", objectClass.name()));
-    std::shared_ptr<const TMBTransactionClassProperties> properties = context->classProperties(objectClass);
-    const std::size_t recordsEnd = recordsOffset() + properties->descriptions.size() * TMBTransactionClassProperties::recordSize;
+    const TMBTransactionClassProperties& properties = objectClass.properties();
+    const std::size_t recordsEnd = recordsOffset() + properties.descriptions.size() * TMBTransactionClassProperties::recordSize;
     const std::size_t twinOffset = (recordsEnd + alignment - 1) / alignment * alignment;
     const std::size_t twinStride = (objectClass.instanceSize() + alignment - 1) / alignment * alignment;
     auto* block = static_cast<std::byte*>(::operator new(twinOffset + 2 * twinStride));
@@ -48,7 +48,7 @@ TMBTransactionObjectReference* TMBTransactionObjectReference::make(TMBTransactio
     try {
         mutableObject = objectClass.constructAt(block + twinOffset);
         immutableObject = objectClass.constructAt(block + twinOffset + twinStride);
-        return new (block) TMBTransactionObjectReference(context, immutableObject, mutableObject, std::move(properties));
+        return new (block) TMBTransactionObjectReference(context, immutableObject, mutableObject, properties);
     } catch (...) {
         if (immutableObject) immutableObject->~TMBTransactionObject();
         if (mutableObject) mutableObject->~TMBTransactionObject();
@@ -59,8 +59,8 @@ TMBTransactionObjectReference* TMBTransactionObjectReference::make(TMBTransactio
 
 TMBTransactionObjectReference::TMBTransactionObjectReference(TMBTransactionContext* context, TMBTransactionObject* immutableObject,
                                                              TMBTransactionObject* mutableObject,
-                                                             std::shared_ptr<const TMBTransactionClassProperties> classProperties)
-    : immutableObject_(immutableObject), mutableObject_(mutableObject), context_(context), classProperties_(std::move(classProperties)) {
+                                                             const TMBTransactionClassProperties& classProperties)
+    : immutableObject_(immutableObject), mutableObject_(mutableObject), context_(context), classProperties_(&classProperties) {
     const std::size_t count = classProperties_->descriptions.size();
     for (std::size_t i = 0; i < count; ++i)
         constructRecord(records() + i * TMBTransactionClassProperties::recordSize, *this, classProperties_->descriptions[i]);

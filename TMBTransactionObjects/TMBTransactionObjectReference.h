@@ -1,12 +1,11 @@
 #pragma once
 // The one reference shared by the two twins of a transaction object: both twins, the storage
-// records (one per merged description, in merged order), the class's shared name and accessor maps,
+// records (one per merged description, in merged order), the class's shared descriptions,
 // the pass counter value of its last visit and the context. The pair lives as a unit in one block
 // (reference, records, mutable twin, immutable twin): retaining either twin (or one of its views)
 // retains the reference, which owns both twins.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "TMBObject.h"
@@ -19,8 +18,8 @@ class TMBTransactionContext;
 
 class TMBTransactionObjectReference final : public TMBObject {
 public:
-    // Builds the reference, the records for the class's merged descriptions in the context and both
-    // twins (bare instances of the class) in one block.
+    // Builds the reference, the records for the class's merged descriptions and both twins (bare
+    // instances of the class) in one block.
     static TMBTransactionObjectReference* make(TMBTransactionContext* context, const TMBTransactionClass& objectClass);
     ~TMBTransactionObjectReference() override;
     static void operator delete(void* block) noexcept { ::operator delete(block); }
@@ -35,9 +34,8 @@ public:
     TMBTransactionProperty& propertyAtIndex(std::size_t index) const {
         return *reinterpret_cast<TMBTransactionProperty*>(records() + index * TMBTransactionClassProperties::recordSize);
     }
-    // Index by property name / accessor name; -1 when there is none.
+    // Index by property name; -1 when there is none.
     int indexOfName(std::string_view name) const { return classProperties_->indexOfName(name); }
-    int indexOfSelector(std::string_view accessorName) const { return classProperties_->indexOfSelector(accessorName); }
 
     uint32_t transactionID = 0;
 
@@ -52,7 +50,7 @@ public:
 
 private:
     TMBTransactionObjectReference(TMBTransactionContext* context, TMBTransactionObject* immutableObject, TMBTransactionObject* mutableObject,
-                                  std::shared_ptr<const TMBTransactionClassProperties> classProperties);
+                                  const TMBTransactionClassProperties& classProperties);
     // The records follow the reference in its block.
     static std::size_t recordsOffset() {
         constexpr std::size_t alignment = alignof(std::max_align_t);
@@ -65,5 +63,5 @@ private:
     TMBTransactionObject* immutableObject_;
     TMBTransactionObject* mutableObject_;
     TMBRef<TMBTransactionContext> context_;
-    std::shared_ptr<const TMBTransactionClassProperties> classProperties_;
+    const TMBTransactionClassProperties* classProperties_;
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "TMBCachedCast.h"
+#include "TMBObject.h"
 #include "TMBPoint.h"
 #include "TMBRange.h"
 #include "TMBRange64.h"
@@ -17,6 +17,10 @@
 #include "TMBRef.h"
 #include "TMBSize.h"
 #include "TMBValue.h"
+
+// Defined with TMBTransactionObject.
+template <class T>
+T* TMBTransactionCast(const TMBObject* object);
 
 constexpr uint32_t TMBNotFound32 = 0x7FFFFFFF;
 constexpr int64_t TMBNotFound64 = std::numeric_limits<int64_t>::max();
@@ -139,7 +143,7 @@ template <class T>
 struct TMBPropertyTraits<TMBRef<T>> {
     static constexpr const char* typeCode = "@";
     static TMBValue box(const TMBRef<T>& v) { return TMBValue(v); }
-    static TMBRef<T> unbox(const TMBValue& v) { return TMBRef<T>(TMBCachedCast<T>(v.objectPointer())); }
+    static TMBRef<T> unbox(const TMBValue& v) { return TMBRef<T>(TMBTransactionCast<T>(v.objectPointer())); }
 };
 
 // Elements of to-many properties: TMBValue as it is, a class T as TMBRef<T>.
@@ -147,7 +151,7 @@ template <class T>
 struct TMBElementTraits {
     using Element = TMBRef<T>;
     static TMBValue box(const Element& v) { return TMBValue(v); }
-    static Element unbox(const TMBValue& v) { return Element(TMBCachedCast<T>(v.objectPointer())); }
+    static Element unbox(const TMBValue& v) { return Element(TMBTransactionCast<T>(v.objectPointer())); }
 };
 template <>
 struct TMBElementTraits<TMBValue> {

@@ -1,6 +1,5 @@
 #pragma once
-// Read-only view of a set property's committed or working members: direct (TMBTransactionSetProxy)
-// or through the class's own "countOf%@", "memberOf%@:", "enumeratorOf%@" (TMBTransactionSetProxy123).
+// Read-only view of a set property's committed or working members.
 #include <cstddef>
 #include <string>
 
@@ -13,7 +12,7 @@ class TMBTransactionSetProperty;
 class TMBTransactionSetProxy final : public TMBTransactionCollectionView {
 public:
     static TMBRef<TMBTransactionSetProxy> proxyForProperty(TMBTransactionSetProperty& property, bool isMutable);
-    std::string className() const override { return usesAccessors_ ? "TMBTransactionSetProxy123" : "TMBTransactionSetProxy"; }
+    std::string className() const override { return "TMBTransactionSetProxy"; }
 
     std::size_t count() const;
     TMBValue member(const TMBValue& object) const;
@@ -21,8 +20,6 @@ public:
     TMBValue::Array allObjects() const;
 
 private:
-    TMBTransactionSetProxy(TMBTransactionCollectionProperty& property, bool isMutable, bool usesAccessors)
-        : TMBTransactionCollectionView(property, isMutable), usesAccessors_(usesAccessors) {}
-    TMBValue call(int slot, const TMBValue& argument) const;
-    bool usesAccessors_;
+    TMBTransactionSetProxy(TMBTransactionCollectionProperty& property, bool isMutable)
+        : TMBTransactionCollectionView(property, isMutable) {}
 };

@@ -123,9 +123,11 @@ bool TMBTransactionUnarchiver::readContext(const Json& context) {
             auto name = d.find("propertyName");
             auto attributes = d.find("propertyAttributes");
             if (name == d.end() || !name->is_string() || attributes == d.end() || !attributes->is_object()) return fail(false);
-            for (const auto& [key, value] : attributes->items())
+            SavedDescription description{name->get<std::string>(), 0, {}, TMBValue(TMBValue::Dictionary{})};
+            for (const auto& [key, value] : attributes->items()) {
                 if (!value.is_string()) return fail(false);
-            SavedDescription description{name->get<std::string>(), 0, {}};
+                description.attributes.set(TMBValue(key), TMBValue(value.get<std::string>()));
+            }
             if (d.contains("propertyOptions") && !readUInt32(d, "propertyOptions", description.options)) return fail(false);
             auto inverse = d.find("inversePropertyName");
             if (inverse != d.end()) {
@@ -183,7 +185,9 @@ bool TMBTransactionUnarchiver::checkCompatibility() {
         TMBTransactionPropertyDescriptions archived;
         for (const SavedDescription& s : saved->second) {
             int index = current.indexOfName(s.name);
-            TMBTransactionPropertyDescription description(s.name, nullptr, s.inverse, s.options);
+            const TMBValue& type = s.attributes[TMBValue("T")];
+            TMBTransactionPropertyDescription description(s.name, nullptr, s.inverse, s.options, type.isString() ? type.stringValue() : std::string());
+            description.setArchivedState(s.options, s.attributes);
             archived.push_back(description);
             if (index < 0) continue;
             const TMBTransactionPropertyDescription& now = current.descriptions[static_cast<std::size_t>(index)];

@@ -40,6 +40,7 @@ private:
         std::string name;
         uint32_t options = 0;
         std::string inverse;
+        TMBValue attributes;  // one-letter keys to strings
     };
     bool read(const TMBValue::Bytes& data);
     bool readContext(const Json& context);

@@ -2,16 +2,8 @@
 
 #include "TMBFormat.h"
 #include "TMBSourceVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBSourceDirectory)
-
-TMBTransactionPropertyDescriptions TMBSourceDirectory::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("directoryPath").attributes("T@,C,D"),
-        TMBtpd::array("directoryNodes", "parentDirectory", TMBSourceNode::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMBSourceDirectory> TMBSourceDirectory::directoryWithVolume(TMBSourceVolume& volume,
                                                                    const std::string& directoryName,

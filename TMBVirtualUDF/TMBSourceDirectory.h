@@ -9,9 +9,8 @@
 class TMBSourceDirectory : public TMBSourceNode {
     TMB_TRANSACTION_CLASS(TMBSourceDirectory, TMBSourceNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(std::string, directoryPath, DirectoryPath)
-    TMB_ARRAY_PROPERTY(TMBSourceNode, directoryNodes, DirectoryNodes)
+    TMB_ARRAY_PROPERTY(TMBSourceNode, directoryNodes, DirectoryNodes, TMBProperty::inverse("parentDirectory"))
 
     // A directory over the given children; each child's parentDirectory becomes the new directory.
     static TMBRef<TMBSourceDirectory> directoryWithVolume(TMBSourceVolume& volume, const std::string& directoryName,

@@ -12,7 +12,6 @@ class TMBSourceFile : public TMBSourceNode {
 public:
     static constexpr uint64_t sectorSize = 2048;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(uint64_t, byteLength, ByteLength)
     TMB_PROPERTY_READONLY(uint32_t, sectorLength, SectorLength)
 

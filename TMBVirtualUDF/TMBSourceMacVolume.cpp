@@ -11,7 +11,6 @@
 #include "TMBShared.h"
 #include "TMBSourceMacFile.h"
 #include "TMBVirtualUDFStrings.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBSourceMacVolume)
 
@@ -32,12 +31,6 @@ bool isInside(const std::string& path, const std::string& folder) {
     return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                               (folder == "/" || path[folder.size()] == '/'));
 }
-}
-
-TMBTransactionPropertyDescriptions TMBSourceMacVolume::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("baseDirectoryPath").attributes("T@,C,D"),
-    };
 }
 
 TMBRef<TMBSourceMacVolume> TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(const std::string& baseDirectoryPath,

@@ -11,7 +11,6 @@
 class TMBSourceMacVolume : public TMBSourceVolume {
     TMB_TRANSACTION_CLASS(TMBSourceMacVolume, TMBSourceVolume)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(std::string, baseDirectoryPath, BaseDirectoryPath)
 
     // Scans the folder at the absolute path into a new volume of the root object's tree; null with

@@ -2,18 +2,8 @@
 
 #include "TMBSourceDirectory.h"
 #include "TMBSourceVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBSourceNode)
-
-TMBTransactionPropertyDescriptions TMBSourceNode::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("volume", TMBPropertyNonOwning).attributes("T@,R,D"),
-        TMBtpd::property("parentDirectory").attributes("T@,R,D"),
-        TMBtpd::property("nodeName").attributes("T@,C,D"),
-        TMBtpd::property("originalNodeName").attributes("T@,C,D"),
-    };
-}
 
 void TMBSourceNode::initWithVolume(TMBSourceVolume& volume, const std::string& nodeName) {
     setPrimitiveValue(TMBValue(&volume), "volume");

@@ -14,11 +14,13 @@ class TMBSourceVolume;
 class TMBSourceNode : public TMBTransactionObject {
     TMB_TRANSACTION_CLASS(TMBSourceNode, TMBTransactionObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(std::string, nodeName, NodeName)
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, volume, TMBProperty::nonOwning)
     TMBRef<TMBSourceVolume> volume() const;
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, parentDirectory)
     TMBRef<TMBSourceDirectory> parentDirectory() const;
     // The name on the medium: the stored original name while the node is renamed, else nodeName.
+    TMB_DECLARE_PROPERTY(TMBValue, originalNodeName)
     std::string originalNodeName() const;
 
     // Renaming is relative to the original name: a name that differs from it renames the node, none

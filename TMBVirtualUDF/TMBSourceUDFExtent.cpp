@@ -8,19 +8,9 @@
 #include "TMBSourceDataProducer.h"
 #include "TMBSourceUDFFile.h"
 #include "TMBSourceUDFVolume.h"
-#include "TMBtpd.h"
 #include "UDFDriver.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBSourceUDFExtent)
-
-TMBTransactionPropertyDescriptions TMBSourceUDFExtent::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("byteLength").attributes("TQ,R,D"),
-        TMBtpd::property("sectorLength").attributes("TI,R,D"),
-        TMBtpd::property("sectorOffset").attributes("TI,R,D"),
-        TMBtpd::property("extentFile").attributes("T@,R,D"),
-    };
-}
 
 TMBRef<TMBSourceUDFExtent> TMBSourceUDFExtent::extentWithVolume(TMBSourceUDFVolume& volume, uint32_t sectorOffset,
                                                                 uint32_t sectorLength, uint64_t byteLength) {

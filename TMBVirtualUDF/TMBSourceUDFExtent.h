@@ -13,11 +13,11 @@ class TMBSourceUDFVolume;
 class TMBSourceUDFExtent : public TMBTransactionObject, public TMBDataProductionSourceProtocol {
     TMB_TRANSACTION_CLASS(TMBSourceUDFExtent, TMBTransactionObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(uint64_t, byteLength, ByteLength)
     TMB_PROPERTY_READONLY(uint32_t, sectorLength, SectorLength)
     TMB_PROPERTY_READONLY(uint32_t, sectorOffset, SectorOffset)
     // The file whose fileExtents hold the extent (set when the file takes it).
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, extentFile)
     TMBRef<TMBSourceUDFFile> extentFile() const;
 
     static TMBRef<TMBSourceUDFExtent> extentWithVolume(TMBSourceUDFVolume& volume, uint32_t sectorOffset,

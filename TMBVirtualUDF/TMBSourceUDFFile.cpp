@@ -3,7 +3,6 @@
 #include "TMBFailure.h"
 #include "TMBSourceUDFVolume.h"
 #include "TMBVirtualSourceUDFDataProducer.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBSourceUDFFile)
 
@@ -23,13 +22,6 @@ bool extentsKeepInvariants(const std::vector<TMBRef<TMBSourceUDFExtent>>& extent
     }
     return sectors == sectorLength && bytes == byteLength;
 }
-}
-
-TMBTransactionPropertyDescriptions TMBSourceUDFFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::array("fileExtents", "extentFile", TMBSourceUDFExtent::transactionClass()).attributes("T@,R,D"),
-        TMBtpd::property("sectorOffset").attributes("TI,R,D"),
-    };
 }
 
 TMBRef<TMBSourceUDFFile> TMBSourceUDFFile::fileWithVolume(TMBSourceVolume& volume, const std::string& fileName,

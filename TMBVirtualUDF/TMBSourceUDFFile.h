@@ -12,8 +12,7 @@
 class TMBSourceUDFFile : public TMBSourceFile, public TMBDataProductionOwnerProtocol {
     TMB_TRANSACTION_CLASS(TMBSourceUDFFile, TMBSourceFile)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
-    TMB_ARRAY_PROPERTY_READONLY(TMBSourceUDFExtent, fileExtents, FileExtents)
+    TMB_ARRAY_PROPERTY_READONLY(TMBSourceUDFExtent, fileExtents, FileExtents, TMBProperty::inverse("extentFile"))
     TMB_PROPERTY_READONLY(uint32_t, sectorOffset, SectorOffset)
 
     // fileWithVolume:fileName:sectorOffset:sectorLength:byteLength:fileExtents:. The extents must

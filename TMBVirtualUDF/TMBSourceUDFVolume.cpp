@@ -5,7 +5,6 @@
 #include "TMBFormat.h"
 #include "TMBShared.h"
 #include "TMBVirtualUDFStrings.h"
-#include "TMBtpd.h"
 #include "UDFLittleEndian.h"
 #include "UDFStandardIdentifiers.h"
 #include "UDFStrings.h"
@@ -60,18 +59,6 @@ struct TMBSourceUDFVolume::Scan {
     std::vector<Placement> files;
     std::vector<Placement> extents;
 };
-
-TMBTransactionPropertyDescriptions TMBSourceUDFVolume::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("driver", TMBPropertyTransient).attributes("T@,R,D"),
-        TMBtpd::property("isVolumeUDF2").attributes("Tc,R,D"),
-        TMBtpd::property("volumeSectorLength").attributes("TI,R,D"),
-        TMBtpd::property("volumeSetIdentifier").attributes("T@,C,R,D"),
-        TMBtpd::array("volumeExtents", TMBPropertyNonOwning).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("fileSectorBase").attributes("TI,R,D"),
-        TMBtpd::property("directorySectorBase").attributes("TI,R,D"),
-    };
-}
 
 TMBRef<UDFDriver> TMBSourceUDFVolume::driver() const { return primitiveValueForKey("driver").object<UDFDriver>(); }
 

@@ -30,13 +30,13 @@ public:
     // The most sectors read at once for the entries of a directory's children.
     static constexpr uint32_t maximumEntryRun = 32;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(bool, isVolumeUDF2, IsVolumeUDF2)
     TMB_PROPERTY_READONLY(uint32_t, volumeSectorLength, VolumeSectorLength)
     TMB_PROPERTY_READONLY(std::string, volumeSetIdentifier, VolumeSetIdentifier)
-    TMB_ARRAY_PROPERTY(TMBSourceUDFExtent, volumeExtents, VolumeExtents)
+    TMB_ARRAY_PROPERTY(TMBSourceUDFExtent, volumeExtents, VolumeExtents, TMBProperty::nonOwning)
     TMB_PROPERTY_READONLY(uint32_t, fileSectorBase, FileSectorBase)
     TMB_PROPERTY_READONLY(uint32_t, directorySectorBase, DirectorySectorBase)
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, driver, TMBProperty::transient)
     TMBRef<UDFDriver> driver() const;
 
     // Opens the volume the driver reads into a new volume of the root object's tree; null with an

@@ -6,18 +6,8 @@
 #include "TMBShared.h"
 #include "TMBSourceNameComparison.h"
 #include "TMBVirtualUDFStrings.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBSourceVolume)
-
-TMBTransactionPropertyDescriptions TMBSourceVolume::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::dictionary("volumeDirectories", TMBPropertyNonOwning).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::array("volumeFiles", TMBPropertyNonOwning).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("volumeIdentifier").attributes("T@,C,D"),
-        TMBtpd::property("rootDirectory", TMBSourceDirectory::transactionClass()).attributes("T@,D"),
-    };
-}
 
 void TMBSourceVolume::presetDefaultError(TMBErrorRef* error) {
     if (error) *error = TMBShared::appError(TMBVirtualUDFStrings::text("s.00017"));

@@ -19,10 +19,9 @@ class TMBSourceUDFVolume;
 class TMBSourceVolume : public TMBTransactionObject {
     TMB_TRANSACTION_CLASS(TMBSourceVolume, TMBTransactionObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     // Every directory under the upper-cased form of its path (the root under "").
-    TMB_DICTIONARY_PROPERTY(TMBSourceDirectory, volumeDirectories, VolumeDirectories)
-    TMB_ARRAY_PROPERTY(TMBSourceFile, volumeFiles, VolumeFiles)
+    TMB_DICTIONARY_PROPERTY(TMBSourceDirectory, volumeDirectories, VolumeDirectories, TMBProperty::nonOwning)
+    TMB_ARRAY_PROPERTY(TMBSourceFile, volumeFiles, VolumeFiles, TMBProperty::nonOwning)
     TMB_PROPERTY(std::string, volumeIdentifier, VolumeIdentifier)
     TMB_OBJECT_PROPERTY(TMBSourceDirectory, rootDirectory, RootDirectory)
 

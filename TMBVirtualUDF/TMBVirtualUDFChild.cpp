@@ -2,18 +2,8 @@
 
 #include "TMBFormat.h"
 #include "TMBVirtualUDFDirectory.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFChild)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFChild::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("directoryParent").attributes("T@,R,D"),
-        TMBtpd::property("byteLength").attributes("TQ,R,D"),
-        TMBtpd::property("isImaginary").attributes("Tc,D"),
-        TMBtpd::property("outputNodeName").attributes("T@,C,D"),
-    };
-}
 
 TMBRef<TMBVirtualUDFDirectory> TMBVirtualUDFChild::directoryParent() const {
     return directoryParentPropertySlot().property(*this).valueForMutability(isMutable()).object<TMBVirtualUDFDirectory>();

@@ -6,10 +6,9 @@
 class TMBVirtualUDFChild : public TMBVirtualUDFNode {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFChild, TMBVirtualUDFNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
-
-    TMB_PROPERTY_SLOT_(directoryParent, "@", 0)
-    TMB_PROPERTY_SLOT_(outputNodeName, "@", 0)
+    TMB_PROPERTY_SLOT_(directoryParent)
+    TMB_PROPERTY_SLOT_(outputNodeName)
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, directoryParent)
     TMBRef<TMBVirtualUDFDirectory> directoryParent() const;
     TMB_PROPERTY_READONLY(uint64_t, byteLength, ByteLength)
     TMB_PROPERTY(bool, isImaginary, IsImaginary)
@@ -17,6 +16,7 @@ public:
     TMBVirtualUDFChild* asChild() override { return this; }
 
     // The name written to the disc: the stored output name, or the node name when none is stored.
+    TMB_DECLARE_PROPERTY(TMBValue, outputNodeName)
     std::string outputNodeName() const;
     // Nil (empty) or the node name itself clears the stored name.
     void setOutputNodeName(const std::string& outputNodeName);

@@ -5,18 +5,8 @@
 #include "TMBFormat.h"
 #include "TMBVirtualUDFTreeEditor.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFDirectory)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFDirectory::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("directoryPath").attributes("T@,R,C,D"),
-        TMBtpd::array("directoryChildren", "directoryParent", TMBVirtualUDFChild::transactionClass())
-            .attributes("T@,D")
-            .companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMBVirtualUDFDirectory> TMBVirtualUDFDirectory::directoryWithDirectoryName(const std::string& name,
                                                                                   TMBVirtualUDFVolume* volume) {

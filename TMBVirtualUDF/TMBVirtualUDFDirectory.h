@@ -6,14 +6,13 @@
 class TMBVirtualUDFDirectory : public TMBVirtualUDFChild {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFDirectory, TMBVirtualUDFChild)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMBVirtualUDFDirectory> directoryWithDirectoryName(const std::string& name, TMBVirtualUDFVolume* volume);
     // Creates the directory and appends it to the parent.
     static TMBRef<TMBVirtualUDFDirectory> directoryWithDirectoryName(const std::string& name,
                                                                      TMBVirtualUDFDirectory* directory);
 
     TMB_PROPERTY_READONLY(std::string, directoryPath, DirectoryPath)
-    TMB_ARRAY_PROPERTY_READONLY(TMBVirtualUDFChild, directoryChildren, DirectoryChildren)
+    TMB_ARRAY_PROPERTY_READONLY(TMBVirtualUDFChild, directoryChildren, DirectoryChildren, TMBProperty::inverse("directoryParent"))
 
     TMBVirtualUDFDirectory* asDirectory() override { return this; }
 

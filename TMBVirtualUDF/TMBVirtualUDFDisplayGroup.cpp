@@ -2,16 +2,8 @@
 
 #include "TMBFormat.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFDisplayGroup)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFDisplayGroup::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("originalNode", TMBPropertyNonOwning).attributes("T@,D"),
-        TMBtpd::array("groupChildren", TMBPropertyTransient | TMBPropertyNonOwning).attributes("T@,D").companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMBVirtualUDFDisplayGroup> TMBVirtualUDFDisplayGroup::displayGroupWithNode(TMBVirtualUDFNode* node) {
     if (!node) return nullptr;

@@ -6,12 +6,11 @@
 class TMBVirtualUDFDisplayGroup : public TMBVirtualUDFNode {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFDisplayGroup, TMBVirtualUDFNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     // Named like the node, original set; null when the node is null.
     static TMBRef<TMBVirtualUDFDisplayGroup> displayGroupWithNode(TMBVirtualUDFNode* node);
 
-    TMB_OBJECT_PROPERTY(TMBVirtualUDFNode, originalNode, OriginalNode)
-    TMB_ARRAY_PROPERTY(TMBVirtualUDFNode, groupChildren, GroupChildren)
+    TMB_OBJECT_PROPERTY(TMBVirtualUDFNode, originalNode, OriginalNode, TMBProperty::nonOwning)
+    TMB_ARRAY_PROPERTY(TMBVirtualUDFNode, groupChildren, GroupChildren, TMBProperty::transient | TMBProperty::nonOwning)
 
     TMBVirtualUDFDisplayGroup* asDisplayGroup() override { return this; }
     void appendChild(TMBVirtualUDFNode* node);

@@ -1,13 +1,8 @@
 #include "TMBVirtualUDFDisplayLink.h"
 
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFDisplayLink)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFDisplayLink::transactionPropertyDescriptions() {
-    return {TMBtpd::property("originalNode", TMBPropertyNonOwning).attributes("T@,D")};
-}
 
 TMBRef<TMBVirtualUDFDisplayLink> TMBVirtualUDFDisplayLink::displayLinkWithNode(TMBVirtualUDFNode* node) {
     if (!node || node->asDisplayLink()) return nullptr;

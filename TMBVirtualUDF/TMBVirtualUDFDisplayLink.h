@@ -5,11 +5,10 @@
 class TMBVirtualUDFDisplayLink : public TMBVirtualUDFNode {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFDisplayLink, TMBVirtualUDFNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     // No name, original set; null for a null node or a link.
     static TMBRef<TMBVirtualUDFDisplayLink> displayLinkWithNode(TMBVirtualUDFNode* node);
 
-    TMB_OBJECT_PROPERTY(TMBVirtualUDFNode, originalNode, OriginalNode)
+    TMB_OBJECT_PROPERTY(TMBVirtualUDFNode, originalNode, OriginalNode, TMBProperty::nonOwning)
 
     TMBVirtualUDFDisplayLink* asDisplayLink() override { return this; }
 };

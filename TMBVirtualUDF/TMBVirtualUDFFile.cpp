@@ -6,19 +6,8 @@
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFStrings.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFFile)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::array("fileSegments", "segmentedFile", TMBVirtualUDFFileSegment::transactionClass())
-            .attributes("T@,D")
-            .companion("T@,R,D"),
-        TMBtpd::property("isTransportStream").attributes("Tc,R,D"),
-        TMBtpd::property("isSectorLengthUnverified").attributes("Tc,D"),
-    };
-}
 
 std::size_t TMBVirtualUDFFile::countOfFileSegments() const {
     return fileSegmentsPropertySlot().record<TMBTransactionArrayProperty>(*this).arrayFromMutability(isMutable()).size();

@@ -7,10 +7,9 @@ class TMBDataProducer;
 
 class TMBVirtualUDFFile : public TMBVirtualUDFChild {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFFile, TMBVirtualUDFChild)
+    TMB_DECLARE_ARRAY_PROPERTY(TMBVirtualUDFFileSegment, fileSegments, TMBProperty::inverse("segmentedFile"))
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
-
-    TMB_PROPERTY_SLOT_(fileSegments, "@", TMBPropertyArray)
+    TMB_PROPERTY_SLOT_(fileSegments)
     std::size_t countOfFileSegments() const;
     TMBRef<TMBVirtualUDFFileSegment> objectInFileSegmentsAtIndex(std::size_t index) const;
     TMB_PROPERTY_READONLY(bool, isTransportStream, IsTransportStream)

@@ -6,16 +6,8 @@
 #include "TMBFormat.h"
 #include "TMBSourceDataProducer.h"
 #include "TMBVirtualUDFFile.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFFileSegment)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFFileSegment::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("segmentedFile").attributes("T@,R,D"),
-        TMBtpd::property("relativeSectorOffset").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMBDataProducer> TMBVirtualUDFFileSegment::sectorDataProducer() {
     TMBRef<TMBVirtualUDFFile> file = segmentedFile();

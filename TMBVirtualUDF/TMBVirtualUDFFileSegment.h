@@ -9,7 +9,6 @@ class TMBDataProducer;
 class TMBVirtualUDFFileSegment : public TMBVirtualUDFNode, public TMBDataProductionSourceProtocol {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFFileSegment, TMBVirtualUDFNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
 
     TMB_OBJECT_PROPERTY_READONLY(TMBVirtualUDFFile, segmentedFile, SegmentedFile)
     TMB_PROPERTY(uint32_t, relativeSectorOffset, RelativeSectorOffset)

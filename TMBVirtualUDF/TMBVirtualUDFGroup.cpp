@@ -3,18 +3,8 @@
 #include "TMBFormat.h"
 #include "TMBVirtualUDFTreeEditor.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFGroup)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFGroup::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("groupPath").attributes("T@,R,C,D"),
-        TMBtpd::array("groupChildren", "groupParent", TMBVirtualUDFNode::transactionClass())
-            .attributes("T@,D")
-            .companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMBVirtualUDFGroup> TMBVirtualUDFGroup::groupWithGroupName(const std::string& name,
                                                                   TMBVirtualUDFVolume* volume) {

@@ -6,13 +6,12 @@
 class TMBVirtualUDFGroup : public TMBVirtualUDFNode {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFGroup, TMBVirtualUDFNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMBVirtualUDFGroup> groupWithGroupName(const std::string& name, TMBVirtualUDFVolume* volume);
     // Creates the group and appends it to the parent group.
     static TMBRef<TMBVirtualUDFGroup> groupWithGroupName(const std::string& name, TMBVirtualUDFGroup* group);
 
     TMB_PROPERTY_READONLY(std::string, groupPath, GroupPath)
-    TMB_ARRAY_PROPERTY_READONLY(TMBVirtualUDFNode, groupChildren, GroupChildren)
+    TMB_ARRAY_PROPERTY_READONLY(TMBVirtualUDFNode, groupChildren, GroupChildren, TMBProperty::inverse("groupParent"))
 
     TMBVirtualUDFGroup* asGroup() override { return this; }
 

@@ -4,13 +4,8 @@
 #include "TMBFormat.h"
 #include "TMBVirtualUDFDirectory.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFMirrorFile)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFMirrorFile::transactionPropertyDescriptions() {
-    return {TMBtpd::property("originalFile", TMBPropertyNotCopied).attributes("T@,R,D")};
-}
 
 TMBRef<TMBVirtualUDFMirrorFile> TMBVirtualUDFMirrorFile::mirrorFileWithFile(TMBVirtualUDFFile* file) {
     TMBVirtualUDFVolume* volume = file->volume().get();

@@ -5,12 +5,11 @@
 class TMBVirtualUDFMirrorFile : public TMBVirtualUDFFile {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFMirrorFile, TMBVirtualUDFFile)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMBVirtualUDFMirrorFile> mirrorFileWithFile(TMBVirtualUDFFile* file);
     // Creates the mirror and appends it to the directory.
     static TMBRef<TMBVirtualUDFMirrorFile> mirrorFileWithFile(TMBVirtualUDFFile* file, TMBVirtualUDFDirectory* directory);
 
-    TMB_OBJECT_PROPERTY_READONLY(TMBVirtualUDFFile, originalFile, OriginalFile)
+    TMB_OBJECT_PROPERTY_READONLY(TMBVirtualUDFFile, originalFile, OriginalFile, TMBProperty::notCopied)
 
     TMBVirtualUDFMirrorFile* asMirrorFile() override { return this; }
     // Also takes the original's name and byte length.

@@ -8,24 +8,8 @@
 #include "TMBVirtualUDFGroup.h"
 #include "TMBVirtualUDFStrings.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFNode)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFNode::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("volume").attributes("T@,D"),
-        TMBtpd::property("groupParent").attributes("T@,R,D"),
-        TMBtpd::property("nodeName").attributes("T@,C,D"),
-        TMBtpd::property("nodeType").attributes("T@,C,D"),
-        TMBtpd::property("nodePlacement").attributes("TI,D"),
-        TMBtpd::property("sectorStart").attributes("TI,D"),
-        TMBtpd::property("sectorLength").attributes("TI,R,D"),
-        TMBtpd::property("sectorOffset").attributes("TI,R,D"),
-        TMBtpd::property("hasSectorOffset").attributes("Tc,D"),
-        TMBtpd::property("isSectorOffsetUnreliable").attributes("Tc,D"),
-    };
-}
 
 const TMBTransactionObject* TMBVirtualUDFNode::rootOf(TMBVirtualUDFVolume* volume) {
     return volume ? volume->mutableRootObject() : nullptr;

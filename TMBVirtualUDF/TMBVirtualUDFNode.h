@@ -32,10 +32,10 @@ public:
         placementLayer0 = 5, placementAfterLayerBreak = 6, placementLayer1 = 7, placementLast = 8
     };
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
 
-    TMB_PROPERTY_SLOT_(volume, "@", 0)
-    TMB_PROPERTY_SLOT_(hasSectorOffset, "c", 0)
+    TMB_PROPERTY_SLOT_(volume)
+    TMB_PROPERTY_SLOT_(hasSectorOffset)
+    TMB_DECLARE_PROPERTY(TMBValue, volume)
     TMBRef<TMBVirtualUDFVolume> volume() const;
     void setVolume(const TMBRef<TMBVirtualUDFVolume>& volume);
     TMB_OBJECT_PROPERTY_READONLY(TMBVirtualUDFNode, groupParent, GroupParent)
@@ -69,6 +69,7 @@ public:
 
     // Fixed offsets: only nodes that can carry one (segments, the layer break) accept them.
     virtual bool canSetSectorOffset() const { return false; }
+    TMB_DECLARE_PROPERTY(bool, hasSectorOffset)
     virtual bool hasSectorOffset() const;
     void setSectorOffset(uint32_t sectorOffset);
     void setHasSectorOffset(bool hasSectorOffset);

@@ -6,17 +6,8 @@
 #include "TMBVirtualUDFDataPromiser.h"
 #include "TMBVirtualUDFDirectory.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFPromiseFile)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFPromiseFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("promiser", TMBPropertyTransient | TMBPropertyNonOwning | TMBPropertyNotCopied).attributes("T@,D"),
-        TMBtpd::property("persistentPromiser", TMBPropertyNonOwning | TMBPropertyNotCopied).attributes("T@,D"),
-        TMBtpd::property("originalFile").attributes("T@,D"),
-    };
-}
 
 bool TMBVirtualUDFPromiseFile::initPromiseFile(TMBVirtualUDFVolume* volume, const std::string& fileName,
                                                uint64_t byteLength) {

@@ -6,8 +6,8 @@
 
 class TMBVirtualUDFPromiseFile : public TMBVirtualUDFFile {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFPromiseFile, TMBVirtualUDFFile)
+    TMB_DECLARE_PROPERTY(TMBValue, persistentPromiser, TMBProperty::nonOwning | TMBProperty::notCopied)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     // A file of the data's length served by a new data promiser.
     static TMBRef<TMBVirtualUDFPromiseFile> fileWithData(TMBValue::Bytes data, const std::string& fileName,
                                                          TMBVirtualUDFDirectory* directory);
@@ -24,6 +24,7 @@ public:
     TMBVirtualUDFPromiseFile* asPromiseFile() override { return this; }
 
     // The transient promiser, or the archived persistent one when none is set.
+    TMB_DECLARE_PROPERTY(TMBValue, promiser, TMBProperty::transient | TMBProperty::nonOwning | TMBProperty::notCopied)
     TMBRef<TMBObject> promiser() const;
     TMBVirtualUDFPromiserProtocol* promiserProtocol() const;
     // A promiser object must implement TMBVirtualUDFPromiserProtocol.

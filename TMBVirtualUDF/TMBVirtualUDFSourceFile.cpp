@@ -7,16 +7,8 @@
 #include "TMBSourceVolume.h"
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFSourceFile)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFSourceFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("sourceDirectoryPath").attributes("T@,R,C,D"),
-        TMBtpd::property("sourceFileName").attributes("T@,R,C,D"),
-    };
-}
 
 TMBRef<TMBVirtualUDFSourceFile> TMBVirtualUDFSourceFile::fileWithSourceFile(TMBSourceFile* sourceFile,
                                                                             TMBVirtualUDFVolume* volume) {

@@ -7,7 +7,6 @@
 class TMBVirtualUDFSourceFile : public TMBVirtualUDFPromiseFile {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFSourceFile, TMBVirtualUDFPromiseFile)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMBVirtualUDFSourceFile> fileWithSourceFile(TMBSourceFile* sourceFile, TMBVirtualUDFVolume* volume);
     // Creates the file and appends it to the directory.
     static TMBRef<TMBVirtualUDFSourceFile> fileWithSourceFile(TMBSourceFile* sourceFile, TMBVirtualUDFDirectory* directory);

@@ -24,7 +24,6 @@
 #include "TMBVirtualUDFVolumeDataProducer.h"
 #include "TMBVirtualUDFVolumePostamble.h"
 #include "TMBVirtualUDFVolumePreamble.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFVolume)
 
@@ -36,36 +35,6 @@ std::string upperCased(std::string text) {
     return text;
 }
 }  // namespace
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFVolume::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("isVolumeUDF2").attributes("Tc,D"),
-        TMBtpd::property("volumeIdentifier").attributes("T@,C,D"),
-        TMBtpd::property("sectorAlignment").attributes("TI,D"),
-        TMBtpd::property("layerCount").attributes("TI,D"),
-        TMBtpd::property("minimumLayerSectors").attributes("TI,D"),
-        TMBtpd::property("maximumLayerSectors").attributes("TI,D"),
-        TMBtpd::property("streamGranularity").attributes("TI,D"),
-        TMBtpd::property("areSectorOffsetsLocked").attributes("Tc,D"),
-        TMBtpd::property("hasLockableSectorOffsets").attributes("Tc,D"),
-        TMBtpd::property("hasUnreliableNodes").attributes("Tc,D"),
-        TMBtpd::property("fileSectorBase", TMBPropertyTransient).attributes("TI,D"),
-        TMBtpd::property("fileSectorOffset", TMBPropertyTransient).attributes("TI,D"),
-        TMBtpd::property("rootDirectory").attributes("T@,D"),
-        TMBtpd::property("rootGroup").attributes("T@,D"),
-        TMBtpd::property("volumePreamble").attributes("T@,D"),
-        TMBtpd::property("volumePostamble").attributes("T@,D"),
-        TMBtpd::property("volumeBreak").attributes("T@,D"),
-        TMBtpd::property("layerBreak").attributes("T@,D"),
-        TMBtpd::property("rootDisplayGroup", transientNotCopied).attributes("T@,D"),
-        TMBtpd::array("volumeNodes", transientNotCopied).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("arrangementGeneration", TMBPropertyTransient).attributes("TQ,D"),
-        TMBtpd::property("arrangementTime", TMBPropertyTransient).attributes("Td,D"),
-        TMBtpd::array("arrangementErrors", TMBPropertyTransient).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::dictionary("volumeDirectories").attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::dictionary("volumeGroups").attributes("T@,D").companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMBVirtualUDFVolume> TMBVirtualUDFVolume::virtualVolumeUDF2(bool isVolumeUDF2, uint32_t sectorAlignment,
                                                                    const TMBTransactionObject* root) {

@@ -33,7 +33,6 @@ public:
     enum ErrorType : uint32_t { errorNotice = 0, errorWarning = 1, errorError = 2, errorDisaster = 3 };
     static constexpr uint32_t partitionStart = 288;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     // virtualVolumeUDF2:sectorAlignment:rootObject: creates the volume and its special nodes in the
     // tree of root (inside its open transaction); null for an alignment of 0.
     static TMBRef<TMBVirtualUDFVolume> virtualVolumeUDF2(bool isVolumeUDF2, uint32_t sectorAlignment,
@@ -49,21 +48,21 @@ public:
     TMB_PROPERTY(bool, areSectorOffsetsLocked, AreSectorOffsetsLocked)
     TMB_PROPERTY(bool, hasLockableSectorOffsets, HasLockableSectorOffsets)
     TMB_PROPERTY(bool, hasUnreliableNodes, HasUnreliableNodes)
-    TMB_PROPERTY(uint32_t, fileSectorBase, FileSectorBase)
-    TMB_PROPERTY(uint32_t, fileSectorOffset, FileSectorOffset)
+    TMB_PROPERTY(uint32_t, fileSectorBase, FileSectorBase, TMBProperty::transient)
+    TMB_PROPERTY(uint32_t, fileSectorOffset, FileSectorOffset, TMBProperty::transient)
     TMB_OBJECT_PROPERTY(TMBVirtualUDFDirectory, rootDirectory, RootDirectory)
     TMB_OBJECT_PROPERTY(TMBVirtualUDFGroup, rootGroup, RootGroup)
     TMB_OBJECT_PROPERTY(TMBVirtualUDFVolumePreamble, volumePreamble, VolumePreamble)
     TMB_OBJECT_PROPERTY(TMBVirtualUDFVolumePostamble, volumePostamble, VolumePostamble)
     TMB_OBJECT_PROPERTY(TMBVirtualUDFVolumeBreak, volumeBreak, VolumeBreak)
     TMB_OBJECT_PROPERTY(TMBVirtualUDFLayerBreak, layerBreak, LayerBreak)
-    TMB_OBJECT_PROPERTY(TMBVirtualUDFDisplayGroup, rootDisplayGroup, RootDisplayGroup)
-    TMB_ARRAY_PROPERTY(TMBVirtualUDFNode, volumeNodes, VolumeNodes)
+    TMB_OBJECT_PROPERTY(TMBVirtualUDFDisplayGroup, rootDisplayGroup, RootDisplayGroup, TMBProperty::transient | TMBProperty::notCopied)
+    TMB_ARRAY_PROPERTY(TMBVirtualUDFNode, volumeNodes, VolumeNodes, TMBProperty::transient | TMBProperty::notCopied)
     // Identity of the current arrangement: a counter that grows with every arrangement of any volume.
-    TMB_PROPERTY(uint64_t, arrangementGeneration, ArrangementGeneration)
+    TMB_PROPERTY(uint64_t, arrangementGeneration, ArrangementGeneration, TMBProperty::transient)
     // When the current arrangement was made (seconds since 1970): the image's build time.
-    TMB_PROPERTY(double, arrangementTime, ArrangementTime)
-    TMB_ARRAY_PROPERTY(TMBValue, arrangementErrors, ArrangementErrors)
+    TMB_PROPERTY(double, arrangementTime, ArrangementTime, TMBProperty::transient)
+    TMB_ARRAY_PROPERTY(TMBValue, arrangementErrors, ArrangementErrors, TMBProperty::transient)
     TMB_DICTIONARY_PROPERTY(TMBVirtualUDFDirectory, volumeDirectories, VolumeDirectories)
     TMB_DICTIONARY_PROPERTY(TMBVirtualUDFGroup, volumeGroups, VolumeGroups)
 

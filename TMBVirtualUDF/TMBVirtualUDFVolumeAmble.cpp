@@ -5,17 +5,8 @@
 #include "TMBFailure.h"
 #include "TMBVirtualUDFAmbleDataProducer.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFVolumeAmble)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFVolumeAmble::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("partitionDataSectorStart").attributes("TI,D"),
-        TMBtpd::property("directoryDataSectorStart").attributes("TI,D"),
-        TMBtpd::property("directoryDataSectorEnd").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMBDataProducer> TMBVirtualUDFVolumeAmble::makeAmbleProducer(bool isPreamble) {
     TMBRef<TMBVirtualUDFVolume> owner = volume();

@@ -10,7 +10,6 @@
 class TMBVirtualUDFVolumeAmble : public TMBVirtualUDFNode, public TMBDataProductionSourceProtocol {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFVolumeAmble, TMBVirtualUDFNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
 
     TMB_PROPERTY(uint32_t, partitionDataSectorStart, PartitionDataSectorStart)
     TMB_PROPERTY(uint32_t, directoryDataSectorStart, DirectoryDataSectorStart)

@@ -3,16 +3,8 @@
 #include "TMBDigestDataProducer.h"
 #include "TMBFailure.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFVolumeFile)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFVolumeFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("virtualVolume", TMBPropertyNotCopied).attributes("T@,D"),
-        TMBtpd::property("areTransportStreamsEncrypted").attributes("Tc,D"),
-    };
-}
 
 TMBRef<TMBVirtualUDFVolume> TMBVirtualUDFVolumeFile::virtualVolume() const {
     return primitiveObjectForKey<TMBVirtualUDFVolume>("virtualVolume");

@@ -6,7 +6,6 @@
 class TMBVirtualUDFVolumeFile : public TMBVirtualUDFFile {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFVolumeFile, TMBVirtualUDFFile)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMBVirtualUDFVolumeFile> fileWithVirtualVolume(TMBVirtualUDFVolume* virtualVolume,
                                                                  const std::string& fileName, bool encryption,
                                                                  TMBVirtualUDFVolume* volume);
@@ -16,6 +15,7 @@ public:
                                                                  TMBVirtualUDFDirectory* directory);
 
     TMB_PROPERTY(bool, areTransportStreamsEncrypted, AreTransportStreamsEncrypted)
+    TMB_DECLARE_PROPERTY(TMBValue, virtualVolume, TMBProperty::notCopied)
     TMBRef<TMBVirtualUDFVolume> virtualVolume() const;
 
     TMBVirtualUDFVolumeFile* asVolumeFile() override { return this; }

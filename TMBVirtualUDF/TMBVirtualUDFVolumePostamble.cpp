@@ -1,13 +1,8 @@
 #include "TMBVirtualUDFVolumePostamble.h"
 
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFVolumePostamble)
-
-TMBTransactionPropertyDescriptions TMBVirtualUDFVolumePostamble::transactionPropertyDescriptions() {
-    return {TMBtpd::property("partitionDataSectorEnd").attributes("TI,D")};
-}
 
 TMBRef<TMBVirtualUDFVolumePostamble> TMBVirtualUDFVolumePostamble::volumePostambleInVolume(TMBVirtualUDFVolume* volume) {
     TMBRef<TMBVirtualUDFVolumePostamble> node = createWithRootObject<TMBVirtualUDFVolumePostamble>(rootOf(volume));

@@ -6,7 +6,6 @@
 class TMBVirtualUDFVolumePostamble : public TMBVirtualUDFVolumeAmble {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFVolumePostamble, TMBVirtualUDFVolumeAmble)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMBVirtualUDFVolumePostamble> volumePostambleInVolume(TMBVirtualUDFVolume* volume);
 
     TMB_PROPERTY(uint32_t, partitionDataSectorEnd, PartitionDataSectorEnd)

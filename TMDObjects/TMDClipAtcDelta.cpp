@@ -1,16 +1,8 @@
 #include "TMDClipAtcDelta.h"
 
-#include "TMBtpd.h"
 #include "TMDContent.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDClipAtcDelta)
-
-TMBTransactionPropertyDescriptions TMDClipAtcDelta::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("atcDelta27MHz").attributes("TI,D"),
-        TMBtpd::property("followingClipNumber").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDClipAtcDelta> TMDClipAtcDelta::clipAtcDeltaWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDClipAtcDelta>(rootObject);

@@ -11,7 +11,6 @@ class TMDClipAtcDelta : public TMDObject {
 public:
     static constexpr std::size_t recordLength = 14;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, atcDelta27MHz, AtcDelta27MHz)
     TMB_PROPERTY(uint32_t, followingClipNumber, FollowingClipNumber)
 

@@ -1,15 +1,6 @@
 #include "TMDClipAudioStream.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDClipAudioStream)
-
-TMBTransactionPropertyDescriptions TMDClipAudioStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("audioPresentationType").attributes("TI,D"),
-        TMBtpd::property("samplingFrequency").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDClipAudioStream> TMDClipAudioStream::clipAudioStreamWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDClipAudioStream>(rootObject);

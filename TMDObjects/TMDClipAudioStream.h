@@ -5,7 +5,6 @@
 class TMDClipAudioStream : public TMDClipStream {
     TMB_TRANSACTION_CLASS(TMDClipAudioStream, TMDClipStream)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, audioPresentationType, AudioPresentationType)
     TMB_PROPERTY(uint32_t, samplingFrequency, SamplingFrequency)
     static TMBRef<TMDClipAudioStream> clipAudioStreamWithRootObject(const TMBTransactionObject* rootObject);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "TMBShared.h"
-#include "TMBtpd.h"
 #include "TMDContent.h"
 #include "TMDIGStream.h"
 #include "TMDObjectsStrings.h"
@@ -38,26 +37,6 @@ TMBByteReader lengthBlock(TMBByteReader& data, uint32_t* length) {
 
 TMBRef<TMDContent> TMDClipInfoFile::content() const {
     return primitiveObjectForKey<TMDContent>("content");
-}
-
-TMBTransactionPropertyDescriptions TMDClipInfoFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("content").attributes("T@,R,D"),
-        TMBtpd::property("clipNumber").attributes("TI,D"),
-        TMBtpd::property("versionNumber").attributes("TI,D"),
-        TMBtpd::property("applicationType").attributes("TI,D"),
-        TMBtpd::property("recordingRate").attributes("TI,D"),
-        TMBtpd::property("spnCount").attributes("TI,D"),
-        TMBtpd::array("atcDeltas", TMDClipAtcDelta::transactionClass()).attributes("T@,D"),
-        TMBtpd::array("fontFileNumbers").attributes("T@,D"),
-        TMBtpd::property("offsetStcID").attributes("TI,D"),
-        TMBtpd::array("stcSequences", TMDClipSequence::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("programMapPid").attributes("TI,D"),
-        TMBtpd::dictionary("clipStreams", TMDClipStream::transactionClass()).attributes("T@,D"),
-        TMBtpd::array("entryPointMaps", TMDEntryPointMap::transactionClass()).attributes("T@,D"),
-        TMBtpd::dictionary("elementaryStreams", "clipInfo", TMDElementaryStream::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("extensionSet", TMDExtensionSet::transactionClass()).attributes("T@,D"),
-    };
 }
 
 TMBRef<TMDClipInfoFile> TMDClipInfoFile::clipInfoFileWithRootObject(const TMBTransactionObject* rootObject) {

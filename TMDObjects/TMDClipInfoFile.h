@@ -29,7 +29,7 @@ public:
     // Application type whose clip carries fonts (text subtitles).
     static constexpr uint32_t fontApplicationType = 6;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, content)
     TMBRef<TMDContent> content() const;  // owner
     TMB_PROPERTY(uint32_t, clipNumber, ClipNumber)
     TMB_PROPERTY(uint32_t, versionNumber, VersionNumber)
@@ -44,7 +44,7 @@ public:
     TMB_DICTIONARY_PROPERTY(TMDClipStream, clipStreams, ClipStreams)
     TMB_ARRAY_PROPERTY(TMDEntryPointMap, entryPointMaps, EntryPointMaps)
     // Decoded streams of the clip under their PID (not part of the file).
-    TMB_DICTIONARY_PROPERTY(TMDElementaryStream, elementaryStreams, ElementaryStreams)
+    TMB_DICTIONARY_PROPERTY(TMDElementaryStream, elementaryStreams, ElementaryStreams, TMBProperty::inverse("clipInfo"))
     TMB_OBJECT_PROPERTY(TMDExtensionSet, extensionSet, ExtensionSet)
 
     static TMBRef<TMDClipInfoFile> clipInfoFileWithRootObject(const TMBTransactionObject* rootObject);

@@ -1,17 +1,6 @@
 #include "TMDClipSequence.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDClipSequence)
-
-TMBTransactionPropertyDescriptions TMDClipSequence::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("pcrPid").attributes("TI,D"),
-        TMBtpd::property("spnIndex").attributes("TI,D"),
-        TMBtpd::property("inPts45KHz").attributes("TI,D"),
-        TMBtpd::property("outPts45KHz").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDClipSequence> TMDClipSequence::clipSequenceWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDClipSequence>(rootObject);

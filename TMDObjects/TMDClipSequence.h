@@ -12,7 +12,6 @@ class TMDClipSequence : public TMDObject {
 public:
     static constexpr std::size_t recordLength = 14;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, pcrPid, PcrPid)
     TMB_PROPERTY(uint32_t, spnIndex, SpnIndex)
     TMB_PROPERTY(uint32_t, inPts45KHz, InPts45KHz)

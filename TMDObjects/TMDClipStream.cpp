@@ -1,6 +1,5 @@
 #include "TMDClipStream.h"
 
-#include "TMBtpd.h"
 #include "TMDAsciiCode.h"
 #include "TMDClipAudioStream.h"
 #include "TMDClipIGStream.h"
@@ -25,15 +24,6 @@ TMBRef<TMDClipStream> streamForCodingType(uint32_t t, const TMBTransactionObject
 }
 
 }  // namespace
-
-TMBTransactionPropertyDescriptions TMDClipStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("streamPid").attributes("TI,D"),
-        TMBtpd::property("streamCodingType").attributes("TI,D"),
-        TMBtpd::property("languageCode").attributes("T@,C,D"),
-        TMBtpd::property("isrc").attributes("T@,C,D"),
-    };
-}
 
 TMBRef<TMDClipStream> TMDClipStream::clipStreamWithData(TMBByteReader& data, const TMBTransactionObject* rootObject) {
     auto record = data.bytes(recordLength);

@@ -16,7 +16,6 @@ public:
     static constexpr std::size_t recordLength = 24;
     static constexpr uint8_t codingInfoLength = 21;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, streamPid, StreamPid)
     TMB_PROPERTY(uint32_t, streamCodingType, StreamCodingType)
     TMB_PROPERTY(std::string, languageCode, LanguageCode)

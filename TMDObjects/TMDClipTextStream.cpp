@@ -1,14 +1,6 @@
 #include "TMDClipTextStream.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDClipTextStream)
-
-TMBTransactionPropertyDescriptions TMDClipTextStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("characterCode").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDClipTextStream> TMDClipTextStream::clipTextStreamWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDClipTextStream>(rootObject);

@@ -5,7 +5,6 @@
 class TMDClipTextStream : public TMDClipStream {
     TMB_TRANSACTION_CLASS(TMDClipTextStream, TMDClipStream)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, characterCode, CharacterCode)
     static TMBRef<TMDClipTextStream> clipTextStreamWithRootObject(const TMBTransactionObject* rootObject);
 

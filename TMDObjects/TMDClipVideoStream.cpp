@@ -1,17 +1,6 @@
 #include "TMDClipVideoStream.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDClipVideoStream)
-
-TMBTransactionPropertyDescriptions TMDClipVideoStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("videoFormat").attributes("TI,D"),
-        TMBtpd::property("frameRateCode").attributes("TI,D"),
-        TMBtpd::property("aspectRatio").attributes("TI,D"),
-        TMBtpd::property("hasClosedCaptions").attributes("Tc,D"),
-    };
-}
 
 TMBRef<TMDClipVideoStream> TMDClipVideoStream::clipVideoStreamWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDClipVideoStream>(rootObject);

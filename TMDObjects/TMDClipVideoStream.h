@@ -5,7 +5,6 @@
 class TMDClipVideoStream : public TMDClipStream {
     TMB_TRANSACTION_CLASS(TMDClipVideoStream, TMDClipStream)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, videoFormat, VideoFormat)
     TMB_PROPERTY(uint32_t, frameRateCode, FrameRateCode)
     TMB_PROPERTY(uint32_t, aspectRatio, AspectRatio)

@@ -1,22 +1,6 @@
 #include "TMDCommandSet.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDCommandSet)
-
-TMBTransactionPropertyDescriptions TMDCommandSet::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::array("commands")
-            .attributes("T@,D")
-            .implements("setCommands:")
-            .implements("insertObject:inCommandsAtIndex:")
-            .implements("removeObjectFromCommandsAtIndex:")
-            .implements("replaceObjectInCommandsAtIndex:withObject:"),
-        TMBtpd::property("breakpointsSet", TMBPropertyTransient | TMBPropertyIndependent).attributes("T@,D"),
-        TMBtpd::property("movieObject", "commandSet").attributes("T@,R,D"),
-        TMBtpd::property("button", "commandSet").attributes("T@,R,D"),
-    };
-}
 
 TMBRef<TMDCommandSet> TMDCommandSet::commandSetWithCommands(const TMBValue::Array& commands,
                                                             const TMBTransactionObject* root) {

@@ -10,7 +10,6 @@
 class TMDCommandSet : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDCommandSet, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
 
     // The only way to create a command set (answers the mutable twin; call inside a transaction).
     static TMBRef<TMDCommandSet> commandSetWithCommands(const TMBValue::Array& commands, const TMBTransactionObject* root);
@@ -36,11 +35,11 @@ public:
     void replaceObjectInCommandsAtIndex(std::size_t index, const TMDCommandRef& command);
 
     // Owner: a movie object or a button (back-links of their `commandSet`).
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, movieObject, MovieObject)
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, button, Button)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, movieObject, MovieObject, TMBProperty::inverse("commandSet"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, button, Button, TMBProperty::inverse("commandSet"))
 
     // Breakpoints: an index set, or none.
-    TMB_PROPERTY_READONLY(TMBValue, breakpointsSet, BreakpointsSet)
+    TMB_PROPERTY_READONLY(TMBValue, breakpointsSet, BreakpointsSet, TMBProperty::transient | TMBProperty::independent)
     void setBreakpointAtCommandIndex(std::size_t index, bool state);
     bool hasBreakpointAtCommandIndex(std::size_t index) const;
     bool hasAnyBreakpoints() const;

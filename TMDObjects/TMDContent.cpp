@@ -9,7 +9,6 @@
 #include "TMBShared.h"
 #include "TMBSourceNameComparison.h"
 #include "TMBSourceVolume.h"
-#include "TMBtpd.h"
 #include "TMDClipInfoFile.h"
 #include "TMDContentReader.h"
 #include "TMDIGStreamReader.h"
@@ -85,15 +84,6 @@ private:
 
     TMDContent& content_;
 };
-}
-
-TMBTransactionPropertyDescriptions TMDContent::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("indexFile", "content", TMDIndexFile::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("movieObjectFile", "content", TMDMovieObjectFile::transactionClass()).attributes("T@,D"),
-        TMBtpd::dictionary("playlists", "content", TMDPlaylistFile::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::dictionary("clipInfos", "content", TMDClipInfoFile::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-    };
 }
 
 TMBRef<TMDContent> TMDContent::contentWithRootObject(const TMBTransactionObject* rootObject) {

@@ -30,12 +30,11 @@ public:
     // Navigation files are read whole; anything longer is refused rather than loaded into memory.
     static constexpr uint64_t maximumWholeFileLength = 64 * 1024 * 1024;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
-    TMB_OBJECT_PROPERTY(TMDIndexFile, indexFile, IndexFile)
-    TMB_OBJECT_PROPERTY(TMDMovieObjectFile, movieObjectFile, MovieObjectFile)
+    TMB_OBJECT_PROPERTY(TMDIndexFile, indexFile, IndexFile, TMBProperty::inverse("content"))
+    TMB_OBJECT_PROPERTY(TMDMovieObjectFile, movieObjectFile, MovieObjectFile, TMBProperty::inverse("content"))
     // Playlist files under their file number, clip information files under their clip number.
-    TMB_DICTIONARY_PROPERTY(TMDPlaylistFile, playlists, Playlists)
-    TMB_DICTIONARY_PROPERTY(TMDClipInfoFile, clipInfos, ClipInfos)
+    TMB_DICTIONARY_PROPERTY(TMDPlaylistFile, playlists, Playlists, TMBProperty::inverse("content"))
+    TMB_DICTIONARY_PROPERTY(TMDClipInfoFile, clipInfos, ClipInfos, TMBProperty::inverse("content"))
 
     static TMBRef<TMDContent> contentWithRootObject(const TMBTransactionObject* rootObject);
     // Loads the BDMV data set of the volume, feeding every byte read into the caller's SHA-1 context

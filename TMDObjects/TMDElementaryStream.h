@@ -11,9 +11,9 @@ class TMDPGStream;
 class TMDElementaryStream : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDElementaryStream, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(uint32_t, pid, Pid)
     // Owner: the clip information file that holds the stream under its PID (back-link).
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, clipInfo, TMBProperty::inverse("elementaryStreams"))
     TMBRef<TMDClipInfoFile> clipInfo() const;
 
     virtual TMDGraphicsStream* asGraphicsStream() { return nullptr; }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "TMBFailure.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDEntryPointMap)
 
@@ -31,15 +30,6 @@ uint32_t nativeWord(const TMDEntryPointMap::Words& words, std::size_t index) {
 }
 
 }  // namespace
-
-TMBTransactionPropertyDescriptions TMDEntryPointMap::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("streamPid").attributes("TI,D"),
-        TMBtpd::property("streamType").attributes("TI,D"),
-        TMBtpd::property("coarseEntryData").attributes("T@,C,D"),
-        TMBtpd::property("fineEntryData").attributes("T@,C,D"),
-    };
-}
 
 TMBRef<TMDEntryPointMap> TMDEntryPointMap::entryPointMapWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDEntryPointMap>(rootObject);

@@ -18,7 +18,6 @@ public:
     static constexpr uint32_t maximumCoarseEntries = 0xFFFF;
     static constexpr uint32_t maximumFineEntries = 0x3FFFF;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, streamPid, StreamPid)
     TMB_PROPERTY(uint32_t, streamType, StreamType)
     using Words = std::shared_ptr<const TMBValue::Bytes>;

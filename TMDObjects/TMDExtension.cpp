@@ -1,16 +1,6 @@
 #include "TMDExtension.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDExtension)
-
-TMBTransactionPropertyDescriptions TMDExtension::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("id1").attributes("TI,D"),
-        TMBtpd::property("id2").attributes("TI,D"),
-        TMBtpd::property("extensionData").attributes("T@,C,D"),
-    };
-}
 
 TMBRef<TMDExtension> TMDExtension::extensionWithId1(uint32_t id1, uint32_t id2, std::span<const uint8_t> extensionBytes,
                                                     const TMBTransactionObject* rootObject) {

@@ -9,7 +9,6 @@
 class TMDExtension : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDExtension, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, id1, Id1)
     TMB_PROPERTY(uint32_t, id2, Id2)
     TMB_PROPERTY(TMBValue::Bytes, extensionData, ExtensionData)

@@ -3,15 +3,8 @@
 #include "TMBByteReader.h"
 #include "TMBFormat.h"
 #include "TMBShared.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDExtensionSet)
-
-TMBTransactionPropertyDescriptions TMDExtensionSet::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::array("extensions", TMDExtension::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMDExtensionSet> TMDExtensionSet::extensionSetWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDExtensionSet>(rootObject);

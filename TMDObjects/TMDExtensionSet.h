@@ -17,7 +17,6 @@ public:
     static constexpr std::size_t entryLength = 12;
     static constexpr std::size_t maximumEntryCount = 255;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_ARRAY_PROPERTY(TMDExtension, extensions, Extensions)
 
     static TMBRef<TMDExtensionSet> extensionSetWithRootObject(const TMBTransactionObject* rootObject);

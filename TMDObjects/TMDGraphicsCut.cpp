@@ -2,24 +2,10 @@
 
 #include <algorithm>
 
-#include "TMBtpd.h"
 #include "TMDGraphicsFrame.h"
 #include "TMDGraphicsPalette.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsCut)
-
-TMBTransactionPropertyDescriptions TMDGraphicsCut::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("step", "cuts").attributes("T@,R,D"),
-        TMBtpd::property("scene", "cuts").attributes("T@,R,D"),
-        TMBtpd::property("frame", "cuts").attributes("T@,R,D"),
-        TMBtpd::property("palette", "cuts").attributes("T@,R,D"),
-        TMBtpd::property("inTimeIndex").attributes("TI,D"),
-        TMBtpd::property("outTimeIndex").attributes("TI,D"),
-        TMBtpd::property("framePixelOrigin").attributes("T{CGPoint=ff},D"),
-        TMBtpd::property("frameCropBounds").attributes("T{CGRect={CGPoint=ff}{CGSize=ff}},D"),
-    };
-}
 
 TMBRef<TMDGraphicsFrame> TMDGraphicsCut::graphicsFrame() const { return TMBCast<TMDGraphicsFrame>(frame()); }
 TMBRef<TMDGraphicsPalette> TMDGraphicsCut::graphicsPalette() const { return TMBCast<TMDGraphicsPalette>(palette()); }

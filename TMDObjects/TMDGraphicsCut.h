@@ -14,12 +14,11 @@ class TMDGraphicsPalette;
 class TMDGraphicsCut : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDGraphicsCut, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     // Owners (back-links): the step, the scene, the frame shown and the palette used.
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, step, Step)
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, scene, Scene)
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, frame, Frame)
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, palette, Palette)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, step, Step, TMBProperty::inverse("cuts"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, scene, Scene, TMBProperty::inverse("cuts"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, frame, Frame, TMBProperty::inverse("cuts"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, palette, Palette, TMBProperty::inverse("cuts"))
     // Setting a time index announces the change of the same key on the cut's step.
     TMB_PROPERTY_READONLY(uint32_t, inTimeIndex, InTimeIndex)
     TMB_PROPERTY_READONLY(uint32_t, outTimeIndex, OutTimeIndex)

@@ -8,12 +8,11 @@
 class TMDGraphicsEpoch : public TMDGraphicsTimeline {
     TMB_TRANSACTION_CLASS(TMDGraphicsEpoch, TMDGraphicsTimeline)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, stream, Stream)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, stream, Stream, TMBProperty::inverse("epochs"))
     // Frame index of the epoch start within the stream.
     TMB_PROPERTY(uint32_t, inStreamTimeIndex, InStreamTimeIndex)
-    TMB_ARRAY_PROPERTY(TMDGraphicsFrameRoll, frameRolls, FrameRolls)
-    TMB_ARRAY_PROPERTY(TMDGraphicsPaletteRoll, paletteRolls, PaletteRolls)
+    TMB_ARRAY_PROPERTY(TMDGraphicsFrameRoll, frameRolls, FrameRolls, TMBProperty::inverse("epoch"))
+    TMB_ARRAY_PROPERTY(TMDGraphicsPaletteRoll, paletteRolls, PaletteRolls, TMBProperty::inverse("epoch"))
 
     virtual uint32_t maximumFrameRollCount() const { return 0; }
     virtual uint32_t maximumPaletteRollCount() const { return 0; }

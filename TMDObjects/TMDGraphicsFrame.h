@@ -8,10 +8,9 @@
 class TMDGraphicsFrame : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsFrame, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDGraphicsFrame> frameWithRootObject(const TMBTransactionObject* rootObject);
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, frameRoll, FrameRoll)
-    TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, frameRoll, FrameRoll, TMBProperty::inverse("frames"))
+    TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts, TMBProperty::nonOwning | TMBProperty::inverse("frame"))
     TMB_PROPERTY(TMBValue::Bytes, pixelData, PixelData)
 
     // The span of the cuts; a value that differs from the one computed last is announced as a

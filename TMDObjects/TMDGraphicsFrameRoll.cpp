@@ -2,17 +2,7 @@
 
 #include <algorithm>
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsFrameRoll)
-
-TMBTransactionPropertyDescriptions TMDGraphicsFrameRoll::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("epoch", "frameRolls").attributes("T@,R,D"),
-        TMBtpd::array("frames", "frameRoll", TMDGraphicsFrame::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("framePixelSize").attributes("T{CGSize=ff},R,D"),
-    };
-}
 
 TMBRef<TMDGraphicsFrameRoll> TMDGraphicsFrameRoll::frameRollWithPixelSize(TMBSize pixelSize,
                                                                          const TMBTransactionObject* rootObject) {

@@ -8,10 +8,9 @@
 class TMDGraphicsFrameRoll : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsFrameRoll, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDGraphicsFrameRoll> frameRollWithPixelSize(TMBSize pixelSize, const TMBTransactionObject* rootObject);
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, epoch, Epoch)
-    TMB_ARRAY_PROPERTY(TMDGraphicsFrame, frames, Frames)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, epoch, Epoch, TMBProperty::inverse("frameRolls"))
+    TMB_ARRAY_PROPERTY(TMDGraphicsFrame, frames, Frames, TMBProperty::inverse("frameRoll"))
     TMB_PROPERTY_READONLY(TMBSize, framePixelSize, FramePixelSize)
 
     uint32_t inTimeIndex() const { return spanOfFrames(true); }

@@ -4,19 +4,8 @@
 #include <cstring>
 
 #include "TMBFailure.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsPalette)
-
-TMBTransactionPropertyDescriptions TMDGraphicsPalette::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("paletteRoll", "palettes").attributes("T@,R,D"),
-        TMBtpd::array("cuts", "palette", TMDGraphicsCut::transactionClass(), TMBPropertyNonOwning)
-            .attributes("T@,D")
-            .companion("T@,R,D"),
-        TMBtpd::property("yCrCbTComponentData").attributes("T@,C,D"),
-    };
-}
 
 TMBRef<TMDGraphicsPalette> TMDGraphicsPalette::paletteWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDGraphicsPalette>(rootObject);

@@ -17,10 +17,9 @@ public:
     using ArgbComponents = std::array<uint8_t, 4>;
     static constexpr std::size_t maximumEntryCount = 256;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDGraphicsPalette> paletteWithRootObject(const TMBTransactionObject* rootObject);
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, paletteRoll, PaletteRoll)
-    TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, paletteRoll, PaletteRoll, TMBProperty::inverse("palettes"))
+    TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts, TMBProperty::nonOwning | TMBProperty::inverse("palette"))
     // Entry i at bytes 4i..4i+3; none when the palette is empty.
     TMB_PROPERTY_READONLY(TMBValue::Bytes, yCrCbTComponentData, YCrCbTComponentData)
     // A length that is not a multiple of 4 or not below 1024 is a programming error.

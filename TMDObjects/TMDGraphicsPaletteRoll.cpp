@@ -2,16 +2,7 @@
 
 #include <algorithm>
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsPaletteRoll)
-
-TMBTransactionPropertyDescriptions TMDGraphicsPaletteRoll::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("epoch", "paletteRolls").attributes("T@,R,D"),
-        TMBtpd::array("palettes", "paletteRoll", TMDGraphicsPalette::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMDGraphicsPaletteRoll> TMDGraphicsPaletteRoll::paletteRollWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDGraphicsPaletteRoll>(rootObject);

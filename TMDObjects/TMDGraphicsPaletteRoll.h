@@ -9,10 +9,9 @@
 class TMDGraphicsPaletteRoll : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsPaletteRoll, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDGraphicsPaletteRoll> paletteRollWithRootObject(const TMBTransactionObject* rootObject);
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, epoch, Epoch)
-    TMB_ARRAY_PROPERTY(TMDGraphicsPalette, palettes, Palettes)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, epoch, Epoch, TMBProperty::inverse("paletteRolls"))
+    TMB_ARRAY_PROPERTY(TMDGraphicsPalette, palettes, Palettes, TMBProperty::inverse("paletteRoll"))
 
     TMBRef<TMDGraphicsPalette> lastPalette() const;
 

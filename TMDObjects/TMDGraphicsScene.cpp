@@ -2,18 +2,7 @@
 
 #include <algorithm>
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsScene)
-
-TMBTransactionPropertyDescriptions TMDGraphicsScene::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("timeline", "scenes").attributes("T@,R,D"),
-        TMBtpd::array("cuts", "scene", TMDGraphicsCut::transactionClass(), TMBPropertyNonOwning)
-            .attributes("T@,D")
-            .companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMDGraphicsScene> TMDGraphicsScene::sceneWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDGraphicsScene>(rootObject);

@@ -8,10 +8,9 @@
 class TMDGraphicsScene : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsScene, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDGraphicsScene> sceneWithRootObject(const TMBTransactionObject* rootObject);
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, timeline, Timeline)
-    TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, timeline, Timeline, TMBProperty::inverse("scenes"))
+    TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts, TMBProperty::nonOwning | TMBProperty::inverse("scene"))
 
     // The smallest rectangle holding the crop rectangles of the cuts (empty ones skipped once a
     // rectangle is found); empty without cuts.

@@ -7,9 +7,8 @@
 class TMDGraphicsStep : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsStep, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, timeline, Timeline)
-    TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, timeline, Timeline, TMBProperty::inverse("steps"))
+    TMB_ARRAY_PROPERTY(TMDGraphicsCut, cuts, Cuts, TMBProperty::inverse("step"))
 
     // Smallest in and largest out time index of the cuts; not found without cuts. A value that
     // differs from the one computed last is announced as a change on the timeline.

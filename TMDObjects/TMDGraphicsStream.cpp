@@ -2,19 +2,7 @@
 
 #include <cmath>
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsStream)
-
-TMBTransactionPropertyDescriptions TMDGraphicsStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::array("epochs", "stream", TMDGraphicsEpoch::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("shouldContinue").attributes("Tc,D"),
-        TMBtpd::property("videoPixelWidth").attributes("TI,D"),
-        TMBtpd::property("videoPixelHeight").attributes("TI,D"),
-        TMBtpd::property("videoFrameRateCode").attributes("TI,D"),
-    };
-}
 
 double TMDGraphicsStream::frameRateForCode(uint32_t code) {
     switch (code) {

@@ -14,8 +14,7 @@ public:
     // The segments of one display set in stream order, without its end segment.
     using DisplaySet = std::vector<TMDGraphicsSegmentRef>;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
-    TMB_ARRAY_PROPERTY(TMDGraphicsEpoch, epochs, Epochs)
+    TMB_ARRAY_PROPERTY(TMDGraphicsEpoch, epochs, Epochs, TMBProperty::inverse("stream"))
     // The first composition of the stream continued an epoch.
     TMB_PROPERTY(bool, shouldContinue, ShouldContinue)
     TMB_PROPERTY(uint32_t, videoPixelWidth, VideoPixelWidth)

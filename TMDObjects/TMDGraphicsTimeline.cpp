@@ -2,16 +2,7 @@
 
 #include <algorithm>
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsTimeline)
-
-TMBTransactionPropertyDescriptions TMDGraphicsTimeline::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::array("steps", "timeline", TMDGraphicsStep::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::array("scenes", "timeline", TMDGraphicsScene::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMDGraphicsTimeline> TMDGraphicsTimeline::timelineWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDGraphicsTimeline>(rootObject);

@@ -9,10 +9,9 @@
 class TMDGraphicsTimeline : public TMDObject, public TMBKeyValueDependencies {
     TMB_TRANSACTION_CLASS(TMDGraphicsTimeline, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDGraphicsTimeline> timelineWithRootObject(const TMBTransactionObject* rootObject);
-    TMB_ARRAY_PROPERTY(TMDGraphicsStep, steps, Steps)
-    TMB_ARRAY_PROPERTY(TMDGraphicsScene, scenes, Scenes)
+    TMB_ARRAY_PROPERTY(TMDGraphicsStep, steps, Steps, TMBProperty::inverse("timeline"))
+    TMB_ARRAY_PROPERTY(TMDGraphicsScene, scenes, Scenes, TMBProperty::inverse("timeline"))
 
     // Folded over the steps in order: a step without cuts makes the running out index not-found
     // until a later step replaces it.

@@ -1,32 +1,8 @@
 #include "TMDIGButton.h"
 
-#include "TMBtpd.h"
 #include "TMDIGPage.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDIGButton)
-
-TMBTransactionPropertyDescriptions TMDIGButton::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("page", "buttons").attributes("T@,R,D"),
-        TMBtpd::property("buttonGroup", "buttons").attributes("T@,R,D"),
-        TMBtpd::property("buttonID").attributes("TI,R,D"),
-        TMBtpd::property("userOpButtonNumber").attributes("TI,D"),
-        TMBtpd::property("shouldAutoActivate").attributes("Tc,D"),
-        TMBtpd::property("upButtonID").attributes("TI,D"),
-        TMBtpd::property("downButtonID").attributes("TI,D"),
-        TMBtpd::property("leftButtonID").attributes("TI,D"),
-        TMBtpd::property("rightButtonID").attributes("TI,D"),
-        TMBtpd::property("normalAnimation", TMDGraphicsTimeline::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("selectedAnimation", TMDGraphicsTimeline::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("activatedAnimation", TMDGraphicsTimeline::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("shouldNormalRepeat").attributes("Tc,D"),
-        TMBtpd::property("shouldSelectedRepeat").attributes("Tc,D"),
-        TMBtpd::property("selectedSoundID").attributes("TI,D"),
-        TMBtpd::property("activatedSoundID").attributes("TI,D"),
-        TMBtpd::property("commandSet", "button", TMDCommandSet::transactionClass()).attributes("T@,R,D"),
-        TMBtpd::property("commandSourceRanges").attributes("T@,C,D"),
-    };
-}
 
 TMBRef<TMDIGButton> TMDIGButton::buttonWithButtonID(uint32_t buttonID, const TMBTransactionObject* rootObject) {
     TMBRef<TMDIGButton> button = createWithRootObject<TMDIGButton>(rootObject);

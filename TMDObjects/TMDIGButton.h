@@ -14,12 +14,11 @@ class TMDIGButtonGroup;
 class TMDIGButton : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDIGButton, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     // A button with an empty command set and every other id not set (0x7FFFFFFF).
     static TMBRef<TMDIGButton> buttonWithButtonID(uint32_t buttonID, const TMBTransactionObject* rootObject);
 
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, page, Page)
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, buttonGroup, ButtonGroup)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, page, Page, TMBProperty::inverse("buttons"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, buttonGroup, ButtonGroup, TMBProperty::inverse("buttons"))
     TMB_PROPERTY_READONLY(uint32_t, buttonID, ButtonID)
     TMB_PROPERTY(uint32_t, userOpButtonNumber, UserOpButtonNumber)
     TMB_PROPERTY(bool, shouldAutoActivate, ShouldAutoActivate)
@@ -34,7 +33,7 @@ public:
     TMB_PROPERTY(bool, shouldSelectedRepeat, ShouldSelectedRepeat)
     TMB_PROPERTY(uint32_t, selectedSoundID, SelectedSoundID)
     TMB_PROPERTY(uint32_t, activatedSoundID, ActivatedSoundID)
-    TMB_OBJECT_PROPERTY_READONLY(TMDCommandSet, commandSet, CommandSet)
+    TMB_OBJECT_PROPERTY_READONLY(TMDCommandSet, commandSet, CommandSet, TMBProperty::inverse("button"))
     // An array of TMBRange64 values: the stream file ranges holding the command bytes, in order.
     TMB_PROPERTY(TMBValue, commandSourceRanges, CommandSourceRanges)
     std::vector<TMBRange64> commandSourceRangeList() const;

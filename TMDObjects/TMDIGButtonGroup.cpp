@@ -1,17 +1,8 @@
 #include "TMDIGButtonGroup.h"
 
 #include "TMBKeyValueObserving.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDIGButtonGroup)
-
-TMBTransactionPropertyDescriptions TMDIGButtonGroup::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("page", "buttonGroups").attributes("T@,R,D"),
-        TMBtpd::dictionary("buttons", "buttonGroup", TMDIGButton::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("defaultEnabledButtonID").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDIGButtonGroup> TMDIGButtonGroup::buttonGroupWithRootObject(const TMBTransactionObject* rootObject) {
     TMBRef<TMDIGButtonGroup> group = createWithRootObject<TMDIGButtonGroup>(rootObject);

@@ -6,11 +6,10 @@
 class TMDIGButtonGroup : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDIGButtonGroup, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDIGButtonGroup> buttonGroupWithRootObject(const TMBTransactionObject* rootObject);
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, page, Page)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, page, Page, TMBProperty::inverse("buttonGroups"))
     // Button id → button.
-    TMB_DICTIONARY_PROPERTY(TMDIGButton, buttons, Buttons)
+    TMB_DICTIONARY_PROPERTY(TMDIGButton, buttons, Buttons, TMBProperty::inverse("buttonGroup"))
     TMB_PROPERTY_READONLY(uint32_t, defaultEnabledButtonID, DefaultEnabledButtonID)
     // A new value is announced on the page as changes of "defaultEnabledButtonID" and
     // "defaultSelectedButton" (which shows only its group's default enabled button).

@@ -5,7 +5,6 @@
 class TMDIGCut : public TMDGraphicsCut {
     TMB_TRANSACTION_CLASS(TMDIGCut, TMDGraphicsCut)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {}; }
     static TMBRef<TMDIGCut> cutWithRootObject(const TMBTransactionObject* rootObject) {
         return createWithRootObject<TMDIGCut>(rootObject);
     }

@@ -3,23 +3,8 @@
 #include <algorithm>
 
 #include "TMBFailure.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDIGEpoch)
-
-TMBTransactionPropertyDescriptions TMDIGEpoch::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("menuType").attributes("TI,R,D"),
-        TMBtpd::property("menuTypeSourceRange").attributes("T@,D"),
-        TMBtpd::property("menuTypeSourceByte").attributes("TC,D"),
-        TMBtpd::property("compositionModelByte").attributes("TC,D"),
-        TMBtpd::property("displayTimeLength").attributes("TI,D"),
-        TMBtpd::property("interactionTimeLength").attributes("TI,D"),
-        TMBtpd::property("pageTimeLength").attributes("TI,D"),
-        TMBtpd::array("pages", "epoch", TMDIGPage::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::array("updates", "epoch", TMDIGUpdate::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-    };
-}
 
 void TMDIGEpoch::setMenuType(uint32_t menuType) {
     if (menuType > popUpMenu) TMB_FAIL("TMDIGEpoch", "setMenuType:", "Invalid IG epoch menu type");

@@ -10,7 +10,6 @@ class TMDIGEpoch : public TMDGraphicsEpoch {
 public:
     enum MenuType : uint32_t { multiplexedMenu = 0, alwaysOnMenu = 1, popUpMenu = 2 };
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDIGEpoch> epochWithRootObject(const TMBTransactionObject* rootObject) {
         return createWithRootObject<TMDIGEpoch>(rootObject);
     }
@@ -26,8 +25,8 @@ public:
     TMB_PROPERTY(uint32_t, displayTimeLength, DisplayTimeLength)
     TMB_PROPERTY(uint32_t, interactionTimeLength, InteractionTimeLength)
     TMB_PROPERTY(uint32_t, pageTimeLength, PageTimeLength)
-    TMB_ARRAY_PROPERTY(TMDIGPage, pages, Pages)
-    TMB_ARRAY_PROPERTY(TMDIGUpdate, updates, Updates)
+    TMB_ARRAY_PROPERTY(TMDIGPage, pages, Pages, TMBProperty::inverse("epoch"))
+    TMB_ARRAY_PROPERTY(TMDIGUpdate, updates, Updates, TMBProperty::inverse("epoch"))
 
     uint32_t inTimeIndex() const override { return 0; }
     // The largest of 1, the timeline's own out time index and every update's time + 1.

@@ -2,27 +2,7 @@
 
 #include <algorithm>
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDIGPage)
-
-TMBTransactionPropertyDescriptions TMDIGPage::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("epoch", "pages").attributes("T@,R,D"),
-        TMBtpd::property("userOpMask").attributes("TQ,D"),
-        TMBtpd::property("frameRateDivider").attributes("TI,D"),
-        TMBtpd::property("defaultSelectedButtonID").attributes("TI,D"),
-        TMBtpd::property("shouldTimeoutActivateButton").attributes("Tc,D"),
-        TMBtpd::property("timeoutActivatedButtonID").attributes("TI,D"),
-        TMBtpd::property("palette", TMBPropertyNonOwning).attributes("T@,D"),
-        TMBtpd::property("inEffects", TMDGraphicsTimeline::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("outEffects", TMDGraphicsTimeline::transactionClass()).attributes("T@,D"),
-        TMBtpd::array("buttonGroups", "page", TMDIGButtonGroup::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::dictionary("buttons", "page", TMDIGButton::transactionClass(), TMBPropertyNonOwning)
-            .attributes("T@,D")
-            .companion("T@,R,D"),
-    };
-}
 
 TMBRef<TMDIGPage> TMDIGPage::pageWithRootObject(const TMBTransactionObject* rootObject) {
     TMBRef<TMDIGPage> page = createWithRootObject<TMDIGPage>(rootObject);

@@ -5,7 +5,6 @@
 class TMDIGStep : public TMDGraphicsStep {
     TMB_TRANSACTION_CLASS(TMDIGStep, TMDGraphicsStep)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {}; }
     static TMBRef<TMDIGStep> stepWithRootObject(const TMBTransactionObject* rootObject) {
         return createWithRootObject<TMDIGStep>(rootObject);
     }

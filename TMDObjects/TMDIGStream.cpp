@@ -1,6 +1,5 @@
 #include "TMDIGStream.h"
 
-#include "TMBtpd.h"
 #include "TMDCommand.h"
 #include "TMDGraphicsSegmentPlist.h"
 #include "TMDIGCut.h"

@@ -16,7 +16,6 @@ class TMDIGStream : public TMDGraphicsStream {
 public:
     static constexpr uint32_t streamPid = 0x1400;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {}; }
     // An empty stream (the mutable twin; call inside a transaction).
     static TMBRef<TMDIGStream> streamWithRootObject(const TMBTransactionObject* rootObject);
     // A stream started from its first display set (an interactive composition first); null when

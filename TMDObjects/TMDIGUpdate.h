@@ -6,11 +6,10 @@
 class TMDIGUpdate : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDIGUpdate, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDIGUpdate> updateWithRootObject(const TMBTransactionObject* rootObject) {
         return createWithRootObject<TMDIGUpdate>(rootObject);
     }
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, epoch, Epoch)
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, epoch, Epoch, TMBProperty::inverse("updates"))
     // Frames after the epoch start.
     TMB_PROPERTY(uint32_t, inTimeIndex, InTimeIndex)
     // Page id → the new version of the page.

@@ -7,7 +7,6 @@
 #include "TMBFailure.h"
 #include "TMBFormat.h"
 #include "TMBShared.h"
-#include "TMBtpd.h"
 #include "TMDContent.h"
 #include "TMDTypeIndicator.h"
 
@@ -17,18 +16,6 @@ namespace {
 constexpr uint32_t typeIndicator = TMDTypeIndicator::fromText("INDX");
 constexpr std::size_t titlesStartInIndexes = 30;
 
-}
-
-TMBTransactionPropertyDescriptions TMDIndexFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("content").attributes("T@,R,D"),
-        TMBtpd::property("versionNumber").attributes("TI,D"),
-        TMBtpd::property("extensionSet", TMDExtensionSet::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("appInfo").attributes("T@,C,D"),
-        TMBtpd::array("titles", "indexFile", TMDTitle::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("firstPlayTitle", "indexFile", TMDTitle::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("topMenuTitle", "indexFile", TMDTitle::transactionClass()).attributes("T@,D"),
-    };
 }
 
 TMBRef<TMDContent> TMDIndexFile::content() const { return primitiveObjectForKey<TMDContent>("content"); }

@@ -23,13 +23,13 @@ public:
     static constexpr std::size_t headerLength = 78;
     static constexpr std::size_t indexesFixedLength = 26;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(uint32_t, versionNumber, VersionNumber)
     TMB_OBJECT_PROPERTY(TMDExtensionSet, extensionSet, ExtensionSet)
     TMB_PROPERTY_READONLY(TMBValue::Bytes, appInfo, AppInfo)
-    TMB_ARRAY_PROPERTY_READONLY(TMDTitle, titles, Titles)
-    TMB_OBJECT_PROPERTY_READONLY(TMDTitle, firstPlayTitle, FirstPlayTitle)
-    TMB_OBJECT_PROPERTY_READONLY(TMDTitle, topMenuTitle, TopMenuTitle)
+    TMB_ARRAY_PROPERTY_READONLY(TMDTitle, titles, Titles, TMBProperty::inverse("indexFile"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDTitle, firstPlayTitle, FirstPlayTitle, TMBProperty::inverse("indexFile"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDTitle, topMenuTitle, TopMenuTitle, TMBProperty::inverse("indexFile"))
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, content)
     TMBRef<TMDContent> content() const;
 
     // Version "0200", 34 zero bytes of application information, HDMV first play and top menu

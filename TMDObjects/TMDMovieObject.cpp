@@ -1,22 +1,9 @@
 #include "TMDMovieObject.h"
 
-#include "TMBtpd.h"
 #include "TMDMovieObjectFile.h"
 #include "TMDTitle.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDMovieObject)
-
-TMBTransactionPropertyDescriptions TMDMovieObject::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("movieObjectFile").attributes("T@,R,D"),
-        TMBtpd::property("movieObjectIndex").attributes("TI,R,D"),
-        TMBtpd::property("commandSet", "movieObject", TMDCommandSet::transactionClass()).attributes("T@,R,D"),
-        TMBtpd::property("willResume").attributes("Tc,D"),
-        TMBtpd::property("cannotCallMenu").attributes("Tc,D"),
-        TMBtpd::property("cannotSearchTitles").attributes("Tc,D"),
-        TMBtpd::property("title", TMBPropertyNonOwning).attributes("T@,D"),
-    };
-}
 
 TMBRef<TMDMovieObjectFile> TMDMovieObject::movieObjectFile() const {
     return primitiveObjectForKey<TMDMovieObjectFile>("movieObjectFile");

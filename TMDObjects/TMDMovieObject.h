@@ -19,13 +19,14 @@ public:
     static constexpr uint8_t cannotCallMenuBit = 0x40;
     static constexpr uint8_t cannotSearchTitlesBit = 0x20;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(uint32_t, movieObjectIndex, MovieObjectIndex)
-    TMB_OBJECT_PROPERTY_READONLY(TMDCommandSet, commandSet, CommandSet)
+    TMB_OBJECT_PROPERTY_READONLY(TMDCommandSet, commandSet, CommandSet, TMBProperty::inverse("movieObject"))
     TMB_PROPERTY(bool, willResume, WillResume)
     TMB_PROPERTY(bool, cannotCallMenu, CannotCallMenu)
     TMB_PROPERTY(bool, cannotSearchTitles, CannotSearchTitles)
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, movieObjectFile)
     TMBRef<TMDMovieObjectFile> movieObjectFile() const;
+    TMB_DECLARE_PROPERTY(TMBValue, title, TMBProperty::nonOwning)
     TMBRef<TMDTitle> title() const;
 
     // Index 0x7FFFFFFF until a movie object file takes the object; null when the command set cannot be made.

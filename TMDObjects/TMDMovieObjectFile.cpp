@@ -5,7 +5,6 @@
 #include "TMBFailure.h"
 #include "TMBFormat.h"
 #include "TMBShared.h"
-#include "TMBtpd.h"
 #include "TMDContent.h"
 #include "TMDTypeIndicator.h"
 
@@ -16,15 +15,6 @@ constexpr uint32_t typeIndicator = TMDTypeIndicator::fromText("MOBJ");
 constexpr std::size_t blockLengthPosition = 40;
 constexpr std::size_t minimumBlockLength = 6;
 
-}
-
-TMBTransactionPropertyDescriptions TMDMovieObjectFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("content").attributes("T@,R,D"),
-        TMBtpd::property("versionNumber").attributes("TI,D"),
-        TMBtpd::array("movieObjects", "movieObjectFile", TMDMovieObject::transactionClass()).attributes("T@,D").companion("T@,R,D"),
-        TMBtpd::property("extensionSet", TMDExtensionSet::transactionClass()).attributes("T@,D"),
-    };
 }
 
 TMBRef<TMDContent> TMDMovieObjectFile::content() const { return primitiveObjectForKey<TMDContent>("content"); }

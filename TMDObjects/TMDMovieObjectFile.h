@@ -22,10 +22,10 @@ public:
     static constexpr std::size_t headerLength = 50;
     static constexpr std::size_t recordHeaderLength = 4;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(uint32_t, versionNumber, VersionNumber)
-    TMB_ARRAY_PROPERTY_READONLY(TMDMovieObject, movieObjects, MovieObjects)
+    TMB_ARRAY_PROPERTY_READONLY(TMDMovieObject, movieObjects, MovieObjects, TMBProperty::inverse("movieObjectFile"))
     TMB_OBJECT_PROPERTY(TMDExtensionSet, extensionSet, ExtensionSet)
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, content)
     TMBRef<TMDContent> content() const;
 
     // An empty file of version "0200".

@@ -3,16 +3,8 @@
 #include <cstdlib>
 
 #include "TMBFailure.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDMutationObject)
-
-TMBTransactionPropertyDescriptions TMDMutationObject::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("isMutable").attributes("Tc,R,D"),
-        TMBtpd::property("mutationCount", TMBPropertyTransient).attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDMutationObject> TMDMutationObject::mutationObjectWithMutability(bool isMutable,
                                                                           const TMBTransactionObject* rootObject) {

@@ -7,14 +7,15 @@
 
 class TMDMutationObject : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDMutationObject, TMDObject)
+    TMB_DECLARE_PROPERTY_READONLY(bool, isMutable)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
 
     // The counter starts at a pseudo-random value.
     static TMBRef<TMDMutationObject> mutationObjectWithMutability(bool isMutable, const TMBTransactionObject* rootObject);
 
     // The stored flag (named so as not to hide the twin query isMutable()).
     bool objectIsMutable() const { return primitiveBoolForKey("isMutable"); }
+    TMB_DECLARE_PROPERTY(uint32_t, mutationCount, TMBProperty::transient)
     uint32_t mutationCount() const { return primitiveUnsignedIntForKey("mutationCount"); }
     // Raises "Mutability does not permit changes" on an object created immutable.
     void setMutationCount(uint32_t mutationCount);

@@ -5,7 +5,6 @@
 class TMDPGCut : public TMDGraphicsCut {
     TMB_TRANSACTION_CLASS(TMDPGCut, TMDGraphicsCut)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDPGCut> cutWithRootObject(const TMBTransactionObject* rootObject) {
         return createWithRootObject<TMDPGCut>(rootObject);
     }

@@ -5,7 +5,6 @@
 class TMDPGEpoch : public TMDGraphicsEpoch {
     TMB_TRANSACTION_CLASS(TMDPGEpoch, TMDGraphicsEpoch)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {}; }
     static TMBRef<TMDPGEpoch> epochWithRootObject(const TMBTransactionObject* rootObject) {
         return createWithRootObject<TMDPGEpoch>(rootObject);
     }

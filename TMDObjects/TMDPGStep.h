@@ -5,7 +5,6 @@
 class TMDPGStep : public TMDGraphicsStep {
     TMB_TRANSACTION_CLASS(TMDPGStep, TMDGraphicsStep)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMDPGStep> stepWithRootObject(const TMBTransactionObject* rootObject) {
         return createWithRootObject<TMDPGStep>(rootObject);
     }

@@ -20,7 +20,6 @@ class TMDPGStream : public TMDGraphicsStream {
 public:
     static constexpr uint32_t streamPid = 0x1200;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {}; }
     // An empty stream (the mutable twin; call inside a transaction).
     static TMBRef<TMDPGStream> streamWithRootObject(const TMBTransactionObject* rootObject);
     // A stream started from its first display set (a presentation composition first); null with an

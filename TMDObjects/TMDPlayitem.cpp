@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "TMBtpd.h"
 #include "TMDPlaylistFile.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitem)
@@ -38,26 +37,6 @@ const char* tableKey(Table table) {
 
 TMBRef<TMDPlaylistFile> TMDPlayitem::playlistFile() const {
     return primitiveObjectForKey<TMDPlaylistFile>("playlistFile");
-}
-
-TMBTransactionPropertyDescriptions TMDPlayitem::transactionPropertyDescriptions() {
-    TMBTransactionPropertyDescriptions descriptions = {
-        TMBtpd::property("playlistFile").attributes("T@,R,D"),
-        TMBtpd::property("repeatCount").attributes("TI,D"),
-        TMBtpd::array("angles", TMDPlayitemClip::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("connectionCondition").attributes("TI,D"),
-        TMBtpd::property("inTime45KHz").attributes("TI,D"),
-        TMBtpd::property("outTime45KHz").attributes("TI,D"),
-        TMBtpd::property("userOpMask").attributes("TQ,D"),
-        TMBtpd::property("isRandomAccess").attributes("Tc,D"),
-        TMBtpd::property("stillMode").attributes("TI,D"),
-        TMBtpd::property("stillTimeSecs").attributes("TI,D"),
-        TMBtpd::property("isDifferentAudios").attributes("Tc,D"),
-        TMBtpd::property("isSeamlessAngleChange").attributes("Tc,D"),
-    };
-    for (Table table : countOrder)
-        descriptions.push_back(TMBtpd::array(tableKey(table), "playitem", TMDPlayitemStream::transactionClass()).attributes("T@,D"));
-    return descriptions;
 }
 
 TMBRef<TMDPlayitem> TMDPlayitem::playitemWithRootObject(const TMBTransactionObject* rootObject) {

@@ -24,7 +24,7 @@ public:
     // Connection condition of every copy after the first one of a repeated play item.
     static constexpr uint32_t repeatedCopyConnectionCondition = 5;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, playlistFile)
     TMBRef<TMDPlaylistFile> playlistFile() const;  // owner
     TMB_PROPERTY(uint32_t, repeatCount, RepeatCount)
     TMB_ARRAY_PROPERTY(TMDPlayitemClip, angles, Angles)
@@ -37,13 +37,13 @@ public:
     TMB_PROPERTY(uint32_t, stillTimeSecs, StillTimeSecs)
     TMB_PROPERTY(bool, isDifferentAudios, IsDifferentAudios)
     TMB_PROPERTY(bool, isSeamlessAngleChange, IsSeamlessAngleChange)
-    TMB_ARRAY_PROPERTY(TMDPlayitemVideoStream, video1Streams, Video1Streams)
-    TMB_ARRAY_PROPERTY(TMDPlayitemAudioStream, audio1Streams, Audio1Streams)
-    TMB_ARRAY_PROPERTY(TMDPlayitemStream, pgStreams, PgStreams)
-    TMB_ARRAY_PROPERTY(TMDPlayitemIGStream, igStreams, IgStreams)
-    TMB_ARRAY_PROPERTY(TMDPlayitemAudio2Stream, audio2Streams, Audio2Streams)
-    TMB_ARRAY_PROPERTY(TMDPlayitemVideo2Stream, video2Streams, Video2Streams)
-    TMB_ARRAY_PROPERTY(TMDPlayitemStream, pipPgStreams, PipPgStreams)
+    TMB_ARRAY_PROPERTY(TMDPlayitemVideoStream, video1Streams, Video1Streams, TMBProperty::inverse("playitem"))
+    TMB_ARRAY_PROPERTY(TMDPlayitemAudioStream, audio1Streams, Audio1Streams, TMBProperty::inverse("playitem"))
+    TMB_ARRAY_PROPERTY(TMDPlayitemStream, pgStreams, PgStreams, TMBProperty::inverse("playitem"))
+    TMB_ARRAY_PROPERTY(TMDPlayitemIGStream, igStreams, IgStreams, TMBProperty::inverse("playitem"))
+    TMB_ARRAY_PROPERTY(TMDPlayitemAudio2Stream, audio2Streams, Audio2Streams, TMBProperty::inverse("playitem"))
+    TMB_ARRAY_PROPERTY(TMDPlayitemVideo2Stream, video2Streams, Video2Streams, TMBProperty::inverse("playitem"))
+    TMB_ARRAY_PROPERTY(TMDPlayitemStream, pipPgStreams, PipPgStreams, TMBProperty::inverse("playitem"))
 
     // Stream numbers are 1-based per list; picture-in-picture subtitles follow the ordinary ones.
     uint32_t firstVideo1StreamNumber() const { return 1; }

@@ -1,19 +1,10 @@
 #include "TMDPlayitemAudio2Stream.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitemAudio2Stream)
-
-TMBTransactionPropertyDescriptions TMDPlayitemAudio2Stream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::array("audio1StreamNumbers").attributes("T@,D"),
-    };
-}
 
 TMBRef<TMDPlayitemAudio2Stream> TMDPlayitemAudio2Stream::playitemAudio2StreamWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDPlayitemAudio2Stream>(rootObject);
 }
-
 
 bool TMDPlayitemAudio2Stream::readTrailer(TMBByteReader& data) {
     TMBValue::Array numbers;

@@ -5,7 +5,6 @@
 class TMDPlayitemAudio2Stream : public TMDPlayitemAudioStream {
     TMB_TRANSACTION_CLASS(TMDPlayitemAudio2Stream, TMDPlayitemAudioStream)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_ARRAY_PROPERTY(TMBValue, audio1StreamNumbers, Audio1StreamNumbers)
     static TMBRef<TMDPlayitemAudio2Stream> playitemAudio2StreamWithRootObject(const TMBTransactionObject* rootObject);
 

@@ -1,15 +1,6 @@
 #include "TMDPlayitemAudioStream.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitemAudioStream)
-
-TMBTransactionPropertyDescriptions TMDPlayitemAudioStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("audioPresentationType").attributes("TI,D"),
-        TMBtpd::property("samplingFrequency").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDPlayitemAudioStream> TMDPlayitemAudioStream::playitemAudioStreamWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDPlayitemAudioStream>(rootObject);

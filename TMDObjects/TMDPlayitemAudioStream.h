@@ -5,7 +5,6 @@
 class TMDPlayitemAudioStream : public TMDPlayitemStream {
     TMB_TRANSACTION_CLASS(TMDPlayitemAudioStream, TMDPlayitemStream)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, audioPresentationType, AudioPresentationType)
     TMB_PROPERTY(uint32_t, samplingFrequency, SamplingFrequency)
     static TMBRef<TMDPlayitemAudioStream> playitemAudioStreamWithRootObject(const TMBTransactionObject* rootObject);

@@ -3,16 +3,8 @@
 #include <cstring>
 
 #include "TMDContent.h"
-#include "TMBtpd.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitemClip)
-
-TMBTransactionPropertyDescriptions TMDPlayitemClip::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("clipNumber").attributes("TI,D"),
-        TMBtpd::property("stcID").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDPlayitemClip> TMDPlayitemClip::playitemClipWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDPlayitemClip>(rootObject);

@@ -13,7 +13,6 @@ class TMDPlayitemClip : public TMDObject, public TMDDataObjectProtocol {
 public:
     static constexpr std::size_t recordLength = 10;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, clipNumber, ClipNumber)
     TMB_PROPERTY(uint32_t, stcID, StcID)
 

@@ -1,6 +1,5 @@
 #include "TMDPlayitemStream.h"
 
-#include "TMBtpd.h"
 #include "TMDAsciiCode.h"
 #include "TMDPlayitem.h"
 #include "TMDPlayitemAudio2Stream.h"
@@ -26,18 +25,6 @@ bool isAudioCodingType(uint32_t t) { return (t >= 0x80 && t <= 0x86) || t == 0xA
 
 TMBRef<TMDPlayitem> TMDPlayitemStream::playitem() const {
     return primitiveObjectForKey<TMDPlayitem>("playitem");
-}
-
-TMBTransactionPropertyDescriptions TMDPlayitemStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("playitem").attributes("T@,R,D"),
-        TMBtpd::property("entryType").attributes("TI,D"),
-        TMBtpd::property("streamPid").attributes("TI,D"),
-        TMBtpd::property("subpathIndex").attributes("TI,D"),
-        TMBtpd::property("subpathClipIndex").attributes("TI,D"),
-        TMBtpd::property("streamCodingType").attributes("TI,D"),
-        TMBtpd::property("languageCode").attributes("T@,C,D"),
-    };
 }
 
 bool TMDPlayitemStream::isAcceptedCodingType(Table table, uint32_t codingType) {

@@ -18,7 +18,7 @@ public:
     enum class Table { Video1, Audio1, PG, IG, Audio2, Video2, PipPG };
     static constexpr std::size_t entryLength = 16;  // stream entry (10) + coding attributes (6)
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, playitem)
     TMBRef<TMDPlayitem> playitem() const;  // owner
     TMB_PROPERTY(uint32_t, entryType, EntryType)
     TMB_PROPERTY(uint32_t, streamPid, StreamPid)

@@ -1,14 +1,6 @@
 #include "TMDPlayitemTextStream.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitemTextStream)
-
-TMBTransactionPropertyDescriptions TMDPlayitemTextStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("characterCode").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDPlayitemTextStream> TMDPlayitemTextStream::playitemTextStreamWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDPlayitemTextStream>(rootObject);

@@ -5,7 +5,6 @@
 class TMDPlayitemTextStream : public TMDPlayitemStream {
     TMB_TRANSACTION_CLASS(TMDPlayitemTextStream, TMDPlayitemStream)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, characterCode, CharacterCode)
     static TMBRef<TMDPlayitemTextStream> playitemTextStreamWithRootObject(const TMBTransactionObject* rootObject);
 

@@ -1,20 +1,10 @@
 #include "TMDPlayitemVideo2Stream.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitemVideo2Stream)
-
-TMBTransactionPropertyDescriptions TMDPlayitemVideo2Stream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::array("audio2StreamNumbers").attributes("T@,D"),
-        TMBtpd::array("pipStreamNumbers").attributes("T@,D"),
-    };
-}
 
 TMBRef<TMDPlayitemVideo2Stream> TMDPlayitemVideo2Stream::playitemVideo2StreamWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDPlayitemVideo2Stream>(rootObject);
 }
-
 
 bool TMDPlayitemVideo2Stream::readTrailer(TMBByteReader& data) {
     TMBValue::Array audio2, pip;

@@ -5,7 +5,6 @@
 class TMDPlayitemVideo2Stream : public TMDPlayitemVideoStream {
     TMB_TRANSACTION_CLASS(TMDPlayitemVideo2Stream, TMDPlayitemVideoStream)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_ARRAY_PROPERTY(TMBValue, audio2StreamNumbers, Audio2StreamNumbers)
     TMB_ARRAY_PROPERTY(TMBValue, pipStreamNumbers, PipStreamNumbers)
     static TMBRef<TMDPlayitemVideo2Stream> playitemVideo2StreamWithRootObject(const TMBTransactionObject* rootObject);

@@ -1,15 +1,6 @@
 #include "TMDPlayitemVideoStream.h"
 
-#include "TMBtpd.h"
-
 TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitemVideoStream)
-
-TMBTransactionPropertyDescriptions TMDPlayitemVideoStream::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("videoFormat").attributes("TI,D"),
-        TMBtpd::property("frameRateCode").attributes("TI,D"),
-    };
-}
 
 TMBRef<TMDPlayitemVideoStream> TMDPlayitemVideoStream::playitemVideoStreamWithRootObject(const TMBTransactionObject* rootObject) {
     return createWithRootObject<TMDPlayitemVideoStream>(rootObject);

@@ -5,7 +5,6 @@
 class TMDPlayitemVideoStream : public TMDPlayitemStream {
     TMB_TRANSACTION_CLASS(TMDPlayitemVideoStream, TMDPlayitemStream)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint32_t, videoFormat, VideoFormat)
     TMB_PROPERTY(uint32_t, frameRateCode, FrameRateCode)
     static TMBRef<TMDPlayitemVideoStream> playitemVideoStreamWithRootObject(const TMBTransactionObject* rootObject);

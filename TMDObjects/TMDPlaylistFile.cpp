@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "TMBShared.h"
-#include "TMBtpd.h"
 #include "TMDContent.h"
 #include "TMDObjectsStrings.h"
 
@@ -28,24 +27,6 @@ bool fail(std::string* problem, std::string text) {
 
 TMBRef<TMDContent> TMDPlaylistFile::content() const {
     return primitiveObjectForKey<TMDContent>("content");
-}
-
-TMBTransactionPropertyDescriptions TMDPlaylistFile::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("content").attributes("T@,R,D"),
-        TMBtpd::property("playlistNumber").attributes("TI,D"),
-        TMBtpd::property("versionNumber").attributes("TI,D"),
-        TMBtpd::property("extensionSet", TMDExtensionSet::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("playbackType").attributes("TI,D"),
-        TMBtpd::property("playbackCount").attributes("TI,D"),
-        TMBtpd::property("userOpMask").attributes("TQ,D"),
-        TMBtpd::property("isRandomAccess").attributes("Tc,D"),
-        TMBtpd::property("usesAudioMixing").attributes("Tc,D"),
-        TMBtpd::property("canLosslessAudioBypassMixer").attributes("Tc,D"),
-        TMBtpd::array("playitems", "playlistFile", TMDPlayitem::transactionClass()).attributes("T@,D"),
-        TMBtpd::array("subpaths", "playlistFile", TMDSubpath::transactionClass()).attributes("T@,D"),
-        TMBtpd::array("playmarks", "playlistFile", TMDPlaymark::transactionClass()).attributes("T@,D"),
-    };
 }
 
 TMBRef<TMDPlaylistFile> TMDPlaylistFile::playlistFileWithRootObject(const TMBTransactionObject* rootObject) {

@@ -23,7 +23,7 @@ class TMDPlaylistFile : public TMDObject, public TMDFileObjectProtocol {
 public:
     static constexpr uint32_t versionNumber0200 = 0x30323030;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, content)
     TMBRef<TMDContent> content() const;  // owner
     TMB_PROPERTY(uint32_t, playlistNumber, PlaylistNumber)
     TMB_PROPERTY(uint32_t, versionNumber, VersionNumber)
@@ -34,9 +34,9 @@ public:
     TMB_PROPERTY(bool, isRandomAccess, IsRandomAccess)
     TMB_PROPERTY(bool, usesAudioMixing, UsesAudioMixing)
     TMB_PROPERTY(bool, canLosslessAudioBypassMixer, CanLosslessAudioBypassMixer)
-    TMB_ARRAY_PROPERTY(TMDPlayitem, playitems, Playitems)
-    TMB_ARRAY_PROPERTY(TMDSubpath, subpaths, Subpaths)
-    TMB_ARRAY_PROPERTY(TMDPlaymark, playmarks, Playmarks)
+    TMB_ARRAY_PROPERTY(TMDPlayitem, playitems, Playitems, TMBProperty::inverse("playlistFile"))
+    TMB_ARRAY_PROPERTY(TMDSubpath, subpaths, Subpaths, TMBProperty::inverse("playlistFile"))
+    TMB_ARRAY_PROPERTY(TMDPlaymark, playmarks, Playmarks, TMBProperty::inverse("playlistFile"))
 
     // An empty playlist, version "0200".
     static TMBRef<TMDPlaylistFile> playlistFileWithRootObject(const TMBTransactionObject* rootObject);

@@ -1,23 +1,11 @@
 #include "TMDPlaymark.h"
 
-#include "TMBtpd.h"
 #include "TMDPlaylistFile.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDPlaymark)
 
 TMBRef<TMDPlaylistFile> TMDPlaymark::playlistFile() const {
     return primitiveObjectForKey<TMDPlaylistFile>("playlistFile");
-}
-
-TMBTransactionPropertyDescriptions TMDPlaymark::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("playlistFile").attributes("T@,R,D"),
-        TMBtpd::property("playmarkType").attributes("TI,D"),
-        TMBtpd::property("playitemIndex").attributes("TI,D"),
-        TMBtpd::property("playmarkTime45KHz").attributes("TI,D"),
-        TMBtpd::property("timelineStreamPid").attributes("TI,D"),
-        TMBtpd::property("playmarkDuration45KHz").attributes("TI,D"),
-    };
 }
 
 TMBRef<TMDPlaymark> TMDPlaymark::playmarkWithRootObject(const TMBTransactionObject* rootObject) {

@@ -14,7 +14,7 @@ class TMDPlaymark : public TMDObject, public TMDDataObjectProtocol {
 public:
     static constexpr std::size_t recordLength = 14;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, playlistFile)
     TMBRef<TMDPlaylistFile> playlistFile() const;  // owner
     TMB_PROPERTY(uint32_t, playmarkType, PlaymarkType)
     TMB_PROPERTY(uint32_t, playitemIndex, PlayitemIndex)

@@ -1,6 +1,5 @@
 #include "TMDSubPlayitem.h"
 
-#include "TMBtpd.h"
 #include "TMDPlaylistFile.h"
 #include "TMDSubpath.h"
 
@@ -12,18 +11,6 @@ constexpr uint8_t multiClipBit = 0x01;
 
 TMBRef<TMDSubpath> TMDSubPlayitem::subpath() const {
     return primitiveObjectForKey<TMDSubpath>("subpath");
-}
-
-TMBTransactionPropertyDescriptions TMDSubPlayitem::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("subpath").attributes("T@,R,D"),
-        TMBtpd::array("clips", TMDPlayitemClip::transactionClass()).attributes("T@,D"),
-        TMBtpd::property("connectionCondition").attributes("TI,D"),
-        TMBtpd::property("inTime45KHz").attributes("TI,D"),
-        TMBtpd::property("outTime45KHz").attributes("TI,D"),
-        TMBtpd::property("syncPlayitemIndex").attributes("TI,D"),
-        TMBtpd::property("syncPlayitemTime45KHz").attributes("TI,D"),
-    };
 }
 
 TMBRef<TMDSubPlayitem> TMDSubPlayitem::subPlayitemWithRootObject(const TMBTransactionObject* rootObject) {

@@ -14,7 +14,7 @@ class TMDSubpath;
 class TMDSubPlayitem : public TMDObject, public TMDDataObjectProtocol {
     TMB_TRANSACTION_CLASS(TMDSubPlayitem, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, subpath)
     TMBRef<TMDSubpath> subpath() const;  // owner
     TMB_ARRAY_PROPERTY(TMDPlayitemClip, clips, Clips)
     TMB_PROPERTY(uint32_t, connectionCondition, ConnectionCondition)

@@ -1,21 +1,11 @@
 #include "TMDSubpath.h"
 
-#include "TMBtpd.h"
 #include "TMDPlaylistFile.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDSubpath)
 
 TMBRef<TMDPlaylistFile> TMDSubpath::playlistFile() const {
     return primitiveObjectForKey<TMDPlaylistFile>("playlistFile");
-}
-
-TMBTransactionPropertyDescriptions TMDSubpath::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("playlistFile").attributes("T@,R,D"),
-        TMBtpd::property("subpathType").attributes("TI,D"),
-        TMBtpd::property("isRepeat").attributes("Tc,D"),
-        TMBtpd::array("subPlayitems", "subpath", TMDSubPlayitem::transactionClass()).attributes("T@,D"),
-    };
 }
 
 TMBRef<TMDSubpath> TMDSubpath::subpathWithRootObject(const TMBTransactionObject* rootObject) {

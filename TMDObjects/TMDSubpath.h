@@ -13,11 +13,11 @@ class TMDPlaylistFile;
 class TMDSubpath : public TMDObject, public TMDDataObjectProtocol {
     TMB_TRANSACTION_CLASS(TMDSubpath, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, playlistFile)
     TMBRef<TMDPlaylistFile> playlistFile() const;  // owner
     TMB_PROPERTY(uint32_t, subpathType, SubpathType)
     TMB_PROPERTY(bool, isRepeat, IsRepeat)
-    TMB_ARRAY_PROPERTY(TMDSubPlayitem, subPlayitems, SubPlayitems)
+    TMB_ARRAY_PROPERTY(TMDSubPlayitem, subPlayitems, SubPlayitems, TMBProperty::inverse("subpath"))
 
     static TMBRef<TMDSubpath> subpathWithRootObject(const TMBTransactionObject* rootObject);
     static TMBRef<TMDSubpath> subpathWithData(TMBByteReader& data, const TMBTransactionObject* rootObject);

@@ -5,7 +5,6 @@
 #include "TMBFailure.h"
 #include "TMBFormat.h"
 #include "TMBShared.h"
-#include "TMBtpd.h"
 #include "TMDContent.h"
 #include "TMDIndexFile.h"
 #include "TMDMovieObject.h"
@@ -16,18 +15,6 @@ namespace {
 constexpr uint8_t objectTypeHdmv = 1;
 constexpr uint8_t objectTypeBdj = 2;
 constexpr uint16_t noMovieObject = 0xFFFF;
-}
-
-TMBTransactionPropertyDescriptions TMDTitle::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("indexFile").attributes("T@,R,D"),
-        TMBtpd::property("titleNumber").attributes("TI,R,D"),
-        TMBtpd::property("isBdj").attributes("Tc,R,D"),
-        TMBtpd::property("isInteractive").attributes("Tc,D"),
-        TMBtpd::property("searchType").attributes("TI,D"),
-        TMBtpd::property("bdjFileNumber").attributes("TI,D"),
-        TMBtpd::property("movieObject", TMBPropertyNonOwning).attributes("T@,D"),
-    };
 }
 
 TMBRef<TMDIndexFile> TMDTitle::indexFile() const { return primitiveObjectForKey<TMDIndexFile>("indexFile"); }

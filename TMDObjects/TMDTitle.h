@@ -19,11 +19,11 @@ public:
     static constexpr uint32_t topMenuTitleNumber = 0;
     static constexpr std::size_t entryLength = 12;
 
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY_READONLY(uint32_t, titleNumber, TitleNumber)
     TMB_PROPERTY_READONLY(bool, isBdj, IsBdj)
     TMB_PROPERTY(bool, isInteractive, IsInteractive)
     TMB_PROPERTY(uint32_t, searchType, SearchType)
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, indexFile)
     TMBRef<TMDIndexFile> indexFile() const;
 
     static TMBRef<TMDTitle> hdmvTitleWithMovieObjectIndex(uint32_t movieObjectIndex, bool isInteractive,
@@ -47,10 +47,12 @@ public:
 
     // HDMV titles only ("Not a HDMV title" otherwise). movieObject raises "No movie object set for
     // title" while the title still holds an unlinked movie object index.
+    TMB_DECLARE_PROPERTY(TMBValue, movieObject, TMBProperty::nonOwning)
     TMBRef<TMDMovieObject> movieObject() const;
     void setMovieObject(const TMBRef<TMDMovieObject>& movieObject);
     uint32_t movieObjectIndex() const;
     // BD-J titles only ("Not a BDJ title" otherwise).
+    TMB_DECLARE_PROPERTY(uint32_t, bdjFileNumber)
     uint32_t bdjFileNumber() const;
     void setBdjFileNumber(uint32_t bdjFileNumber);
 

@@ -8,32 +8,24 @@
 #include "TMBTransactionArchiver.h"
 #include "TMBTransactionUnarchiver.h"
 #include "TMBUndoManager.h"
-#include "TMBtpd.h"
 
 namespace {
 
 class BenchNode : public TMBTransactionObject {
     TMB_TRANSACTION_CLASS(BenchNode, TMBTransactionObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
-        return {TMBtpd::property("value").attributes("TI,D"), TMBtpd::property("name").attributes("T@,D"),
-                TMBtpd::property("range").attributes("T{_NSRange=II},D"), TMBtpd::property("parent", "nodes").attributes("T@,R,D"),
-                TMBtpd::array("nodes", "parent").attributes("T@,D")};
-    }
     TMB_PROPERTY(uint32_t, value, Value)
     TMB_PROPERTY(std::string, name, Name)
     TMB_PROPERTY(TMBRange, range, Range)
-    TMB_ARRAY_PROPERTY(BenchNode, nodes, Nodes)
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, parent, TMBProperty::inverse("nodes"))
+    TMB_ARRAY_PROPERTY(BenchNode, nodes, Nodes, TMBProperty::inverse("parent"))
 };
 TMB_TRANSACTION_CLASS_DEFINE(BenchNode)
 
 class BenchRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(BenchRoot, TMBTransactionRootObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
-        return {TMBtpd::array("nodes", "parent").attributes("T@,D")};
-    }
-    TMB_ARRAY_PROPERTY(BenchNode, nodes, Nodes)
+    TMB_ARRAY_PROPERTY(BenchNode, nodes, Nodes, TMBProperty::inverse("parent"))
 };
 TMB_TRANSACTION_CLASS_DEFINE(BenchRoot)
 

@@ -7,16 +7,12 @@
 #include "TMBTransactionRootObject.h"
 #include "TMBVirtualUDFPromiseFile.h"
 #include "TMBVirtualUDFVolume.h"
-#include "TMBtpd.h"
 
 namespace {
 
 class ArrangementRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(ArrangementRoot, TMBTransactionRootObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
-        return {TMBtpd::property("volume").attributes("T@,D")};
-    }
     TMB_OBJECT_PROPERTY(TMBVirtualUDFVolume, volume, Volume)
 };
 TMB_TRANSACTION_CLASS_DEFINE(ArrangementRoot)

@@ -11,7 +11,6 @@
 #include "TMBTransactionArchiver.h"
 #include "TMBTransactionRootObject.h"
 #include "TMBTransactionUnarchiver.h"
-#include "TMBtpd.h"
 
 namespace {
 
@@ -22,28 +21,24 @@ void check(bool condition) {
 class FuzzNode : public TMBTransactionObject {
     TMB_TRANSACTION_CLASS(FuzzNode, TMBTransactionObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
-        return {TMBtpd::property("number").attributes("TI,D"), TMBtpd::property("range").attributes("T{_NSRange=II},D"),
-                TMBtpd::property("parent", "nodes").attributes("T@,R,D"), TMBtpd::property("owner", "child").attributes("T@,R,D"),
-                TMBtpd::property("keeper").attributes("T@,R,D"),
-                TMBtpd::array("nodes", "parent", FuzzNode::transactionClass()).attributes("T@,D"),
-                TMBtpd::property("link", TMBPropertyNonOwning).attributes("T@,D")};
-    }
     TMB_PROPERTY(uint32_t, number, Number)
-    TMB_ARRAY_PROPERTY(FuzzNode, nodes, Nodes)
+    TMB_DECLARE_PROPERTY(TMBRange, range)
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, parent, TMBProperty::inverse("nodes"))
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, owner, TMBProperty::inverse("child"))
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, keeper)
+    TMB_ARRAY_PROPERTY(FuzzNode, nodes, Nodes, TMBProperty::inverse("parent"))
+    TMB_DECLARE_PROPERTY(TMBValue, link, TMBProperty::nonOwning)
 };
 TMB_TRANSACTION_CLASS_DEFINE(FuzzNode)
 
 class FuzzRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(FuzzRoot, TMBTransactionRootObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
-        return {TMBtpd::array("nodes", "parent", FuzzNode::transactionClass()).attributes("T@,D"),
-                TMBtpd::property("child", "owner", FuzzNode::transactionClass()).attributes("T@,D"),
-                TMBtpd::dictionary("entries", "keeper").attributes("T@,D"), TMBtpd::set("tags").attributes("T@,D"),
-                TMBtpd::property("title").attributes("T@,D")};
-    }
-    TMB_ARRAY_PROPERTY(FuzzNode, nodes, Nodes)
+    TMB_ARRAY_PROPERTY(FuzzNode, nodes, Nodes, TMBProperty::inverse("parent"))
+    TMB_DECLARE_PROPERTY(FuzzNode, child, TMBProperty::inverse("owner"))
+    TMB_DECLARE_PROPERTY(TMBValue, entries, TMBProperty::inverse("keeper"))
+    TMB_DECLARE_PROPERTY(TMBValue, tags)
+    TMB_DECLARE_PROPERTY(TMBValue, title)
 };
 TMB_TRANSACTION_CLASS_DEFINE(FuzzRoot)
 

@@ -7,7 +7,6 @@
 #include "TMBProgress.h"
 #include "TMBShared.h"
 #include "TMBSourceVolumeOpener.h"
-#include "TMBtpd.h"
 #include "TMJStrings.h"
 
 namespace fs = std::filesystem;
@@ -28,13 +27,6 @@ bool holdsBdmvFolder(const fs::path& folder) {
     return false;
 }
 }  // namespace
-
-TMBTransactionPropertyDescriptions TMJModel::transactionPropertyDescriptions() {
-    return {
-        TMBtpd::property("sourceVolume", TMBPropertyTransient).attributes("T@,R,D"),
-        TMBtpd::property("volumePath").attributes("T@,R,C,D"),
-    };
-}
 
 std::string TMJModel::volumePathForDiscPath(const std::string& discPath) {
     std::error_code code;

@@ -12,11 +12,10 @@ class TMBProgress;
 class TMJModel : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMJModel, TMBTransactionRootObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     uint32_t transactionObjectVersion() const override { return 3; }
 
     // The opened source volume; not archived, opened again on every reopen.
-    TMB_OBJECT_PROPERTY_READONLY(TMBSourceVolume, sourceVolume, SourceVolume)
+    TMB_OBJECT_PROPERTY_READONLY(TMBSourceVolume, sourceVolume, SourceVolume, TMBProperty::transient)
     // The normalised source path: the folder that holds BDMV, or the image file or device.
     TMB_PROPERTY_READONLY(std::string, volumePath, VolumePath)
 

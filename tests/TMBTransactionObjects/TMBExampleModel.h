@@ -10,7 +10,6 @@
 class TMBExampleNode : public TMBTransactionObject {
     TMB_TRANSACTION_CLASS(TMBExampleNode, TMBTransactionObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     static TMBRef<TMBExampleNode> nodeWithRootObject(const TMBTransactionObject* root, const std::string& name);
 
     TMB_PROPERTY(std::string, name, Name)
@@ -23,12 +22,13 @@ public:
     TMB_PROPERTY(TMBPoint, point, Point)
     TMB_PROPERTY(TMBRect, rect, Rect)
     TMB_PROPERTY(TMBValue::Bytes, data, Data)
-    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, parent, Parent)
-    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, owner, Owner)
+    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, parent, Parent, TMBProperty::inverse("children"))
+    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, owner, Owner, TMBProperty::inverse("child"))
     TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, keeper, Keeper)
-    TMB_ARRAY_PROPERTY(TMBExampleNode, children, Children)
-    TMB_OBJECT_PROPERTY(TMBExampleNode, link, Link)          // non-owning
-    TMB_OBJECT_PROPERTY(TMBExampleNode, shared, Shared)      // owned, not copied
+    TMB_ARRAY_PROPERTY(TMBExampleNode, children, Children, TMBProperty::inverse("parent"))
+    TMB_OBJECT_PROPERTY(TMBExampleNode, link, Link, TMBProperty::nonOwning)          // non-owning
+    TMB_OBJECT_PROPERTY(TMBExampleNode, shared, Shared, TMBProperty::notCopied)      // owned, not copied
+    TMB_PROPERTY(TMBValue, attachment, Attachment)                                     // any value
 
     int initCount = 0;
     void init() override { ++initCount; }
@@ -42,23 +42,21 @@ public:
 class TMBExampleSubnode : public TMBExampleNode {
     TMB_TRANSACTION_CLASS(TMBExampleSubnode, TMBExampleNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_PROPERTY(uint16_t, level, Level)
 };
 
 class TMBExampleRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMBExampleRoot, TMBTransactionRootObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     uint32_t transactionObjectVersion() const override { return 3; }
     bool acceptsArchiveVersion(uint32_t version) const override { return version == 3; }
 
     TMB_PROPERTY(std::string, title, Title)
     TMB_PROPERTY(uint32_t, count, Count)
-    TMB_OBJECT_PROPERTY(TMBExampleNode, child, Child)
-    TMB_ARRAY_PROPERTY(TMBExampleNode, children, Children)
+    TMB_OBJECT_PROPERTY(TMBExampleNode, child, Child, TMBProperty::inverse("owner"))
+    TMB_ARRAY_PROPERTY(TMBExampleNode, children, Children, TMBProperty::inverse("parent"))
     TMB_SET_PROPERTY(TMBValue, tags, Tags)
-    TMB_DICTIONARY_PROPERTY(TMBExampleNode, entries, Entries)
-    TMB_PROPERTY(uint64_t, revision, Revision)   // independent
-    TMB_PROPERTY(TMBValue, cache, Cache)         // transient
+    TMB_DICTIONARY_PROPERTY(TMBExampleNode, entries, Entries, TMBProperty::inverse("keeper"))
+    TMB_PROPERTY(uint64_t, revision, Revision, TMBProperty::independent)
+    TMB_PROPERTY(TMBValue, cache, Cache, TMBProperty::transient)
 };

@@ -248,7 +248,7 @@ TEST(TMBTransactionArchive, PlainObjectsNeedACoder) {
     TMBRef<TMBExampleRoot> root = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
     auto node = TMBExampleNode::nodeWithRootObject(root.get(), "n");
     root->setChild(node);
-    node->setPrimitiveValue(TMBValue(TMBMake<Note>("hello")), "keeper");
+    node->setAttachment(TMBValue(TMBMake<Note>("hello")));
     root->endTransactionWithUndoAction("");
     EXPECT_FALSE(TMBTransactionArchiver::archivedRootObject(*root));
     TMBTransactionValueCoding::registerObjectCoder(
@@ -259,7 +259,7 @@ TEST(TMBTransactionArchive, PlainObjectsNeedACoder) {
     auto read = TMBCast<TMBExampleRoot>(TMBTransactionUnarchiver::unarchivedRootObjectWithData(*bytes, nullptr));
     ASSERT_TRUE(read);
     read->endTransactionWithUndoAction("");
-    auto note = read->immutableTwin()->child()->primitiveValueForKey("keeper").objectValue();
+    auto note = read->immutableTwin()->child()->attachment().objectValue();
     ASSERT_TRUE(note);
     EXPECT_EQ(note->className(), "TMBArchiveTestNote");
 }

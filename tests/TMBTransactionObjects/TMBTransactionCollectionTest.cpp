@@ -4,43 +4,10 @@
 #include "TMBTransactionFunctions.h"
 #include "TMBTransactionTestSupport.h"
 #include "TMBUndoManager.h"
-#include "TMBtpd.h"
 
 using ::testing::ElementsAre;
 
 namespace {
-
-TMBAccessorFunction constant(TMBValue value) {
-    return [value](const TMBTransactionObject&, const TMBValue&) { return value; };
-}
-
-#define VIEW_CLASS(Name, ...)                                                                          \
-    class Name : public TMBTransactionObject {                                                        \
-        TMB_TRANSACTION_CLASS(Name, TMBTransactionObject)                                             \
-    public:                                                                                           \
-        static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {__VA_ARGS__}; } \
-    };                                                                                                \
-    TMB_TRANSACTION_CLASS_DEFINE(Name)
-
-VIEW_CLASS(TMBViewVariants,
-           TMBtpd::array("plain").attributes("T@,D"),
-           TMBtpd::array("counted").attributes("T@,D").implements("countOfCounted", constant(TMBValue(3))),
-           TMBtpd::array("indexed").attributes("T@,D")
-               .implements("countOfIndexed", constant(TMBValue(2)))
-               .implements("objectInIndexedAtIndex:", [](const TMBTransactionObject&, const TMBValue& i) { return TMBValue(i.int64Value() * 10); }),
-           TMBtpd::array("full").attributes("T@,D")
-               .implements("countOfFull", constant(TMBValue(1)))
-               .implements("objectInFullAtIndex:", constant(TMBValue(1)))
-               .implements("fullAtIndexes:", constant(TMBValue(TMBValue::Array{TMBValue(2)})))
-               .implements("getFull:range:", constant(TMBValue(TMBValue::Array{TMBValue(3)}))),
-           TMBtpd::array("ranged").attributes("T@,D").implements("countOfRanged", constant(TMBValue(1)))
-               .implements("rangedAtIndexes:", constant(TMBValue(TMBValue::Array{}))).implements("getRanged:range:", constant(TMBValue(TMBValue::Array{}))),
-           TMBtpd::array("rangeOnly").attributes("T@,D").implements("getRangeOnly:range:", constant(TMBValue(TMBValue::Array{}))),
-           TMBtpd::set("counting").attributes("T@,D").implements("countOfCounting", constant(TMBValue(1))),
-           TMBtpd::set("members").attributes("T@,D")
-               .implements("countOfMembers", constant(TMBValue(5)))
-               .implements("memberOfMembers:", [](const TMBTransactionObject&, const TMBValue& v) { return v; })
-               .implements("enumeratorOfMembers", constant(TMBValue(TMBValue::Array{TMBValue("m")}))))
 
 TMBTransactionProperty& recordOf(const TMBTransactionObject& object, const char* key) {
     return *TMBto_keyPropertyOfObject(object, key).first;
@@ -65,7 +32,7 @@ struct Tree {
 TEST(TMBTransactionCollection, CommitShowsImmutableTwinsThroughLiveViews) {
     Tree t;
     auto view = t.root->immutableTwin()->children();
-    EXPECT_EQ(view->className(), "TMBTransactionArrayProxy0");
+    EXPECT_EQ(view->className(), "TMBTransactionArrayProxy");
     ASSERT_EQ(view->count(), 2u);
     EXPECT_EQ(view->objectAtIndex(0).objectValue().get(), t.a->immutableSelf());
     EXPECT_EQ(view.get(), t.root->immutableTwin()->children().get());  // created once, reused
@@ -202,32 +169,6 @@ TEST(TMBTransactionCollection, CancelAndUndoRestoreOrderAndKeys) {
     EXPECT_THAT(t.root->immutableTwin()->children()->allObjects(),
                 ElementsAre(TMBValue(t.b->immutableSelf()), TMBValue(t.a->immutableSelf())));
     EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.b), TMBValue(t.a)));
-}
-
-TEST(TMBTransactionCollection, ViewSelectionFollowsImplementedAccessors) {
-    TMBRef<TMBExampleRoot> root = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
-    auto object = TMBTransactionObject::createWithRootObject<TMBViewVariants>(root.get());
-    auto view = [&](const char* key) { return object->primitiveValueForKey(key).objectValue(); };
-    EXPECT_EQ(view("plain")->className(), "TMBTransactionArrayProxy0");
-    EXPECT_EQ(view("counted")->className(), "TMBTransactionArrayProxy_");
-    EXPECT_EQ(view("indexed")->className(), "TMBTransactionArrayProxy1");
-    EXPECT_EQ(view("full")->className(), "TMBTransactionArrayProxy123");
-    EXPECT_EQ(view("ranged")->className(), "TMBTransactionArrayProxy23");
-    EXPECT_FAILURE(view("rangeOnly"), "Required array proxy accessors not implemented");
-    EXPECT_FAILURE(view("counting"), "Required set proxy accessors not implemented");
-    EXPECT_EQ(view("members")->className(), "TMBTransactionSetProxy123");
-
-    auto indexed = TMBCast<TMBTransactionArrayProxy>(view("indexed"));
-    EXPECT_EQ(indexed->count(), 2u);
-    EXPECT_THAT(indexed->allObjects(), ElementsAre(TMBValue(0), TMBValue(10)));
-    auto full = TMBCast<TMBTransactionArrayProxy>(view("full"));
-    EXPECT_EQ(full->objectAtIndex(0), TMBValue(1));
-    EXPECT_THAT(full->objectsAtIndexes({0}), ElementsAre(TMBValue(2)));
-    EXPECT_THAT(full->getObjects({0, 1}), ElementsAre(TMBValue(3)));
-    auto members = TMBCast<TMBTransactionSetProxy>(view("members"));
-    EXPECT_EQ(members->count(), 5u);
-    EXPECT_EQ(members->member(TMBValue("q")), TMBValue("q"));
-    EXPECT_THAT(members->allObjects(), ElementsAre(TMBValue("m")));
 }
 
 TEST(TMBTransactionCollection, ViewsKeepTheirPairAlive) {

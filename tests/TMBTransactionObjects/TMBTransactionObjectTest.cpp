@@ -5,42 +5,23 @@
 #include "TMBTransactionContext.h"
 #include "TMBTransactionFunctions.h"
 #include "TMBTransactionTestSupport.h"
-#include "TMBtpd.h"
+#include "TMBTransactionClassProperties.h"
 
 namespace {
 
-#define TEST_CLASS(Name, Super, ...)                                                                   \
-    class Name : public Super {                                                                       \
-        TMB_TRANSACTION_CLASS(Name, Super)                                                            \
-    public:                                                                                           \
-        static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {__VA_ARGS__}; } \
-    };                                                                                                \
-    TMB_TRANSACTION_CLASS_DEFINE(Name)
-
-TEST_CLASS(TMBBadKinds, TMBTransactionObject, TMBtpd::propertyWithName("items", 0x3000).attributes("T@,D"))
-TEST_CLASS(TMBBadOption, TMBTransactionObject, TMBtpd::propertyWithName("x", 0x8))
-TEST_CLASS(TMBBadDuplicate, TMBExampleNode, TMBtpd::property("name").attributes("T@,D"))
-TEST_CLASS(TMBBadAttributes, TMBTransactionObject, TMBtpd::property("x").attributes("TI,TI"))
-TEST_CLASS(TMBBadName, TMBTransactionObject, TMBtpd::property("n\xC3\xA4me").attributes("TI,D"))
-TEST_CLASS(TMBBadCollectionType, TMBTransactionObject, TMBtpd::array("items").attributes("Ti,D"))
-TEST_CLASS(TMBPlainDeclarations, TMBTransactionObject,
-           TMBtpd::property("hidden"),
-           TMBtpd::array("items").attributes("T@,D"),
-           TMBtpd::array("custom").attributes("T@,D").implements("insertObject:inCustomAtIndex:"),
-           TMBtpd::array("fixed").attributes("T@,R,D"),
-           TMBtpd::array("companioned").attributes("T@,R,D").companion("T@,R,D"),
-           TMBtpd::set("members").attributes("T@,D").implements("addMembersObject:"),
-           TMBtpd::property("flag").attributes("Tc,R,D,GisFlag"),
-           TMBtpd::property("odd").attributes("T{_Other=ii},D"),
-           TMBtpd::property("word").attributes("TI,D,SputWord:"))
-
-class TMBMismatchedAccessor : public TMBTransactionObject {
-    TMB_TRANSACTION_CLASS(TMBMismatchedAccessor, TMBTransactionObject)
+class TMBDuplicateNameNode : public TMBExampleNode {
+    TMB_TRANSACTION_CLASS(TMBDuplicateNameNode, TMBExampleNode)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {TMBtpd::property("x").attributes("Td,D")}; }
-    TMB_PROPERTY(uint32_t, x, X)
+    TMB_DECLARE_PROPERTY(TMBValue, name)
 };
-TMB_TRANSACTION_CLASS_DEFINE(TMBMismatchedAccessor)
+TMB_TRANSACTION_CLASS_DEFINE(TMBDuplicateNameNode)
+
+class TMBUnknownOptionNode : public TMBTransactionObject {
+    TMB_TRANSACTION_CLASS(TMBUnknownOptionNode, TMBTransactionObject)
+public:
+    TMB_DECLARE_PROPERTY(uint32_t, x, TMBPropertyModifiers{0x8})
+};
+TMB_TRANSACTION_CLASS_DEFINE(TMBUnknownOptionNode)
 
 class TMBCopyableThing : public TMBObject, public TMBCopying {
 public:
@@ -55,8 +36,7 @@ public:
 class TMBCopyingHolder : public TMBTransactionObject {
     TMB_TRANSACTION_CLASS(TMBCopyingHolder, TMBTransactionObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {TMBtpd::property("payload").attributes("T@,C,D")}; }
-    TMB_PROPERTY(TMBValue, payload, Payload)
+    TMB_PROPERTY(TMBValue, payload, Payload, TMBProperty::copy)
 };
 TMB_TRANSACTION_CLASS_DEFINE(TMBCopyingHolder)
 
@@ -64,7 +44,6 @@ TMB_TRANSACTION_CLASS_DEFINE(TMBCopyingHolder)
 class TMBOverAligned : public TMBTransactionObject {
     TMB_TRANSACTION_CLASS(TMBOverAligned, TMBTransactionObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() { return {}; }
     alignas(64) unsigned char line[64] = {};
 };
 TMB_TRANSACTION_CLASS_DEFINE(TMBOverAligned)
@@ -100,20 +79,10 @@ TEST(TMBTransactionObject, DeclarationErrorsNamePropertyAndClass) {
     };
     const TMBTransactionObject* r = root.get();
     const Case cases[] = {
-        {"two kinds", [&] { TMBTransactionObject::createWithRootObject<TMBBadKinds>(r); },
-         "Property option must specify only one of array or set or dictionary for property “items” of class “TMBBadKinds”"},
-        {"unknown option", [&] { TMBTransactionObject::createWithRootObject<TMBBadOption>(r); },
-         "Unknown option for property “x” of class “TMBBadOption”"},
-        {"duplicate", [&] { TMBTransactionObject::createWithRootObject<TMBBadDuplicate>(r); },
-         "Property “name” of class “TMBBadDuplicate” duplicates property in superclass “TMBExampleNode”"},
-        {"attributes", [&] { TMBTransactionObject::createWithRootObject<TMBBadAttributes>(r); }, "Invalid property attribute string"},
-        {"name", [&] { TMBTransactionObject::createWithRootObject<TMBBadName>(r); }, "Invalid characters in property name"},
-        {"collection type", [&] { TMBTransactionObject::createWithRootObject<TMBBadCollectionType>(r); },
-         "Collection property must have object type"},
-        {"accessor type", [&] { TMBTransactionObject::createWithRootObject<TMBMismatchedAccessor>(r)->x(); },
-         "Cannot synthesize methods for property “x” of class “TMBMismatchedAccessor”"},
-        {"base declarations", [] { TMBTransactionObject::transactionPropertyDescriptions(); },
-         "'transactionPropertyDescriptions' must be defined for transaction object subclass"},
+        {"unknown option", [&] { TMBTransactionObject::createWithRootObject<TMBUnknownOptionNode>(r); },
+         "Unknown option for property “x” of class “TMBUnknownOptionNode”"},
+        {"duplicate", [&] { TMBTransactionObject::createWithRootObject<TMBDuplicateNameNode>(r); },
+         "Property “name” of class “TMBDuplicateNameNode” duplicates property in superclass “TMBExampleNode”"},
         {"alignment", [&] { TMBTransactionObject::createWithRootObject<TMBOverAligned>(r); },
          "Class “TMBOverAligned” needs a larger alignment than allocations give"},
         {"nil context", [] { TMBTransactionObject::createWithContext<TMBExampleNode>(nullptr); },
@@ -127,62 +96,71 @@ TEST(TMBTransactionObject, DeclarationErrorsNamePropertyAndClass) {
     }
 }
 
-TEST(TMBTransactionObject, MergedDescriptionsAreSortedInheritedFirstAndShared) {
+TEST(TMBTransactionObject, MergedDescriptionsAreSortedInheritedFirstAndSharedByTheClass) {
     TMBRef<TMBExampleRoot> root = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
     auto node = TMBTransactionObject::createWithRootObject<TMBExampleSubnode>(root.get());
     const auto& descriptions = node->transactionObjectReference()->classProperties().descriptions;
-    ASSERT_EQ(descriptions.size(), 17u);
-    EXPECT_EQ(descriptions.front().propertyName(), "children");  // sorted own list of the superclass first
+    ASSERT_EQ(descriptions.size(), 18u);
+    EXPECT_EQ(descriptions.front().propertyName(), "attachment");  // sorted own list of the superclass first
     EXPECT_EQ(descriptions.back().propertyName(), "level");
-    EXPECT_EQ(node->transactionObjectReference()->indexOfSelector("setLevel:"), 16);
-    EXPECT_EQ(node->transactionObjectReference()->indexOfSelector("insertObject:inChildrenAtIndex:"), 0);
-    auto other = TMBTransactionObject::createWithRootObject<TMBExampleSubnode>(root.get());
+    EXPECT_EQ(node->transactionObjectReference()->indexOfName("level"), 17);
+    TMBRef<TMBExampleRoot> otherTree = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
+    auto other = TMBTransactionObject::createWithRootObject<TMBExampleSubnode>(otherTree.get());
     EXPECT_EQ(&node->transactionObjectReference()->classProperties(), &other->transactionObjectReference()->classProperties());
+    EXPECT_EQ(&node->transactionObjectReference()->classProperties(), &TMBExampleSubnode::transactionClass().properties());
     node->setLevel(3);
     node->setName("inherited accessor");
     EXPECT_EQ(node->level(), 3);
     EXPECT_EQ(node->name(), "inherited accessor");
 }
 
-TEST(TMBTransactionObject, AccessorSlotsFollowDeclarations) {
-    TMBRef<TMBExampleRoot> root = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
-    auto object = TMBTransactionObject::createWithRootObject<TMBPlainDeclarations>(root.get());
-    using D = TMBTransactionPropertyDescription;
-    const D& hidden = descriptionOf(*object, "hidden");
-    EXPECT_EQ(hidden.propertyAttributes().count(), 0u);
-    EXPECT_EQ(hidden.accessorSelectors(), std::vector<std::string>(3));
-    object->setPrimitiveValue(TMBValue(5), "hidden");  // reachable by primitive access only
-    EXPECT_EQ(object->primitiveIntForKey("hidden"), 5);
-
-    const D& items = descriptionOf(*object, "items");
-    EXPECT_EQ(items.accessorSelectors()[D::Getter], "items");
-    EXPECT_EQ(items.accessorSelectors()[D::Setter], "setItems:");
-    EXPECT_EQ(items.accessorSelectors()[D::ArrayInsertObject], "insertObject:inItemsAtIndex:");
-    EXPECT_EQ(items.accessorSelectors()[D::ArrayReplaceAtIndexes], "replaceItemsAtIndexes:withItems:");
-    EXPECT_EQ(items.accessorSelectors()[D::ArrayCountOf], "");
-
-    const D& custom = descriptionOf(*object, "custom");  // implements one mutator: none of the others
-    EXPECT_EQ(custom.accessorSelectors()[D::ArrayInsertObject], "insertObject:inCustomAtIndex:");
-    for (int slot = D::ArrayInsertAtIndexes; slot <= D::ArrayReplaceAtIndexes; ++slot) EXPECT_EQ(custom.accessorSelectors()[slot], "");
-
-    const D& fixed = descriptionOf(*object, "fixed");
-    EXPECT_TRUE(fixed.isReadOnly());
-    EXPECT_EQ(fixed.accessorSelectors()[D::ArrayInsertObject], "");
-    const D& companioned = descriptionOf(*object, "companioned");  // a declared companion keeps the mutators
-    EXPECT_FALSE(companioned.isReadOnly());
-    EXPECT_EQ(companioned.accessorSelectors()[D::MutableGetter], "mutableCompanioned");
-    EXPECT_EQ(companioned.accessorSelectors()[D::ArrayRemoveAtIndexes], "removeCompanionedAtIndexes:");
-
-    const D& members = descriptionOf(*object, "members");
-    EXPECT_EQ(members.accessorSelectors().size(), 11u);
-    EXPECT_EQ(members.accessorSelectors()[D::SetAddObject], "addMembersObject:");
-    EXPECT_EQ(members.accessorSelectors()[D::SetIntersect], "");
-
-    EXPECT_EQ(descriptionOf(*object, "flag").accessorSelectors()[D::Getter], "isFlag");
-    EXPECT_TRUE(descriptionOf(*object, "flag").isReadOnly());
-    EXPECT_EQ(descriptionOf(*object, "odd").accessorSelectors(), std::vector<std::string>(3));  // unknown structure
-    EXPECT_EQ(descriptionOf(*object, "word").accessorSelectors()[D::Setter], "putWord:");
-    EXPECT_EQ(object->transactionObjectReference()->indexOfSelector("putWord:"), object->transactionObjectReference()->indexOfName("word"));
+// The description of each property follows from its one declaration: C++ type, kind, read-only
+// form and modifiers.
+TEST(TMBTransactionObject, DescriptionsAreDerivedFromDeclarations) {
+    const TMBTransactionClassProperties& node = TMBExampleNode::transactionClass().properties();
+    const TMBTransactionClassProperties& rootProperties = TMBExampleRoot::transactionClass().properties();
+    auto find = [](const TMBTransactionClassProperties& properties, const char* name) -> const TMBTransactionPropertyDescription& {
+        return properties.descriptions.at(static_cast<std::size_t>(properties.indexOfName(name)));
+    };
+    auto attributes = [](std::initializer_list<std::pair<const char*, const char*>> entries) {
+        TMBValue dictionary(TMBValue::Dictionary{});
+        for (const auto& [key, value] : entries) dictionary.set(TMBValue(key), TMBValue(value));
+        return dictionary;
+    };
+    struct Case {
+        const TMBTransactionClassProperties& properties;
+        const char* name;
+        const char* type;
+        uint32_t options;
+        const char* inverse;
+        const TMBTransactionClass* valueClass;
+    };
+    const Case cases[] = {
+        {node, "identifier", "I", 0, "", nullptr},
+        {node, "enabled", "c", 0, "", nullptr},
+        {node, "ratio", "d", 0, "", nullptr},
+        {node, "range", "{_NSRange=II}", 0, "", nullptr},
+        {node, "rect", "{CGRect={CGPoint=ff}{CGSize=ff}}", 0, "", nullptr},
+        {node, "name", "@", 0, "", nullptr},
+        {node, "parent", "@", TMBPropertyReadOnly, "children", &TMBTransactionObject::transactionClass()},
+        {node, "children", "@", TMBPropertyArray, "parent", &TMBExampleNode::transactionClass()},
+        {node, "link", "@", TMBPropertyNonOwning, "", &TMBExampleNode::transactionClass()},
+        {node, "shared", "@", TMBPropertyNotCopied, "", &TMBExampleNode::transactionClass()},
+        {rootProperties, "tags", "@", TMBPropertySet, "", nullptr},
+        {rootProperties, "entries", "@", TMBPropertyDictionary, "keeper", &TMBExampleNode::transactionClass()},
+        {rootProperties, "revision", "Q", TMBPropertyIndependent, "", nullptr},
+        {rootProperties, "cache", "@", TMBPropertyTransient, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMBTransactionPropertyDescription& d = find(c.properties, c.name);
+        EXPECT_EQ(d.propertyEncodedType(), c.type);
+        EXPECT_EQ(d.propertyOptions(), c.options);
+        EXPECT_EQ(d.inversePropertyName(), c.inverse);
+        EXPECT_EQ(d.valueClass(), c.valueClass);
+        if (c.options & TMBPropertyReadOnly) EXPECT_EQ(d.propertyAttributes(), attributes({{"T", c.type}, {"R", ""}, {"D", ""}}));
+        else EXPECT_EQ(d.propertyAttributes(), attributes({{"T", c.type}, {"D", ""}}));
+    }
 }
 
 TEST(TMBTransactionObject, StorageRulesForNotFoundAndZeroStructures) {
@@ -280,7 +258,7 @@ TEST(TMBTransactionObject, ParentLinksAndTheirFailures) {
     const std::pair<std::function<void()>, std::string> failing[] = {
         {[&] { root->setChild(stranger); }, "Cannot use transaction object with different transaction context"},
         {[&] { root->setChild(b->immutableTwin()); }, "Cannot use immutable object for mutable property value"},
-        {[&] { root->setPrimitiveValue(TMBValue(TMBTransactionObject::createWithRootObject<TMBPlainDeclarations>(root.get())), "child"); },
+        {[&] { root->setPrimitiveValue(TMBValue(TMBTransactionObject::createWithRootObject<TMBCopyingHolder>(root.get())), "child"); },
          "Cannot use object of wrong class for property"},
     };
     for (const auto& [change, message] : failing) {

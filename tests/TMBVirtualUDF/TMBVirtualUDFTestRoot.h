@@ -6,6 +6,5 @@
 class TMBVirtualUDFTestRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMBVirtualUDFTestRoot, TMBTransactionRootObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions();
     TMB_OBJECT_PROPERTY(TMBVirtualUDFVolume, volume, Volume)
 };

@@ -3,7 +3,6 @@
 #include "TMBFailure.h"
 #include "TMBTransactionRootObject.h"
 #include "TMBUndoManager.h"
-#include "TMBtpd.h"
 #include "TMDCommandSet.h"
 
 namespace {
@@ -12,18 +11,12 @@ namespace {
 class TMDTestCommandOwner : public TMDObject {
     TMB_TRANSACTION_CLASS(TMDTestCommandOwner, TMDObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
-        return {TMBtpd::property("commandSet", "movieObject", TMDCommandSet::transactionClass()).attributes("T@,D")};
-    }
-    TMB_OBJECT_PROPERTY(TMDCommandSet, commandSet, CommandSet)
+    TMB_OBJECT_PROPERTY(TMDCommandSet, commandSet, CommandSet, TMBProperty::inverse("movieObject"))
 };
 
 class TMDTestRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMDTestRoot, TMBTransactionRootObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
-        return {TMBtpd::property("owner", TMDTestCommandOwner::transactionClass()).attributes("T@,D")};
-    }
     TMB_OBJECT_PROPERTY(TMDTestCommandOwner, owner, Owner)
 };
 

@@ -6,7 +6,6 @@
 
 #include <functional>
 
-#include "TMBtpd.h"
 #include "TMDIGButtonGroup.h"
 #include "TMDIGPage.h"
 #include "TMDPGStream.h"
@@ -17,9 +16,6 @@ namespace {
 class TMDGraphicsChangeRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMDGraphicsChangeRoot, TMBTransactionRootObject)
 public:
-    static TMBTransactionPropertyDescriptions transactionPropertyDescriptions() {
-        return {TMBtpd::property("stream", TMDPGStream::transactionClass()).attributes("T@,D")};
-    }
     TMB_OBJECT_PROPERTY(TMDPGStream, stream, Stream)
 };
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsChangeRoot)

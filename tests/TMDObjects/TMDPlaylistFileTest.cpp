@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "TestFailures.h"
 #include "TMDDiscFileTestSupport.h"
 #include "TMDPlaylistFile.h"
 #include "TMDPlayitemPGStream.h"
@@ -245,11 +246,6 @@ TEST_F(TMDPlaylistFileTest, WriterRefusesWhatTheFileCannotHold) {
         {"clip number of six digits", [](TMDPlaylistFile& p) {
              p.objectInPlayitemsAtIndex(0)->mainClip()->setClipNumber(100000);
          }},
-        {"subtitle stream in the audio list", [this](TMDPlaylistFile& p) {
-             TMBRef<TMDPlayitemPGStream> pg = TMDPlayitemPGStream::playitemPGStreamWithRootObject(root.get());
-             pg->setLanguageCode("eng");
-             p.objectInPlayitemsAtIndex(0)->setAudio1Streams({TMBValue(pg)});
-         }},
         {"language of two letters", [](TMDPlaylistFile& p) {
              p.objectInPlayitemsAtIndex(0)->objectInAudio1StreamsAtIndex(0)->setLanguageCode("en");
          }},
@@ -273,4 +269,12 @@ TEST_F(TMDPlaylistFileTest, WriterRefusesWhatTheFileCannotHold) {
         change(*playlist);
         EXPECT_FALSE(playlist->asFileData());
     }
+}
+
+// A stream list holds its own kind of stream only: a subtitle stream cannot enter the audio list.
+TEST_F(TMDPlaylistFileTest, StreamListsRefuseStreamsOfAnotherKind) {
+    TMBRef<TMDPlaylistFile> playlist = loadFixture("disc-simple/BDMV/PLAYLIST/00000.mpls");
+    ASSERT_TRUE(playlist);
+    TMBRef<TMDPlayitemPGStream> pg = TMDPlayitemPGStream::playitemPGStreamWithRootObject(root.get());
+    EXPECT_FAILURE(playlist->objectInPlayitemsAtIndex(0)->setAudio1Streams({TMBValue(pg)}), "Cannot use object of wrong class for property");
 }
