@@ -1,5 +1,6 @@
 #include "TMJExtractCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <ostream>
 
@@ -38,36 +39,22 @@ private:
 };
 }  // namespace
 
-int TMJExtractCommand::badUsage(const std::string& message) {
-    err_ << "tamber: extract: " << message << "\n" << usageLine << "\n";
-    return 2;
+CLI::App& TMJExtractCommand::declare(CLI::App& tamber) {
+    CLI::App& command = *tamber.add_subcommand("extract", "write a UDF 2.50 disc image (.iso) of a BDMV source");
+    command.add_option("SOURCE", sourcePath_, "the folder that holds BDMV, the BDMV folder itself or a disc image")->required();
+    command.add_option("-o,--output", imagePath_, "the image file to write; an existing one is replaced once the new one is complete")
+        ->type_name("IMAGE.iso")
+        ->required();
+    return command;
 }
 
-int TMJExtractCommand::run(const std::vector<std::string>& arguments) {
-    std::string sourcePath, imagePath;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "-o" || argument == "--output") {
-            if (i + 1 == arguments.size()) return badUsage("-o needs the image file to write");
-            if (!imagePath.empty()) return badUsage("more than one output given");
-            imagePath = arguments[++i];
-        } else if (!argument.empty() && argument.front() == '-') {
-            return badUsage("unknown option \"" + argument + "\"");
-        } else if (sourcePath.empty()) {
-            sourcePath = argument;
-        } else {
-            return badUsage("more than one SOURCE given");
-        }
-    }
-    if (sourcePath.empty()) return badUsage("no SOURCE given");
-    if (imagePath.empty()) return badUsage("no output given (-o IMAGE.iso)");
-
+int TMJExtractCommand::run() {
     InterruptGuard interruptGuard;
     TMBProgressController::setDisplayFactory(TMJTerminalProgressDisplay::factory(TMBMake<TMJTerminalProgressDisplay>()));
     bool done = false;
     TMBErrorRef failure;
     TMBRef<TMBProgressController> group = TMJDiscImageExtraction::startExtraction(
-        sourcePath, imagePath,
+        sourcePath_, imagePath_,
         [&](const TMBProgressResult& result) {
             failure = result.lastError();
             done = true;
@@ -92,13 +79,13 @@ int TMJExtractCommand::run(const std::vector<std::string>& arguments) {
     TMBProgressController::setDisplayFactory(nullptr);
     // Work withdrawn before it started ends without an error, and without an image.
     if ((failure && failure->isCancel()) || (withdrawn && !failure)) {
-        err_ << "tamber: extract: cancelled; \"" << imagePath << "\" was not written\n";
+        err_ << "tamber: extract: cancelled; \"" << imagePath_ << "\" was not written\n";
         return 130;
     }
     if (failure) {
         err_ << "tamber: extract: " << failure->localizedDescription() << "\n";
         return 1;
     }
-    out_ << "Wrote " << imagePath << "\n";
+    out_ << "Wrote " << imagePath_ << "\n";
     return 0;
 }

@@ -1,24 +1,19 @@
 #pragma once
 // `tamber info SOURCE [--json]`: the index (version, first play, top menu, titles) and every movie
-// object with its flags and numbered command lines in words, as text or as one JSON object.
-#include <iosfwd>
+// object with its flags and numbered command lines in words, the playlists, clips and menus, as text
+// or as one JSON object.
 #include <string>
-#include <vector>
 
-class TMJSourceContent;
+#include "TMJCommand.h"
 
-class TMJInfoCommand {
+class TMJInfoCommand : public TMJCommand {
 public:
-    static constexpr const char* usageLine = "usage: tamber info SOURCE [--json]";
-
-    TMJInfoCommand(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
-    // Exit status: 0 done, 1 the source could not be read, 2 bad usage.
-    int run(const std::vector<std::string>& arguments);
-
-    static std::string textDescription(const TMJSourceContent& source);
-    static std::string jsonDescription(const TMJSourceContent& source);
+    using TMJCommand::TMJCommand;
+    CLI::App& declare(CLI::App& tamber) override;
+    // Exit status: 0 done, 1 the source could not be read.
+    int run() override;
 
 private:
-    std::ostream& out_;
-    std::ostream& err_;
+    std::string sourcePath_;
+    bool json_ = false;
 };

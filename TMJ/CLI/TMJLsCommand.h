@@ -1,24 +1,18 @@
 #pragma once
 // `tamber ls SOURCE [--json]`: the tree of a source (a UDF image or disc, or a folder) with each
 // file's size, first sector and extent count, as aligned text or as one JSON object.
-#include <iosfwd>
 #include <string>
-#include <vector>
 
-class TMBSourceVolume;
+#include "TMJCommand.h"
 
-class TMJLsCommand {
+class TMJLsCommand : public TMJCommand {
 public:
-    static constexpr const char* usageLine = "usage: tamber ls SOURCE [--json]";
-
-    TMJLsCommand(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
-    // Exit status: 0 done, 1 the source could not be opened, 2 bad usage.
-    int run(const std::vector<std::string>& arguments);
-
-    static std::string textListing(TMBSourceVolume& volume);
-    static std::string jsonListing(TMBSourceVolume& volume, const std::string& sourcePath);
+    using TMJCommand::TMJCommand;
+    CLI::App& declare(CLI::App& tamber) override;
+    // Exit status: 0 done, 1 the source could not be opened.
+    int run() override;
 
 private:
-    std::ostream& out_;
-    std::ostream& err_;
+    std::string sourcePath_;
+    bool json_ = false;
 };

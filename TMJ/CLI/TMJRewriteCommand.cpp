@@ -1,5 +1,6 @@
 #include "TMJRewriteCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -74,10 +75,10 @@ bool TMJRewriteCommand::writeFile(const std::string& path, const TMBValue::Bytes
     return true;
 }
 
-bool TMJRewriteCommand::rewrite(const TMJSourceContent& source, const std::string& outputPath, TMBErrorRef* error) {
+bool TMJRewriteCommand::rewrite(const TMJSourceContent& source, TMBErrorRef* error) {
     std::error_code code;
-    if (fs::exists(outputPath, code) && fs::equivalent(outputPath, source.basePath(), code))
-        return TMBShared::returnError(error, TMBFormat("%@: the output folder is the source folder; choose another folder", outputPath));
+    if (fs::exists(outputPath_, code) && fs::equivalent(outputPath_, source.basePath(), code))
+        return TMBShared::returnError(error, TMBFormat("%@: the output folder is the source folder; choose another folder", outputPath_));
     std::vector<NavigationFile> files = navigationFiles(source);
     for (const NavigationFile& file : files) {
         const std::string relativePath = TMDContentReader::displayPath(file.directoryPath, file.fileName);
@@ -85,40 +86,23 @@ bool TMJRewriteCommand::rewrite(const TMJSourceContent& source, const std::strin
     }
     for (const NavigationFile& file : files) {
         const std::string relativePath = TMDContentReader::displayPath(file.directoryPath, file.fileName);
-        if (!writeFile((fs::path(outputPath) / relativePath).string(), *file.data, error)) return false;
+        if (!writeFile((fs::path(outputPath_) / relativePath).string(), *file.data, error)) return false;
         out_ << relativePath << "\n";
     }
     return true;
 }
 
-int TMJRewriteCommand::run(const std::vector<std::string>& arguments) {
-    std::string sourcePath, outputPath;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "-o" || argument == "--output") {
-            if (i + 1 >= arguments.size()) {
-                err_ << "tamber: rewrite: " << argument << " needs a folder\n" << usageLine << "\n";
-                return 2;
-            }
-            outputPath = arguments[++i];
-        } else if (!argument.empty() && argument.front() == '-') {
-            err_ << "tamber: rewrite: unknown option \"" << argument << "\"\n" << usageLine << "\n";
-            return 2;
-        } else if (sourcePath.empty()) {
-            sourcePath = argument;
-        } else {
-            err_ << "tamber: rewrite: more than one SOURCE given\n" << usageLine << "\n";
-            return 2;
-        }
-    }
-    if (sourcePath.empty() || outputPath.empty()) {
-        err_ << "tamber: rewrite: " << (sourcePath.empty() ? "no SOURCE given" : "no output folder given (-o DIR)") << "\n"
-             << usageLine << "\n";
-        return 2;
-    }
+CLI::App& TMJRewriteCommand::declare(CLI::App& tamber) {
+    CLI::App& command = *tamber.add_subcommand("rewrite", "write the navigation files through tamber's writers into DIR");
+    command.add_option("SOURCE", sourcePath_, "the folder that holds BDMV, the BDMV folder itself or a disc image")->required();
+    command.add_option("-o,--output", outputPath_, "the folder to write into (not the source folder)")->type_name("DIR")->required();
+    return command;
+}
+
+int TMJRewriteCommand::run() {
     TMJSourceContent source;
     TMBErrorRef error;
-    if (!source.open(sourcePath, &error) || !rewrite(source, outputPath, &error)) {
+    if (!source.open(sourcePath_, &error) || !rewrite(source, &error)) {
         err_ << "tamber: " << error->localizedDescription() << "\n";
         return 1;
     }

@@ -1,0 +1,55 @@
+#include "TMJLayoutSummary.h"
+
+#include <nlohmann/json.hpp>
+
+#include "TMBFormat.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+std::string sizeText(uint64_t sectors) {
+    double bytes = static_cast<double>(sectors) * 2048;
+    if (bytes >= 1e9) return TMBFormat("%.2f GB", bytes / 1e9);
+    return TMBFormat("%.1f MB", bytes / 1e6);
+}
+
+std::string problemText(const TMJVolumeLayout::Problem& problem) {
+    std::string text = TMBFormat("  %@: ", TMJVolumeLayout::typeName(problem.type));
+    if (!problem.nodeName.empty()) text += problem.nodeName + ": ";
+    text += problem.text;
+    if (problem.sectorStart) text += TMBFormat(" (sector %u)", *problem.sectorStart);
+    return text + "\n";
+}
+}  // namespace
+
+std::string TMJLayoutSummary::text() const {
+    std::string text = TMBFormat("Volume \"%@\": %u sectors (%@)\n", volumeIdentifier, layout.totalSectors(), sizeText(layout.totalSectors()));
+    text += TMBFormat("%10@ %10@ %10@  %-16@ %@\n", "START", "LENGTH", "PADDING", "KIND", "NAME");
+    const auto& entries = layout.entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TMJVolumeLayout::Entry& entry = entries[i];
+        std::string padding;
+        if (i + 1 < entries.size()) {
+            int64_t gap = int64_t{entries[i + 1].start} - entry.start - entry.length;
+            if (gap != 0) padding = TMBFormat("%qd", gap);
+        }
+        text += TMBFormat("%10u %10u %10@  %-16@ %@\n", entry.start, entry.length, padding, entry.kind, entry.name);
+    }
+    if (!layout.hasLayerBreak()) text += "Layer break: none (one layer)\n";
+    if (layout.problems().empty()) return text + "Problems: none\n";
+    text += TMBFormat("Problems: %lu\n", layout.problems().size());
+    for (const TMJVolumeLayout::Problem& problem : layout.problems()) text += problemText(problem);
+    return text;
+}
+
+std::string TMJLayoutSummary::json() const {
+    Json nodes = Json::array();
+    for (const TMJVolumeLayout::Entry& entry : layout.entries())
+        nodes.push_back(Json{{"start", entry.start}, {"length", entry.length}, {"kind", entry.kind}, {"name", entry.name}});
+    Json errors = Json::array();
+    for (const TMJVolumeLayout::Problem& problem : layout.problems())
+        errors.push_back(Json{{"type", TMJVolumeLayout::typeName(problem.type)},
+                              {"text", problem.text},
+                              {"node", problem.nodeName.empty() ? Json(nullptr) : Json(problem.nodeName)}});
+    return Json{{"sectors", layout.totalSectors()}, {"nodes", nodes}, {"errors", errors}}.dump(2) + "\n";
+}
