@@ -25,11 +25,19 @@ uint64_t TMBKeyValueObserving::addObserver(const TMBObject* object, const std::s
     std::vector<std::string> keys = keyWithAffectingKeys(object, key);
     std::lock_guard lock(mutex_);
     uint64_t token = nextToken_++;
-    observers_.emplace(object, std::make_shared<Observer>(Observer{token, object, key, handler}));
+    observers_.emplace(object, std::make_shared<Observer>(Observer{token, object, key, handler, {}}));
     for (std::size_t i = 1; i < keys.size(); ++i) {
         Handler asDerived = [handler, key](const TMBObject& changed, const std::string&, Phase phase) { handler(changed, key, phase); };
-        observers_.emplace(object, std::make_shared<Observer>(Observer{token, object, keys[i], std::move(asDerived)}));
+        observers_.emplace(object, std::make_shared<Observer>(Observer{token, object, keys[i], std::move(asDerived), {}}));
     }
+    observerCount_.store(observers_.size(), std::memory_order_release);
+    return token;
+}
+
+uint64_t TMBKeyValueObserving::addCollectionObserver(const TMBObject* object, const std::string& key, ChangeHandler handler) {
+    std::lock_guard lock(mutex_);
+    uint64_t token = nextToken_++;
+    observers_.emplace(object, std::make_shared<Observer>(Observer{token, object, key, {}, std::move(handler)}));
     observerCount_.store(observers_.size(), std::memory_order_release);
     return token;
 }
@@ -51,6 +59,13 @@ bool TMBKeyValueObserving::isObserved(const TMBObject& object, const std::string
     return !observersOf(object, key).empty();
 }
 
+bool TMBKeyValueObserving::isObservedWithChanges(const TMBObject& object, const std::string& key) const {
+    if (observerCount_.load(std::memory_order_acquire) == 0) return false;
+    for (const auto& o : observersOf(object, key))
+        if (o->changeHandler) return true;
+    return false;
+}
+
 std::vector<std::shared_ptr<TMBKeyValueObserving::Observer>> TMBKeyValueObserving::observersOf(const TMBObject& object,
                                                                                                 const std::string& key) const {
     std::vector<std::shared_ptr<Observer>> found;
@@ -62,11 +77,15 @@ std::vector<std::shared_ptr<TMBKeyValueObserving::Observer>> TMBKeyValueObservin
     return found;
 }
 
-void TMBKeyValueObserving::notify(const TMBObject& object, const std::string& key, Phase phase) {
+void TMBKeyValueObserving::notify(const TMBObject& object, const std::string& key, Phase phase, const TMBKeyValueChange* change) {
     std::vector<std::shared_ptr<Observer>> found = observersOf(object, key);
+    std::erase_if(found, [change](const auto& o) { return change ? !o->changeHandler : !o->handler; });
     if (found.empty()) return;
     TMBMainThread::runAndWait([&] {
-        for (const auto& o : found)
-            if (!o->removed) o->handler(object, key, phase);
+        for (const auto& o : found) {
+            if (o->removed) continue;
+            if (change) o->changeHandler(object, key, phase, *change);
+            else o->handler(object, key, phase);
+        }
     });
 }

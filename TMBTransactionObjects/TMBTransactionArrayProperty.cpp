@@ -5,6 +5,7 @@
 #include "TMBFailure.h"
 #include "TMBFormat.h"
 #include "TMBTransactionArrayProxy.h"
+#include "TMBTransactionFunctions.h"
 #include "TMBTransactionMutableArrayView.h"
 #include "TMBTransactionObject.h"
 
@@ -156,4 +157,42 @@ TMBValue TMBTransactionArrayProperty::copyCollection(const TMBValue& original, b
     TMBValue::Array copy;
     for (const TMBValue& v : original.arrayValue()) copy.push_back(substitutedValue(v, owning, mutableSide));
     return TMBValue(std::move(copy));
+}
+
+namespace {
+// The same element on both sides: the same object (either twin of a transaction object) or an equal value.
+bool isSameElement(const TMBValue& a, const TMBValue& b) {
+    if (!a.isObject() || !b.isObject()) return a == b;
+    auto* objectA = TMBto_transactionObject(a.objectPointer());
+    auto* objectB = TMBto_transactionObject(b.objectPointer());
+    if (objectA && objectB) return objectA->transactionObjectReference() == objectB->transactionObjectReference();
+    return a.objectPointer() == b.objectPointer();
+}
+
+TMBValue::IndexSet indexRange(std::size_t first, std::size_t end) {
+    TMBValue::IndexSet indexes;
+    for (std::size_t i = first; i < end; ++i) indexes.insert(indexes.end(), i);
+    return indexes;
+}
+}  // namespace
+
+std::vector<TMBKeyValueChange> TMBTransactionArrayProperty::changesBetween(const TMBValue& from, const TMBValue& to) const {
+    const TMBValue::Array& before = from.arrayValue();
+    const TMBValue::Array& after = to.arrayValue();
+    std::size_t head = 0;
+    while (head < before.size() && head < after.size() && isSameElement(before[head], after[head])) ++head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           isSameElement(before[before.size() - 1 - tail], after[after.size() - 1 - tail]))
+        ++tail;
+    const std::size_t removed = before.size() - head - tail, inserted = after.size() - head - tail;
+    using Kind = TMBKeyValueChange::Kind;
+    if (removed == inserted) {
+        if (removed == 0) return {};
+        return {TMBKeyValueChange{Kind::Replacement, indexRange(head, head + removed)}};
+    }
+    std::vector<TMBKeyValueChange> changes;
+    if (removed) changes.push_back(TMBKeyValueChange{Kind::Removal, indexRange(head, head + removed)});
+    if (inserted) changes.push_back(TMBKeyValueChange{Kind::Insertion, indexRange(head, head + inserted)});
+    return changes;
 }

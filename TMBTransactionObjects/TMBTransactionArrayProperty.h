@@ -29,6 +29,9 @@ public:
 protected:
     void forEachElement(const TMBValue& collection, const std::function<void(const TMBValue&)>& body) const override;
     TMBValue copyCollection(const TMBValue& original, bool owning, bool mutableSide) const override;
+    // The elements between the common head and tail of the two lists (same objects, either twin)
+    // as a removal and an insertion, or as a replacement when both spans have the same length.
+    std::vector<TMBKeyValueChange> changesBetween(const TMBValue& from, const TMBValue& to) const override;
 
 private:
     void checkIndex(std::size_t index, std::size_t limit, const char* operation) const;

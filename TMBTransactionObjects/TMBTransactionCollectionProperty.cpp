@@ -3,6 +3,7 @@
 #include "TMBKeyValueObserving.h"
 #include "TMBTransactionCollectionViews.h"
 #include "TMBTransactionFunctions.h"
+#include "TMBTransactionObject.h"
 #include "TMBTransactionObjectReference.h"
 
 namespace {
@@ -47,8 +48,32 @@ TMBRef<TMBObject> TMBTransactionCollectionProperty::mutatorProxyValue() {
     return TMBRef<TMBObject>(views_->mutableCollectionMutator);
 }
 
-void TMBTransactionCollectionProperty::commitMutation() {
+void TMBTransactionCollectionProperty::announceChanges(const TMBValue& from, const TMBValue& to) {
     willMutate();
+    TMBKeyValueObserving& kvo = TMBKeyValueObserving::shared();
+    const TMBObject& object = *reference_->immutableObject();
+    if (!kvo.isObservedWithChanges(object, propertyName())) return;
+    if (!views_) views_ = new TMBTransactionCollectionViews();
+    views_->pendingChanges = changesBetween(from, to);
+    for (const TMBKeyValueChange& change : views_->pendingChanges) kvo.willChangeCollection(object, propertyName(), change);
+}
+
+void TMBTransactionCollectionProperty::postMutation() const {
+    if (views_ && !views_->pendingChanges.empty()) {
+        std::vector<TMBKeyValueChange> changes = std::move(views_->pendingChanges);
+        views_->pendingChanges.clear();
+        for (const TMBKeyValueChange& change : changes)
+            TMBKeyValueObserving::shared().didChangeCollection(*reference_->immutableObject(), propertyName(), change);
+    }
+    TMBTransactionProperty::postMutation();
+}
+
+std::vector<TMBKeyValueChange> TMBTransactionCollectionProperty::changesBetween(const TMBValue&, const TMBValue&) const {
+    return {TMBKeyValueChange{}};
+}
+
+void TMBTransactionCollectionProperty::commitMutation() {
+    announceChanges(immutableValue_, mutableValue_);
     transferMutableCollection(mutableValue_, immutableValue_);
     clearState();
 }
@@ -60,7 +85,7 @@ void TMBTransactionCollectionProperty::revertMutation() {
 }
 
 void TMBTransactionCollectionProperty::undoMutation(TMBValue& atomValue) {
-    willMutate();
+    announceChanges(immutableValue_, atomValue);
     transferImmutableCollection(atomValue, mutableValue_);
     TMBValue snapshot = emptyCollectionValue();
     transferCollection(immutableValue_, snapshot);

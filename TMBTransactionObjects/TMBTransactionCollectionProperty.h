@@ -3,6 +3,7 @@
 // set or dictionary), the change operations with parent links and notifications, the transfers of
 // commit, cancel and undo, and the views handed out by getters (created once, then reused).
 #include "TMBRef.h"
+#include "TMBKeyValueObserving.h"
 #include "TMBTransactionProperty.h"
 
 class TMBObject;
@@ -32,6 +33,7 @@ public:
     void transferCollection(const TMBValue& from, TMBValue& to) const { transferCollection(from, to, 0); }
 
     void commitMutation() override;
+    void postMutation() const override;
     void revertMutation() override;
     void undoMutation(TMBValue& atomValue) override;
     TMBValue committedSnapshot() const override;
@@ -49,9 +51,15 @@ protected:
     void queueCommittedObjects(TMBTransactionWalk& walk) const override;
     virtual void forEachElement(const TMBValue& collection, const std::function<void(const TMBValue&)>& body) const = 0;
     virtual TMBValue copyCollection(const TMBValue& original, bool owning, bool mutableSide) const = 0;
+    // What changes from one collection to the other, for collection observers (a setting here).
+    virtual std::vector<TMBKeyValueChange> changesBetween(const TMBValue& from, const TMBValue& to) const;
 
     // Parent links and notifications of a change: elements leaving and entering the working collection.
     void unlinkLeaving(const TMBValue::Array& leaving);
     void linkEntering(const TMBValue::Array& entering);
     void notifyChanged(const TMBValue::Array& leaving, const TMBValue::Array& entering) const;
+
+private:
+    // Will-change of the key, and of each change for collection observers (kept for the did-change).
+    void announceChanges(const TMBValue& from, const TMBValue& to);
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Mutating view of an array property's working list ("mutable" + name): every change goes through
-// the property's insert / remove / replace operations, with their parent links and notifications.
+// the owner's list operations (the class's own where it has them, to keep numbers in step) and the
+// property's insert / remove / replace operations, with their parent links and notifications.
 #include <cstddef>
 #include <string>
 
@@ -30,5 +31,6 @@ public:
     void replaceObjectsAtIndexes(const TMBValue::IndexSet& indexes, const TMBValue::Array& objects);
 
 private:
-    TMBTransactionArrayProperty& array() const;
+    TMBTransactionArrayProperty& array() const;  // after the write checks
+    bool ownerHasOwnOperations() const;
 };

@@ -132,6 +132,18 @@ public:
     // The mutating view of a to-many property's working collection.
     TMBRef<TMBObject> primitiveMutatorForKey(std::string_view key);
 
+    // Lists whose changes the class makes through its own operations, to keep something in step
+    // (numbers, marks): the mutating views call the three operations below for them (mutable twin,
+    // inside a transaction). By default they change the list itself.
+    virtual bool hasOwnListOperations(std::string_view key) const { return false; }
+    virtual void insertListObject(std::string_view key, const TMBValue& object, std::size_t index) {
+        insertPrimitiveObject(object, key, index);
+    }
+    virtual void removeListObject(std::string_view key, std::size_t index) { removePrimitiveObjectFromKey(key, index); }
+    virtual void replaceListObject(std::string_view key, std::size_t index, const TMBValue& object) {
+        replacePrimitiveObjectInKey(key, index, object);
+    }
+
     // The pair is retained and released as a unit.
     void retain() const noexcept override;
     void release() const noexcept override;

@@ -61,7 +61,7 @@ public:
     virtual void undoMutation(TMBValue& atomValue) = 0;
     // A value holding the committed state, for an undo atom.
     virtual TMBValue committedSnapshot() const = 0;
-    void postMutation() const;   // did-change notification on the immutable twin
+    virtual void postMutation() const;   // did-change notification on the immutable twin
     void willMutate() const;     // will-change notification on the immutable twin
 
     // Copying (Part of copy of the reference): queue/create copies, then fill from the original.

@@ -60,3 +60,18 @@ bool TMDCommandSet::hasAnyBreakpoints() const { return !breakpointsSet().indexSe
 void TMDCommandSet::removeAllBreakpoints() { setPrimitiveBreakpointsSet(TMBValue()); }
 
 TMBValue::IndexSet TMDCommandSet::breakpointsMutableSet() const { return breakpointsSet().indexSetValue(); }
+
+void TMDCommandSet::insertListObject(std::string_view key, const TMBValue& object, std::size_t index) {
+    if (key != "commands") return TMBTransactionObject::insertListObject(key, object, index);
+    insertObjectInCommandsAtIndex(TMBRef<TMDCommand>(TMBTransactionCast<TMDCommand>(object.objectPointer())), index);
+}
+
+void TMDCommandSet::removeListObject(std::string_view key, std::size_t index) {
+    if (key != "commands") return TMBTransactionObject::removeListObject(key, index);
+    removeObjectFromCommandsAtIndex(index);
+}
+
+void TMDCommandSet::replaceListObject(std::string_view key, std::size_t index, const TMBValue& object) {
+    if (key != "commands") return TMBTransactionObject::replaceListObject(key, index, object);
+    replaceObjectInCommandsAtIndex(index, TMDCommandRef(TMBTransactionCast<TMDCommand>(object.objectPointer())));
+}

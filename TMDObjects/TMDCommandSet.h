@@ -33,6 +33,11 @@ public:
     void removeObjectFromCommandsAtIndex(std::size_t index);
     // Breakpoints stay as they are.
     void replaceObjectInCommandsAtIndex(std::size_t index, const TMDCommandRef& command);
+    // The mutating view of `commands` goes through the operations above.
+    bool hasOwnListOperations(std::string_view key) const override { return key == "commands"; }
+    void insertListObject(std::string_view key, const TMBValue& object, std::size_t index) override;
+    void removeListObject(std::string_view key, std::size_t index) override;
+    void replaceListObject(std::string_view key, std::size_t index, const TMBValue& object) override;
 
     // Owner: a movie object or a button (back-links of their `commandSet`).
     TMB_OBJECT_PROPERTY_READONLY(TMDObject, movieObject, MovieObject, TMBProperty::inverse("commandSet"))

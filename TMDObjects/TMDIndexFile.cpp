@@ -154,3 +154,19 @@ void TMDIndexFile::renumberTitlesFromIndex(std::size_t index) {
     for (std::size_t i = index, count = countOfTitles(); i < count; ++i)
         objectInTitlesAtIndex(i)->setTitleNumberFromIndexFile(static_cast<uint32_t>(i + 1));
 }
+
+void TMDIndexFile::insertListObject(std::string_view key, const TMBValue& object, std::size_t index) {
+    if (key != "titles") return TMBTransactionObject::insertListObject(key, object, index);
+    insertObjectInTitlesAtIndex(TMBRef<TMDTitle>(TMBTransactionCast<TMDTitle>(object.objectPointer())), index);
+}
+
+void TMDIndexFile::removeListObject(std::string_view key, std::size_t index) {
+    if (key != "titles") return TMBTransactionObject::removeListObject(key, index);
+    removeObjectFromTitlesAtIndex(index);
+}
+
+void TMDIndexFile::replaceListObject(std::string_view key, std::size_t index, const TMBValue& object) {
+    if (key != "titles") return TMBTransactionObject::replaceListObject(key, index, object);
+    replacePrimitiveObjectInKey(key, index, object);
+    renumberTitlesFromIndex(index);
+}

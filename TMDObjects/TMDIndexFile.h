@@ -49,6 +49,11 @@ public:
     // Change the titles and renumber every title from the changed position on (number = position + 1).
     void insertObjectInTitlesAtIndex(const TMBRef<TMDTitle>& title, std::size_t index);
     void removeObjectFromTitlesAtIndex(std::size_t index);
+    // The mutating view of `titles` goes through the operations above.
+    bool hasOwnListOperations(std::string_view key) const override { return key == "titles"; }
+    void insertListObject(std::string_view key, const TMBValue& object, std::size_t index) override;
+    void removeListObject(std::string_view key, std::size_t index) override;
+    void replaceListObject(std::string_view key, std::size_t index, const TMBValue& object) override;
 
 private:
     bool readFromData(std::span<const uint8_t> data, TMBErrorRef* error);

@@ -119,3 +119,21 @@ void TMDMovieObjectFile::renumberMovieObjectsFromIndex(std::size_t index) {
     for (std::size_t i = index, count = countOfMovieObjects(); i < count; ++i)
         objectInMovieObjectsAtIndex(i)->setPrimitiveMovieObjectIndex(static_cast<uint32_t>(i));
 }
+
+void TMDMovieObjectFile::insertListObject(std::string_view key, const TMBValue& object, std::size_t index) {
+    if (key != "movieObjects") return TMBTransactionObject::insertListObject(key, object, index);
+    insertObjectInMovieObjectsAtIndex(TMBRef<TMDMovieObject>(TMBTransactionCast<TMDMovieObject>(object.objectPointer())), index);
+}
+
+void TMDMovieObjectFile::removeListObject(std::string_view key, std::size_t index) {
+    if (key != "movieObjects") return TMBTransactionObject::removeListObject(key, index);
+    removeObjectFromMovieObjectsAtIndex(index);
+}
+
+void TMDMovieObjectFile::replaceListObject(std::string_view key, std::size_t index, const TMBValue& object) {
+    if (key != "movieObjects") return TMBTransactionObject::replaceListObject(key, index, object);
+    TMBRef<TMDMovieObject> replaced = objectInMovieObjectsAtIndex(index);
+    replacePrimitiveObjectInKey(key, index, object);
+    replaced->setPrimitiveMovieObjectIndex(TMBNotFound32);
+    renumberMovieObjectsFromIndex(index);
+}

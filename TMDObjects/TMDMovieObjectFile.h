@@ -46,6 +46,11 @@ public:
     // Change the list and give every movie object from the changed position on its new index.
     void insertObjectInMovieObjectsAtIndex(const TMBRef<TMDMovieObject>& movieObject, std::size_t index);
     void removeObjectFromMovieObjectsAtIndex(std::size_t index);
+    // The mutating view of `movieObjects` goes through the operations above.
+    bool hasOwnListOperations(std::string_view key) const override { return key == "movieObjects"; }
+    void insertListObject(std::string_view key, const TMBValue& object, std::size_t index) override;
+    void removeListObject(std::string_view key, std::size_t index) override;
+    void replaceListObject(std::string_view key, std::size_t index, const TMBValue& object) override;
 
 private:
     bool readFromData(std::span<const uint8_t> data, TMBErrorRef* error);

@@ -1,4 +1,7 @@
 // To-many properties: change operations with links and notifications, views, transfers.
+#include <functional>
+
+#include "TMBKeyValueObserving.h"
 #include "TMBTransactionArrayProperty.h"
 #include "TMBTransactionContext.h"
 #include "TMBTransactionFunctions.h"
@@ -187,4 +190,60 @@ TEST(TMBTransactionCollection, ViewsKeepTheirPairAlive) {
     EXPECT_EQ(TMBExampleNode::liveInstances - before, 2);
     view.reset();
     EXPECT_EQ(TMBExampleNode::liveInstances, before);
+}
+
+// Collection observers hear each commit, undo and redo of a list as removals, insertions and
+// replacements with their indexes, after the plain will-change and before the plain did-change.
+TEST(TMBTransactionCollection, CollectionObserversHearKindsAndIndexes) {
+    Tree t;
+    TMBUndoManager undoManager;
+    t.root->setUndoManager(&undoManager);
+    using Kind = TMBKeyValueChange::Kind;
+    std::vector<TMBKeyValueChange> heard;
+    TMBKeyValueObserving& kvo = TMBKeyValueObserving::shared();
+    uint64_t token = kvo.addCollectionObserver(t.root->immutableSelf(), "children",
+                                               [&](const TMBObject&, const std::string&, TMBKeyValueObserving::Phase phase,
+                                                   const TMBKeyValueChange& change) {
+                                                   if (phase == TMBKeyValueObserving::Phase::DidChange) heard.push_back(change);
+                                               });
+    auto commit = [&](const std::function<void()>& change) {
+        heard.clear();
+        ASSERT_TRUE(t.root->beginTransaction());
+        change();
+        ASSERT_TRUE(t.root->endTransactionWithUndoAction("Change"));
+    };
+    TMBRef<TMBExampleNode> c, d;
+    commit([&] {  // a c b
+        c = TMBExampleNode::nodeWithRootObject(t.root.get(), "c");
+        t.root->insertObjectInChildrenAtIndex(c, 1);
+    });
+    EXPECT_THAT(heard, ElementsAre(TMBKeyValueChange{Kind::Insertion, {1}}));
+    commit([&] { t.root->removeObjectFromChildrenAtIndex(0); });  // c b
+    EXPECT_THAT(heard, ElementsAre(TMBKeyValueChange{Kind::Removal, {0}}));
+    commit([&] {  // c d
+        d = TMBExampleNode::nodeWithRootObject(t.root.get(), "d");
+        t.root->replaceObjectInChildrenAtIndex(1, d);
+    });
+    EXPECT_THAT(heard, ElementsAre(TMBKeyValueChange{Kind::Replacement, {1}}));
+    commit([&] {  // moved: d c
+        t.root->removeObjectFromChildrenAtIndex(0);
+        t.root->insertObjectInChildrenAtIndex(c, 1);
+    });
+    EXPECT_THAT(heard, ElementsAre(TMBKeyValueChange{Kind::Replacement, {0, 1}}));
+    commit([&] { t.root->setTitle("no list change"); });
+    EXPECT_TRUE(heard.empty());
+
+    heard.clear();
+    undoManager.undo();  // the title
+    undoManager.undo();  // back to c d
+    EXPECT_THAT(heard, ElementsAre(TMBKeyValueChange{Kind::Replacement, {0, 1}}));
+    heard.clear();
+    undoManager.undo();  // c b
+    undoManager.undo();  // a c b
+    EXPECT_THAT(heard, ElementsAre(TMBKeyValueChange{Kind::Replacement, {1}}, TMBKeyValueChange{Kind::Insertion, {0}}));
+    heard.clear();
+    undoManager.redo();  // c b
+    EXPECT_THAT(heard, ElementsAre(TMBKeyValueChange{Kind::Removal, {0}}));
+    kvo.removeObserver(token);
+    t.root->setUndoManager(nullptr);
 }
