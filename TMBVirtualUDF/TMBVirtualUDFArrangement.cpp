@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 
 #include "TMBFailure.h"
 #include "TMBVirtualUDFDescriptorWriter.h"
@@ -13,6 +12,7 @@
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFGroup.h"
 #include "TMBVirtualUDFLayerBreak.h"
+#include "TMBVirtualUDFRecordingTime.h"
 #include "TMBVirtualUDFStrings.h"
 #include "TMBVirtualUDFVolume.h"
 #include "TMBVirtualUDFVolumeBreak.h"
@@ -86,8 +86,9 @@ void TMBVirtualUDFArrangement::reset() {
     rootDisplayGroup_->setGroupChildren({});
     volume_->setHasLockableSectorOffsets(false);
     volume_->setArrangementGeneration(nextArrangementGeneration());
-    volume_->setArrangementTime(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    std::string timeProblem;
+    volume_->setArrangementTime(TMBVirtualUDFRecordingTime::arrangementTime(&timeProblem).secondsSince1970);
+    if (!timeProblem.empty()) volume_->addErrorWithType(Volume::errorDisaster, timeProblem);
     if (!volume_->isVolumeUDF2()) volume_->addErrorWithType(Volume::errorDisaster, TMBVirtualUDFStrings::text("s.00101"));
 }
 
