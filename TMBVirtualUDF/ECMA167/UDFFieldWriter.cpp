@@ -1,0 +1,25 @@
+#include "UDFFieldWriter.h"
+
+#include "TMBFailure.h"
+#include "TMBFormat.h"
+
+void UDFFieldWriter::moveTo(std::size_t offset, std::size_t length) {
+    if (offset < writer_.size() || offset + length > length_)
+        TMB_FAIL("UDFFieldWriter", "moveTo",
+                 TMBFormat("Field at %lu of %lu bytes out of order or beyond a structure of %lu bytes (%lu written)",
+                           offset, length, length_, writer_.size()));
+    writer_.zeros(offset - writer_.size());
+}
+
+void UDFFieldWriter::bytes(UDFByteField field, std::span<const uint8_t> value) {
+    if (value.size() > field.length)
+        TMB_FAIL("UDFFieldWriter", "bytes", TMBFormat("Value of %lu bytes for a field of %lu", value.size(), field.length));
+    moveTo(field.offset, field.length);
+    writer_.append(value);
+    writer_.zeros(field.length - value.size());
+}
+
+std::vector<uint8_t> UDFFieldWriter::take() {
+    writer_.zeros(length_ - writer_.size());
+    return writer_.take();
+}
