@@ -18,12 +18,14 @@
 #include "TMBVirtualUDFVolumeBreak.h"
 #include "TMBVirtualUDFVolumePostamble.h"
 #include "TMBVirtualUDFVolumePreamble.h"
+#include "UDFFileIdentifierDescriptorFields.h"
 
 namespace {
 
 using Node = TMBVirtualUDFNode;
 using Volume = TMBVirtualUDFVolume;
-constexpr uint32_t parentEntryLength = 40;
+// The identifier of a directory's parent: no name, no implementation use.
+constexpr uint32_t parentEntryLength = UDFFileIdentifierDescriptorFields::paddedLength(0, 0);
 
 const char* passErrorKey(uint32_t type) {
     switch (type) {

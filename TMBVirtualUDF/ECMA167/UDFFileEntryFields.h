@@ -59,10 +59,11 @@ struct UDFFileEntryFields {
         std::size_t streamDirectoryICB;  // long allocation descriptor
         std::size_t implementationIdentifier;
         std::size_t uniqueID;  // u64
-        std::size_t lengthOfExtendedAttributes;  // u32, then the length of the allocation descriptors (u32)
+        std::size_t lengthOfExtendedAttributes;  // u32, L_EA
+        std::size_t lengthOfAllocationDescriptors;  // u32, L_AD
     };
-    static constexpr Kind fileEntry{176, 0, 64, 72, 84, 0, 96, 108, 112, 0, 128, 160, 168};
-    static constexpr Kind extendedFileEntry{216, 64, 72, 80, 92, 104, 116, 128, 136, 152, 168, 200, 208};
+    static constexpr Kind fileEntry{176, 0, 64, 72, 84, 0, 96, 108, 112, 0, 128, 160, 168, 172};
+    static constexpr Kind extendedFileEntry{216, 64, 72, 80, 92, 104, 116, 128, 136, 152, 168, 200, 208, 212};
 
     // The extended file entry's fields, as the writer fills them.
     static constexpr UDFNumberField<uint64_t> objectSize{extendedFileEntry.objectSize};
@@ -76,7 +77,7 @@ struct UDFFileEntryFields {
                                                            UDFEntityIdentifierFields::length};
     static constexpr UDFNumberField<uint64_t> uniqueID{extendedFileEntry.uniqueID};
     static constexpr UDFNumberField<uint32_t> lengthOfExtendedAttributes{extendedFileEntry.lengthOfExtendedAttributes};
-    static constexpr UDFNumberField<uint32_t> lengthOfAllocationDescriptors{extendedFileEntry.lengthOfExtendedAttributes + 4};
+    static constexpr UDFNumberField<uint32_t> lengthOfAllocationDescriptors{extendedFileEntry.lengthOfAllocationDescriptors};
 
     // ICB strategy 4 (4/14.6.2) and the file types (4/14.6.6; UDF 2.3.5.2).
     static constexpr uint16_t strategy4 = 4;
