@@ -1,5 +1,7 @@
 #include "UDFFieldWriter.h"
 
+#include <algorithm>
+
 #include "TMBFailure.h"
 #include "TMBFormat.h"
 
@@ -17,6 +19,13 @@ void UDFFieldWriter::bytes(UDFByteField field, std::span<const uint8_t> value) {
     moveTo(field.offset, field.length);
     writer_.append(value);
     writer_.zeros(field.length - value.size());
+}
+
+void UDFFieldWriter::copyField(std::span<uint8_t> structure, std::size_t offset, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > structure.size())
+        TMB_FAIL("UDFFieldWriter", "patch",
+                 TMBFormat("Field at %lu beyond a structure of %lu bytes", offset, structure.size()));
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.end(), structure.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 std::vector<uint8_t> UDFFieldWriter::take() {

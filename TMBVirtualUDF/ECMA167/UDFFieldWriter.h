@@ -33,11 +33,21 @@ public:
         bytes(field, buffer);
     }
 
+    // Overwrites one number field of a structure already in a buffer (a tag, a checksum filled once
+    // the bytes it covers are known); a field beyond the buffer is a programming error.
+    template <class T>
+    static void patch(std::span<uint8_t> structure, UDFNumberField<T> field, std::type_identity_t<T> value) {
+        UDFFieldWriter bytes(field.end());
+        bytes.number(field, value);
+        copyField(structure, field.offset, bytes.take());
+    }
+
     std::size_t length() const { return length_; }
     // The finished structure, zero-filled to its length.
     std::vector<uint8_t> take();
 
 private:
+    static void copyField(std::span<uint8_t> structure, std::size_t offset, const std::vector<uint8_t>& bytes);
     void moveTo(std::size_t offset, std::size_t length);
 
     TMBByteWriter writer_;
