@@ -14,7 +14,11 @@
 
 #include "ScopedEnvironmentVariable.h"
 #include "TMJCommandLine.h"
-#include "UDFLittleEndian.h"
+#include "UDFFieldReader.h"
+#include "UDFFileEntryFields.h"
+#include "UDFFileSetDescriptorFields.h"
+#include "UDFLogicalVolumeIntegrityDescriptorFields.h"
+#include "UDFPrimaryVolumeDescriptorFields.h"
 #include "UDFTag.h"
 #include "UDFTimeStamp.h"
 
@@ -59,14 +63,17 @@ std::vector<uint8_t> fileBytes(const fs::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Offsets of the recording times in the descriptors of an image: primary volume descriptor,
-// integrity descriptor, file set descriptor and the four times of an extended file entry.
-std::vector<std::size_t> timeStampOffsets(uint16_t tagIdentifier) {
+// The recording times in the descriptors of an image: primary volume descriptor, integrity
+// descriptor, file set descriptor and the four times of an extended file entry.
+std::vector<UDFByteField> timeStampFields(uint16_t tagIdentifier) {
     switch (tagIdentifier) {
-        case 1: return {376};
-        case 9: return {16};
-        case 256: return {16};
-        case 266: return {80, 92, 104, 116};
+        case UDFDescriptorTagFields::primaryVolumeDescriptor: return {UDFPrimaryVolumeDescriptorFields::recordingDateAndTime};
+        case UDFDescriptorTagFields::logicalVolumeIntegrityDescriptor:
+            return {UDFLogicalVolumeIntegrityDescriptorFields::recordingDateAndTime};
+        case UDFDescriptorTagFields::fileSetDescriptor: return {UDFFileSetDescriptorFields::recordingDateAndTime};
+        case UDFDescriptorTagFields::extendedFileEntry:
+            return {UDFFileEntryFields::accessTime, UDFFileEntryFields::modificationTime, UDFFileEntryFields::creationTime,
+                    UDFFileEntryFields::attributeTime};
         default: return {};
     }
 }
@@ -215,20 +222,23 @@ TEST(TMJExtractCommand, SourceDateEpochMakesImagesByteIdentical) {
     for (std::size_t sector = 0; sector + 2048 <= image.size(); sector += 2048) {
         const std::span<const uint8_t> bytes(image.data() + sector, 2048);
         if (!validateDescriptor(bytes, 0)) continue;
-        const uint16_t tag = UDFGetU16(bytes.data());
-        for (std::size_t offset : timeStampOffsets(tag)) {
-            const isoTimeStamp time = isoTimeStamp::read(bytes.data() + offset);
-            EXPECT_EQ(time.typeAndTimezone, 0x1000) << "sector " << sector / 2048 << " offset " << offset;
-            EXPECT_EQ(NSDateFromTimeStamp(bytes.data() + offset), TMBValue::Date{1700000000.0})
-                << "sector " << sector / 2048 << " offset " << offset;
+        UDFFieldReader fields(bytes);
+        const uint16_t tag = fields.number(UDFDescriptorTagFields::tagIdentifier);
+        for (UDFByteField field : timeStampFields(tag)) {
+            const uint8_t* time = fields.bytes(field).data();
+            EXPECT_EQ(isoTimeStamp::read(time).typeAndTimezone, 0x1000) << "sector " << sector / 2048 << " offset " << field.offset;
+            EXPECT_EQ(NSDateFromTimeStamp(time), TMBValue::Date{1700000000.0})
+                << "sector " << sector / 2048 << " offset " << field.offset;
         }
-        if (!timeStampOffsets(tag).empty()) ++descriptorsWithTimes[tag];
+        if (!timeStampFields(tag).empty()) ++descriptorsWithTimes[tag];
     }
-    EXPECT_EQ(descriptorsWithTimes[1], 2u);  // main and reserve sequences
-    EXPECT_EQ(descriptorsWithTimes[9], 1u);
-    EXPECT_EQ(descriptorsWithTimes[256], 2u);  // metadata file and its mirror
-    EXPECT_GT(descriptorsWithTimes[266], 2u);
-    EXPECT_EQ(std::string(image.begin() + 32 * 2048 + 73, image.begin() + 32 * 2048 + 85), "576eb1aa out");
+    EXPECT_EQ(descriptorsWithTimes[UDFDescriptorTagFields::primaryVolumeDescriptor], 2u);  // main and reserve sequences
+    EXPECT_EQ(descriptorsWithTimes[UDFDescriptorTagFields::logicalVolumeIntegrityDescriptor], 1u);
+    EXPECT_EQ(descriptorsWithTimes[UDFDescriptorTagFields::fileSetDescriptor], 2u);  // metadata file and its mirror
+    EXPECT_GT(descriptorsWithTimes[UDFDescriptorTagFields::extendedFileEntry], 2u);
+    const std::span<const uint8_t> volumeSet =
+        UDFFieldReader(std::span<const uint8_t>(image).subspan(32 * 2048)).bytes(UDFPrimaryVolumeDescriptorFields::volumeSetIdentifier);
+    EXPECT_EQ(std::string(volumeSet.begin() + 1, volumeSet.begin() + 13), "576eb1aa out");  // behind the compression ID
 
     epoch.set("12x");
     CommandRun bad = tamber({"extract", disc, "-o", (scratch.path / "bad.iso").string()});
