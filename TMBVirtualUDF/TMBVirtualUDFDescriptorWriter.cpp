@@ -1,6 +1,7 @@
 #include "TMBVirtualUDFDescriptorWriter.h"
 
 #include <algorithm>
+#include <array>
 
 #include "FreeSpace.h"
 #include "TMBFailure.h"
@@ -118,9 +119,9 @@ void writeLongAllocation(UDFFieldWriter& fields, UDFByteField field, uint32_t le
 
 // "%8x %@" of the packed build time and the volume identifier, at least 16 characters.
 std::string volumeSetIdentifier(const TMBVirtualUDFImageLayout& layout) {
-    uint8_t ts[12];
-    writeTimeStamp(ts, layout);
-    isoTimeStamp t = isoTimeStamp::read(ts);
+    std::array<uint8_t, UDFTimeStampFields::length> recorded{};
+    writeTimeStamp(recorded.data(), layout);
+    isoTimeStamp t = isoTimeStamp::read(recorded.data());
     uint32_t packed = (static_cast<uint32_t>(t.year - 1980) << 25) + (uint32_t{t.month} << 21) + (uint32_t{t.day} << 16) +
                       (uint32_t{t.hour} << 11) + (uint32_t{t.minute} << 5) + t.second / 2;
     std::string text = TMBFormat("%8x %@", packed, layout.volumeIdentifier);
