@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "UDFEntityIdentifierFields.h"
+
+class UDFFieldWriter;
+
 class ImpEntity {
 public:
-    static constexpr std::size_t byteLength = 32;
+    static constexpr std::size_t byteLength = UDFEntityIdentifierFields::length;
 
     ImpEntity() = default;
     // initFromIdentifier: only the identifier is set.
@@ -26,6 +30,8 @@ public:
     std::array<uint8_t, 6> implementationUse{};
 
 protected:
-    void writeFlagsAndIdentifier(uint8_t* out) const;
+    void writeFlagsAndIdentifier(UDFFieldWriter& fields) const;
     void readFlagsAndIdentifier(const uint8_t* record);
+    // Copies the finished 32 bytes to the caller's buffer.
+    static void copyOut(UDFFieldWriter& fields, uint8_t* out);
 };

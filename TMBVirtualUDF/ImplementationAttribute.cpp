@@ -3,28 +3,38 @@
 #include <cstring>
 
 #include "FreeSpace.h"
-#include "UDFLittleEndian.h"
+#include "UDFFieldReader.h"
+#include "UDFFieldWriter.h"
 #include "UDFStandardIdentifiers.h"
+
+namespace {
+using Fields = UDFExtendedAttributeFields;
+}
 
 ImplementationAttribute::ImplementationAttribute(std::string identifier, uint16_t revision)
     : udfEntity(std::move(identifier), revision) {}
 
 void ImplementationAttribute::readRecord(std::span<const uint8_t> record) {
-    attributeType = UDFGetU32(record.data());
-    attributeSubtype = record[4];
-    attributeLength = UDFGetU32(record.data() + 8);
-    uint32_t useLength = UDFGetU32(record.data() + 12);
-    udfEntity = UdfEntity::initFromUdfRecord(record.data() + 16);
-    implementationUse.assign(record.begin() + headerLength, record.begin() + headerLength + useLength);
+    UDFFieldReader fields(record);
+    attributeType = fields.number(Fields::attributeType);
+    attributeSubtype = fields.number(Fields::attributeSubtype);
+    attributeLength = fields.number(Fields::attributeLength);
+    const uint32_t useLength = fields.number(Fields::implementationUseLength);
+    udfEntity = UdfEntity::initFromUdfRecord(fields.bytes(Fields::implementationIdentifier).data());
+    const std::span<const uint8_t> use = fields.bytes({headerLength, useLength});
+    implementationUse.assign(use.begin(), use.end());
 }
 
 TMBRef<ImplementationAttribute> ImplementationAttribute::createFromRecord(std::span<const uint8_t> record) {
     if (record.size() < headerLength) return nullptr;
-    uint32_t useLength = UDFGetU32(record.data() + 12);
+    UDFFieldReader fields(record);
+    const uint32_t useLength = fields.number(Fields::implementationUseLength);
     if (useLength > record.size() - headerLength) return nullptr;
     static const std::size_t freeSpaceLength = std::strlen(UDFFreeEASpace);
+    const std::span<const uint8_t> identifier =
+        fields.bytes(Fields::implementationIdentifier.at(UDFEntityIdentifierFields::identifier));
     TMBRef<ImplementationAttribute> attribute;
-    if (std::memcmp(record.data() + 17, UDFFreeEASpace, freeSpaceLength) == 0)
+    if (std::memcmp(identifier.data(), UDFFreeEASpace, freeSpaceLength) == 0)
         attribute = TMBRef<ImplementationAttribute>(new FreeSpace());
     else
         attribute = TMBRef<ImplementationAttribute>(new ImplementationAttribute());
@@ -33,14 +43,17 @@ TMBRef<ImplementationAttribute> ImplementationAttribute::createFromRecord(std::s
 }
 
 std::vector<uint8_t> ImplementationAttribute::implementationAttribute() const {
-    std::vector<uint8_t> record(headerLength + implementationUse.size(), 0);
-    UDFPutU32(record.data(), attributeType);
-    record[4] = attributeSubtype;
-    UDFPutU32(record.data() + 8, static_cast<uint32_t>(record.size()));
-    UDFPutU32(record.data() + 12, static_cast<uint32_t>(implementationUse.size()));
-    udfEntity.udfImplementationIdentifier(record.data() + 16);
-    std::copy(implementationUse.begin(), implementationUse.end(), record.begin() + headerLength);
-    if (implementationUse.size() >= 2) UDFPutU16(record.data() + headerLength, attributeHeaderCheckSum(record.data()));
+    const std::size_t length = headerLength + implementationUse.size();
+    UDFFieldWriter fields(length);
+    fields.number(Fields::attributeType, attributeType);
+    fields.number(Fields::attributeSubtype, attributeSubtype);
+    fields.number(Fields::attributeLength, static_cast<uint32_t>(length));
+    fields.number(Fields::implementationUseLength, static_cast<uint32_t>(implementationUse.size()));
+    fields.fill(Fields::implementationIdentifier, [this](uint8_t* entity) { udfEntity.udfImplementationIdentifier(entity); });
+    fields.bytes({headerLength, implementationUse.size()}, implementationUse);
+    std::vector<uint8_t> record = fields.take();
+    if (implementationUse.size() >= Fields::headerChecksum.length)
+        UDFFieldWriter::patch(record, Fields::headerChecksum, attributeHeaderCheckSum(record.data()));
     return record;
 }
 
@@ -51,6 +64,6 @@ uint16_t attributeHeaderCheckSum(const uint8_t* record) {
 }
 
 bool validAttributeHeaderCheckSum(std::span<const uint8_t> record) {
-    if (record.size() < ImplementationAttribute::headerLength + 2) return false;
-    return UDFGetU16(record.data() + ImplementationAttribute::headerLength) == attributeHeaderCheckSum(record.data());
+    if (record.size() < Fields::headerChecksum.end()) return false;
+    return UDFFieldReader(record).number(Fields::headerChecksum) == attributeHeaderCheckSum(record.data());
 }

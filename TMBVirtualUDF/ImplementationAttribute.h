@@ -7,12 +7,13 @@
 
 #include "TMBObject.h"
 #include "TMBRef.h"
+#include "UDFExtendedAttributeFields.h"
 #include "UdfEntity.h"
 
 class ImplementationAttribute : public TMBObject {
 public:
-    static constexpr std::size_t headerLength = 48;
-    static constexpr uint32_t implementationUseType = 2048;
+    static constexpr std::size_t headerLength = UDFExtendedAttributeFields::implementationUseHeaderLength;
+    static constexpr uint32_t implementationUseType = UDFExtendedAttributeFields::implementationUseType;
 
     // initFromIdentifier:revision: type 2048, subtype 1, attribute length 48, no implementation use.
     ImplementationAttribute(std::string identifier, uint16_t revision);

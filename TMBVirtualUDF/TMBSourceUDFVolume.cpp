@@ -5,29 +5,34 @@
 #include "TMBFormat.h"
 #include "TMBShared.h"
 #include "TMBVirtualUDFStrings.h"
-#include "UDFLittleEndian.h"
+#include "UDFAnchorVolumeDescriptorPointerFields.h"
+#include "UDFDescriptorTagFields.h"
+#include "UDFFieldReader.h"
+#include "UDFFileEntryFields.h"
+#include "UDFFileIdentifierDescriptorFields.h"
+#include "UDFFileSetDescriptorFields.h"
+#include "UDFLogicalVolumeDescriptorFields.h"
+#include "UDFPartitionDescriptorFields.h"
+#include "UDFPrimaryVolumeDescriptorFields.h"
 #include "UDFStandardIdentifiers.h"
 #include "UDFStrings.h"
 #include "UDFTag.h"
+#include "UDFVirtualAllocationTableFields.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBSourceUDFVolume)
 
 namespace {
+using Tag = UDFDescriptorTagFields;
+using Anchor = UDFAnchorVolumeDescriptorPointerFields;
+using Primary = UDFPrimaryVolumeDescriptorFields;
+using Partition = UDFPartitionDescriptorFields;
+using Logical = UDFLogicalVolumeDescriptorFields;
+using FileSet = UDFFileSetDescriptorFields;
+using FileIdentifier = UDFFileIdentifierDescriptorFields;
+using AllocationExtent = UDFAllocationExtentDescriptorFields;
 constexpr uint32_t sectorSize = UDFDriver::sectorSize;
-constexpr uint16_t anchorTag = 2;
-constexpr uint16_t primaryVolumeTag = 1;
-constexpr uint16_t partitionTag = 5;
-constexpr uint16_t logicalVolumeTag = 6;
-constexpr uint16_t terminatingTag = 8;
-constexpr uint16_t fileSetTag = 256;
-constexpr uint16_t fileIdentifierTag = 257;
-constexpr uint16_t allocationExtentTag = 258;
 constexpr uint32_t maximumSequenceSectors = 256;
 constexpr uint32_t maximumAllocationExtents = 4096;
-constexpr std::size_t fileIdentifierHeaderLength = 38;
-constexpr uint8_t characteristicDirectory = 0x02;
-constexpr uint8_t characteristicDeleted = 0x04;
-constexpr uint8_t characteristicParent = 0x08;
 
 uint64_t sectorsForBytes(uint64_t bytes) { return (bytes + sectorSize - 1) / sectorSize; }
 
@@ -38,10 +43,18 @@ std::string text(const char* key, const Args&... arguments) {
     return TMBVirtualUDFStrings::table().format(key, arguments...);
 }
 
-// The identifier of an entity identifier up to its first zero byte.
-std::string entityIdentifier(const uint8_t* entity) {
-    std::string identifier = stringFromFixedAscii(entity + 1, 23);
-    return identifier.substr(0, identifier.find('\0'));
+// The identifier of an entity identifier field up to its first zero byte.
+std::string entityIdentifier(UDFFieldReader& fields, UDFByteField entity) {
+    const std::span<const uint8_t> identifier = fields.bytes(entity.at(UDFEntityIdentifierFields::identifier));
+    const std::string text = stringFromFixedAscii(identifier.data(), identifier.size());
+    return text.substr(0, text.find('\0'));
+}
+
+// A d-string field read as OSTA compressed unicode; empty when it is not.
+std::string dString(UDFFieldReader& fields, UDFByteField field) {
+    const std::span<const uint8_t> bytes = fields.bytes(field);
+    if (bytes.size() != field.length) return std::string();
+    return getOSTACompactEncodingString(bytes.data(), bytes.size()).value_or("");
 }
 
 bool isUsableName(const std::string& name) {
@@ -93,9 +106,14 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
     setPrimitiveValue(TMBValue(driver), "driver");
 
     std::vector<uint8_t> anchor;
-    if (!readSector(anchorSector, anchor, error) || !validateDescriptorTag(anchor, anchorTag, anchorSector, error)) return false;
-    const uint32_t mainLength = UDFGetU32(&anchor[16]), mainLocation = UDFGetU32(&anchor[20]);
-    const uint32_t reserveLength = UDFGetU32(&anchor[24]), reserveLocation = UDFGetU32(&anchor[28]);
+    if (!readSector(anchorSector, anchor, error) ||
+        !validateDescriptorTag(anchor, Tag::anchorVolumeDescriptorPointer, anchorSector, error))
+        return false;
+    UDFFieldReader anchorFields(anchor);
+    const uint32_t mainLength = anchorFields.number(Anchor::mainSequenceLength);
+    const uint32_t mainLocation = anchorFields.number(Anchor::mainSequenceLocation);
+    const uint32_t reserveLength = anchorFields.number(Anchor::reserveSequenceLength);
+    const uint32_t reserveLocation = anchorFields.number(Anchor::reserveSequenceLocation);
 
     std::vector<uint8_t> primary, partition, logical;
     TMBErrorRef sequenceError;
@@ -105,25 +123,27 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
         return false;
     }
 
-    setPrimitiveVolumeIdentifier(getOSTACompactEncodingString(&primary[24], 32).value_or(""));
-    setPrimitiveVolumeSetIdentifier(getOSTACompactEncodingString(&primary[72], 128).value_or(""));
-    const bool isUDF2 = entityIdentifier(&partition[24]) == UDFNSR03;
+    UDFFieldReader primaryFields(primary), partitionFields(partition), logicalFields(logical);
+    setPrimitiveVolumeIdentifier(dString(primaryFields, Primary::volumeIdentifier));
+    setPrimitiveVolumeSetIdentifier(dString(primaryFields, Primary::volumeSetIdentifier));
+    const bool isUDF2 = entityIdentifier(partitionFields, Partition::partitionContents) == UDFNSR03;
     setPrimitiveIsVolumeUDF2(isUDF2);
-    const uint32_t partitionStart = UDFGetU32(&partition[188]), partitionLength = UDFGetU32(&partition[192]);
+    const uint32_t partitionStart = partitionFields.number(Partition::partitionStartingLocation);
+    const uint32_t partitionLength = partitionFields.number(Partition::partitionLength);
     // The reserve sequence of a UDF 2 volume lies 256 sectors before its end; other writers put it
     // elsewhere, so the volume reaches at least to the end of its partition.
     const uint64_t partitionEnd = uint64_t{partitionStart} + partitionLength;
     const uint64_t sectors = std::max(isUDF2 ? uint64_t{reserveLocation} + anchorSector : partitionEnd + 1, partitionEnd);
     setPrimitiveVolumeSectorLength(static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX)));
 
-    const uint32_t blockSize = UDFGetU32(&logical[212]);
+    const uint32_t blockSize = logicalFields.number(Logical::logicalBlockSize);
     if (blockSize != sectorSize) return fail(error, text("s.00112", TMBFormat("logical block size %ld", blockSize)));
     partitionMap_ = UDFPartitionMap::mapFromLogicalVolumeDescriptor(logical, partitionStart, partitionLength);
     if (!partitionMap_) return fail(error, text("s.00014"));
     if (partitionMap_->hasVirtualPartition() && !readVirtualAllocationTable(*partitionMap_, error)) return false;
 
-    const uint32_t fileSetBlock = UDFGetU32(&logical[252]);
-    const uint16_t fileSetPartition = UDFGetU16(&logical[256]);
+    const uint32_t fileSetBlock = logicalFields.number(Logical::fileSetDescriptorBlock);
+    const uint16_t fileSetPartition = logicalFields.number(Logical::fileSetDescriptorPartition);
     const UDFPartitionMap::Reference* fileSetReference = partitionMap_->reference(fileSetPartition);
     if (!fileSetReference) return fail(error, text("s.00015"));
     if (fileSetReference->kind == UDFPartitionMap::Kind::unsupported)
@@ -137,12 +157,14 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
     std::vector<uint8_t> fileSet;
     if (!fileSetSector) return fail(error, text("s.00015"));
     if (!readSector(*fileSetSector, fileSet, error)) return false;
-    if (!validateDescriptor(fileSet, fileSetTag)) return fail(error, text("s.00015"));
+    if (!validateDescriptor(fileSet, Tag::fileSetDescriptor)) return fail(error, text("s.00015"));
+    UDFFieldReader fileSetFields(fileSet);
 
     uint32_t rootSector = 0;
     TMBErrorRef readError;
     TMBRef<UDFFileEntry> rootEntry =
-        readFileEntry(UDFGetU16(&fileSet[408]), UDFGetU32(&fileSet[404]), &rootSector, &readError);
+        readFileEntry(fileSetFields.number(FileSet::rootDirectoryPartition), fileSetFields.number(FileSet::rootDirectoryBlock),
+                      &rootSector, &readError);
     if (readError) {
         if (error) *error = readError;
         return false;
@@ -172,11 +194,11 @@ bool TMBSourceUDFVolume::readVolumeDescriptorSequence(uint32_t location, uint32_
     for (uint32_t i = 0; i < count && uint64_t{location} + i <= UINT32_MAX; ++i) {
         if (!readSector(location + i, sector, error)) return false;
         if (!validateDescriptor(sector, 0)) return fail(error, text("s.00013"));
-        const uint16_t tag = UDFGetU16(sector.data());
-        if (tag == 0 || tag == terminatingTag) break;
-        if (tag == primaryVolumeTag) found[0] = sector;
-        if (tag == partitionTag) found[1] = sector;
-        if (tag == logicalVolumeTag) found[2] = sector;
+        const uint16_t tag = UDFFieldReader(sector).number(Tag::tagIdentifier);
+        if (tag == 0 || tag == Tag::terminatingDescriptor) break;
+        if (tag == Tag::primaryVolumeDescriptor) found[0] = sector;
+        if (tag == Tag::partitionDescriptor) found[1] = sector;
+        if (tag == Tag::logicalVolumeDescriptor) found[2] = sector;
     }
     if (found[0].empty() || found[1].empty() || found[2].empty()) return fail(error, text("s.00014"));
     primary = std::move(found[0]);
@@ -191,7 +213,8 @@ bool TMBSourceUDFVolume::readMetadataFile(UDFPartitionMap& map, TMBErrorRef* err
     for (uint32_t location : {reference.metadataFileLocation, reference.metadataMirrorFileLocation}) {
         uint32_t sector = 0;
         TMBRef<UDFFileEntry> entry = readFileEntry(0, location, &sector, nullptr);
-        if (!entry || entry->fileType < UDFFileEntry::metadataFileType || entry->fileType > UDFFileEntry::metadataFileType + 1)
+        if (!entry || (entry->fileType != UDFFileEntryFields::metadataFileType &&
+                       entry->fileType != UDFFileEntryFields::metadataMirrorFileType))
             continue;
         std::vector<UDFAllocationDescriptor> descriptors;
         if (!collectAllocationDescriptors(*entry, "", descriptors, nullptr)) continue;
@@ -211,8 +234,7 @@ bool TMBSourceUDFVolume::readMetadataFile(UDFPartitionMap& map, TMBErrorRef* err
 }
 
 bool TMBSourceUDFVolume::readVirtualAllocationTable(UDFPartitionMap& map, TMBErrorRef* error) {
-    constexpr uint8_t virtualAllocationTableType = 248;
-    constexpr std::size_t headerLength = 152;
+    using Table = UDFVirtualAllocationTableFields;
     const std::string failure = text("s.00112", "virtual partition without a readable allocation table");
     const uint64_t mediumEnd = driver_->mediumSectorCount() ? driver_->mediumSectorCount()
                                                            : uint64_t{map.partitionStart()} + map.partitionLength();
@@ -232,13 +254,14 @@ bool TMBSourceUDFVolume::readVirtualAllocationTable(UDFPartitionMap& map, TMBErr
             TMBRef<UDFFileEntry> entry = UDFFileEntry::fileEntryFromData(sector, 0);
             std::vector<uint8_t> data;
             std::vector<DataRun> runs;
-            if (!entry || entry->fileType != virtualAllocationTableType ||
-                !readEntryData(*entry, first + i, "", data, runs, nullptr) || data.size() < headerLength)
+            if (!entry || entry->fileType != UDFFileEntryFields::virtualAllocationTableType ||
+                !readEntryData(*entry, first + i, "", data, runs, nullptr) || data.size() < Table::minimumHeaderLength)
                 return fail(error, failure);
-            const std::size_t tableStart = UDFGetU16(data.data());
-            if (tableStart < headerLength || tableStart > data.size()) return fail(error, failure);
+            const std::size_t tableStart = UDFFieldReader(data).number(Table::lengthOfHeader);
+            if (tableStart < Table::minimumHeaderLength || tableStart > data.size()) return fail(error, failure);
             std::vector<uint32_t> table;
-            for (std::size_t offset = tableStart; offset + 4 <= data.size(); offset += 4) table.push_back(UDFGetU32(&data[offset]));
+            TMBByteReader entries(std::span<const uint8_t>(data).subspan(tableStart));
+            while (entries.remaining() >= Table::entryLength) table.push_back(entries.u32le());
             map.setVirtualTable(std::move(table));
             return true;
         }
@@ -275,11 +298,13 @@ bool TMBSourceUDFVolume::collectAllocationDescriptors(const UDFFileEntry& entry,
         std::optional<uint32_t> location = partitionMap_->absoluteSector(next.filePartition, next.fileLocation);
         if (!location) return fail(error, text("s.00009", name, next.filePartition));
         if (!readSector(*location, sector, error)) return false;
-        if (!validateDescriptorTag(sector, allocationExtentTag, *location, error)) return false;
-        const uint32_t areaLength = UDFGetU32(&sector[20]);
-        const std::size_t usable = std::min<std::size_t>({areaLength, sector.size() - 24, next.fileLength});
-        pending = UDFFileEntry::allocationDescriptorsFromArea(std::span<const uint8_t>(sector).subspan(24, usable),
-                                                             entry.allocationType, next.filePartition);
+        if (!validateDescriptorTag(sector, Tag::allocationExtentDescriptor, *location, error)) return false;
+        const uint32_t areaLength = UDFFieldReader(sector).number(AllocationExtent::lengthOfAllocationDescriptors);
+        const std::size_t usable =
+            std::min<std::size_t>({areaLength, sector.size() - AllocationExtent::headerLength, next.fileLength});
+        pending = UDFFileEntry::allocationDescriptorsFromArea(
+            std::span<const uint8_t>(sector).subspan(AllocationExtent::headerLength, usable), entry.allocationType,
+            next.filePartition);
     }
 }
 
@@ -323,17 +348,19 @@ bool TMBSourceUDFVolume::readIdentifiers(std::span<const uint8_t> data, const st
     std::size_t offset = 0;
     while (offset < data.size()) {
         const std::span<const uint8_t> identifier = data.subspan(offset);
-        if (identifier.size() < fileIdentifierHeaderLength || !validateDescriptor(identifier, fileIdentifierTag))
-            return fail(error, text("s.00005", sectorOf(offset), fileIdentifierTag));
-        const uint8_t characteristics = identifier[18];
-        const uint8_t nameLength = identifier[19];
-        const uint16_t useLength = UDFGetU16(&identifier[36]);
-        const std::size_t length = fileIdentifierHeaderLength + useLength + nameLength;
-        if (length > identifier.size()) return fail(error, text("s.00005", sectorOf(offset), fileIdentifierTag));
-        offset += std::min(identifier.size(), (length + 3) / 4 * 4);
-        if (characteristics & (characteristicParent | characteristicDeleted)) continue;
+        const uint16_t tag = Tag::fileIdentifierDescriptor;
+        if (identifier.size() < FileIdentifier::headerLength || !validateDescriptor(identifier, tag))
+            return fail(error, text("s.00005", sectorOf(offset), tag));
+        UDFFieldReader fields(identifier);
+        const uint8_t characteristics = fields.number(FileIdentifier::fileCharacteristics);
+        const uint8_t nameLength = fields.number(FileIdentifier::lengthOfFileIdentifier);
+        const uint16_t useLength = fields.number(FileIdentifier::lengthOfImplementationUse);
+        const std::size_t length = FileIdentifier::headerLength + useLength + nameLength;
+        if (length > identifier.size()) return fail(error, text("s.00005", sectorOf(offset), tag));
+        offset += std::min(identifier.size(), FileIdentifier::paddedLength(useLength, nameLength));
+        if (characteristics & (FileIdentifier::parentCharacteristic | FileIdentifier::deletedCharacteristic)) continue;
 
-        const std::span<const uint8_t> nameBytes = identifier.subspan(fileIdentifierHeaderLength + useLength, nameLength);
+        const std::span<const uint8_t> nameBytes = identifier.subspan(FileIdentifier::headerLength + useLength, nameLength);
         const uint8_t compression = nameLength > 0 ? nameBytes[0] : 0;
         if (compression != 8 && compression != 16) return fail(error, text("s.00006", compression));
         // The name read as a d-string whose last byte holds its length.
@@ -341,7 +368,8 @@ bool TMBSourceUDFVolume::readIdentifiers(std::span<const uint8_t> data, const st
         field.push_back(nameLength);
         std::string name = getOSTACompactEncodingString(field.data(), field.size()).value_or("");
         if (!isUsableName(name)) return fail(error, text("s.00007", name));
-        identifiers.push_back({std::move(name), characteristics, UDFGetU16(&identifier[28]), UDFGetU32(&identifier[24])});
+        identifiers.push_back({std::move(name), characteristics, fields.number(FileIdentifier::ICBPartition),
+                               fields.number(FileIdentifier::ICBBlock)});
     }
     return true;
 }
@@ -406,7 +434,7 @@ TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFF
             return nullptr;
         }
         TMBRef<TMBSourceNode> child;
-        if (identifier.characteristics & characteristicDirectory) {
+        if (identifier.characteristics & FileIdentifier::directoryCharacteristic) {
             if (!scan.visitedDirectories.insert(childSector).second) {
                 fail(error, text("s.00008", identifier.name));
                 return nullptr;

@@ -4,11 +4,11 @@
 #include "TMBVirtualUDFDirectory.h"
 #include "TMBVirtualUDFFile.h"
 #include "TMBVirtualUDFFileSegment.h"
+#include "TMBVirtualUDFRecordingTime.h"
 #include "TMBVirtualUDFVolume.h"
 #include "TMBVirtualUDFVolumeBreak.h"
 #include "TMBVirtualUDFVolumePostamble.h"
 #include "TMBVirtualUDFVolumePreamble.h"
-#include "UDFTimeStamp.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ TMBVirtualUDFImageLayout TMBVirtualUDFAmbleDataProducer::imageLayoutOfVolume(TMB
     layout.volumeIdentifier = volume->volumeIdentifier();
     layout.udfRevision = UDFRevision250;
     layout.buildTime = TMBValue::Date{volume->arrangementTime()};
-    layout.timeZoneOffsetMinutes = localTimeZoneOffsetMinutes(layout.buildTime);
+    layout.timeZoneOffsetMinutes = TMBVirtualUDFRecordingTime::offsetMinutesAt(layout.buildTime);
     layout.sectorAlignment = volume->sectorAlignment();
     layout.partitionStart = preamble->partitionDataSectorStart();
     layout.metadataStart = preamble->directoryDataSectorStart();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 
 #include "TMBFailure.h"
 #include "TMBVirtualUDFDescriptorWriter.h"
@@ -13,17 +12,20 @@
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFGroup.h"
 #include "TMBVirtualUDFLayerBreak.h"
+#include "TMBVirtualUDFRecordingTime.h"
 #include "TMBVirtualUDFStrings.h"
 #include "TMBVirtualUDFVolume.h"
 #include "TMBVirtualUDFVolumeBreak.h"
 #include "TMBVirtualUDFVolumePostamble.h"
 #include "TMBVirtualUDFVolumePreamble.h"
+#include "UDFFileIdentifierDescriptorFields.h"
 
 namespace {
 
 using Node = TMBVirtualUDFNode;
 using Volume = TMBVirtualUDFVolume;
-constexpr uint32_t parentEntryLength = 40;
+// The identifier of a directory's parent: no name, no implementation use.
+constexpr uint32_t parentEntryLength = UDFFileIdentifierDescriptorFields::paddedLength(0, 0);
 
 const char* passErrorKey(uint32_t type) {
     switch (type) {
@@ -86,8 +88,9 @@ void TMBVirtualUDFArrangement::reset() {
     rootDisplayGroup_->setGroupChildren({});
     volume_->setHasLockableSectorOffsets(false);
     volume_->setArrangementGeneration(nextArrangementGeneration());
-    volume_->setArrangementTime(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    std::string timeProblem;
+    volume_->setArrangementTime(TMBVirtualUDFRecordingTime::arrangementTime(&timeProblem).secondsSince1970);
+    if (!timeProblem.empty()) volume_->addErrorWithType(Volume::errorDisaster, timeProblem);
     if (!volume_->isVolumeUDF2()) volume_->addErrorWithType(Volume::errorDisaster, TMBVirtualUDFStrings::text("s.00101"));
 }
 

@@ -1,16 +1,27 @@
 #include "TMBVirtualUDFDescriptorWriter.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 
 #include "FreeSpace.h"
 #include "TMBFailure.h"
 #include "TMBFormat.h"
-#include "UDFLittleEndian.h"
+#include "UDFAnchorVolumeDescriptorPointerFields.h"
+#include "UDFFieldWriter.h"
+#include "UDFFileSetDescriptorFields.h"
+#include "UDFImplementationUseVolumeDescriptorFields.h"
+#include "UDFLogicalVolumeDescriptorFields.h"
+#include "UDFLogicalVolumeIntegrityDescriptorFields.h"
+#include "UDFPartitionDescriptorFields.h"
+#include "UDFPartitionMapFields.h"
 #include "UDFPermissions.h"
+#include "UDFPrimaryVolumeDescriptorFields.h"
 #include "UDFStrings.h"
 #include "UDFTag.h"
+#include "UDFTerminatingDescriptorFields.h"
 #include "UDFTimeStamp.h"
+#include "UDFUnallocatedSpaceDescriptorFields.h"
+#include "UDFVolumeStructureDescriptorFields.h"
 
 #ifndef TAMBER_VERSION
 #define TAMBER_VERSION "0"
@@ -19,6 +30,10 @@
 namespace {
 
 constexpr const char* writerClass = "TMBVirtualUDFDescriptorWriter";
+using Tag = UDFDescriptorTagFields;
+using Entry = UDFFileEntryFields;
+using Entity = UDFEntityIdentifierFields;
+using Identifier = UDFFileIdentifierDescriptorFields;
 constexpr uint32_t none = 0xFFFFFFFF;
 constexpr uint8_t osClassUnix = 4;
 constexpr uint8_t osIdentifierLinux = 5;
@@ -33,13 +48,19 @@ uint8_t* fieldsOf(std::span<uint8_t> sector, std::size_t length, const char* ope
     return sector.data();
 }
 
-void writeCharacterSet(uint8_t* p) {
-    p[0] = 0;
-    moveStringData(UDFOSTACompressed, p + 1, 63);
+void writeCharacterSet(UDFFieldWriter& fields, UDFByteField field) {
+    fields.fill(field, [](uint8_t* charspec) {
+        moveStringData(UDFOSTACompressed, charspec + UDFCharacterSetFields::characterSetInformation.offset,
+                       UDFCharacterSetFields::characterSetInformation.length);
+    });
 }
 
 void writeTimeStamp(uint8_t* p, const TMBVirtualUDFImageLayout& layout) {
     timeStampFromDateAtOffset(p, layout.buildTime, layout.timeZoneOffsetMinutes);
+}
+
+void writeTimeStamp(UDFFieldWriter& fields, UDFByteField field, const TMBVirtualUDFImageLayout& layout) {
+    fields.fill(field, [&](uint8_t* timestamp) { writeTimeStamp(timestamp, layout); });
 }
 
 void writeDeveloperIdentifier(uint8_t* p) {
@@ -49,41 +70,58 @@ void writeDeveloperIdentifier(uint8_t* p) {
     entity.implementationIdentifier(p);
 }
 
-void writeUdfIdentifier(uint8_t* p, const char* identifier, uint16_t revision) {
+void writeDeveloperIdentifier(UDFFieldWriter& fields, UDFByteField field) {
+    fields.fill(field, [](uint8_t* entity) { writeDeveloperIdentifier(entity); });
+}
+
+void writeUdfIdentifier(UDFFieldWriter& fields, UDFByteField field, const char* identifier, uint16_t revision) {
     UdfEntity entity(identifier, revision);
     entity.OSClass = osClassUnix;
     entity.OSIdentifier = osIdentifierLinux;
-    entity.udfImplementationIdentifier(p);
+    fields.fill(field, [&](uint8_t* bytes) { entity.udfImplementationIdentifier(bytes); });
 }
 
-void writeDomainIdentifier(uint8_t* p, uint16_t revision) {
-    std::memset(p, 0, 32);
-    moveStringData(UDFOSTACompliant, p + 1, 23);
-    UDFPutU16(p + 24, revision);
-    p[26] = 3;  // hard and soft write protect
+void writeEntityIdentifier(UDFFieldWriter& fields, UDFByteField field, std::string_view identifier) {
+    fields.fill(field, [&](uint8_t* entity) {
+        moveStringData(identifier, entity + Entity::identifier.offset, Entity::identifier.length);
+    });
 }
 
-void writeApplicationIdentifier(uint8_t* p) {
-    std::memset(p, 0, 32);
-    moveStringData(TMBFormat("*%@ %@(%@)", "tamber", TAMBER_VERSION, "1"), p + 1, 23);
+void writeDomainIdentifier(UDFFieldWriter& fields, UDFByteField field, uint16_t revision) {
+    UDFFieldWriter domain(Entity::length);
+    domain.fill(Entity::identifier, [](uint8_t* identifier) {
+        moveStringData(UDFOSTACompliant, identifier, Entity::identifier.length);
+    });
+    domain.number(Entity::domainUDFRevision, revision);
+    domain.number(Entity::domainFlags, Entity::hardWriteProtect | Entity::softWriteProtect);
+    fields.bytes(field, domain.take());
 }
 
-void writeDString(uint8_t* p, std::size_t size, const std::string& text) {
-    std::memset(p, 0, size);
-    setOSTACompactEncodingString(text, p, size, true);
+void writeApplicationIdentifier(UDFFieldWriter& fields, UDFByteField field) {
+    writeEntityIdentifier(fields, field, TMBFormat("*%@ %@(%@)", "tamber", TAMBER_VERSION, "1"));
 }
 
-void writeLongAllocation(uint8_t* p, uint32_t length, uint32_t block, uint16_t partitionReference) {
-    UDFPutU32(p, length);
-    UDFPutU32(p + 4, block);
-    UDFPutU16(p + 8, partitionReference);
+void writeDString(UDFFieldWriter& fields, UDFByteField field, const std::string& text) {
+    fields.fill(field, [&](uint8_t* dString) { setOSTACompactEncodingString(text, dString, field.length, true); });
+}
+
+void writeExtentAddress(UDFFieldWriter& fields, UDFByteField field, uint32_t length, uint32_t location) {
+    fields.number(field.at(UDFExtentAddressFields::extentLength), length);
+    fields.number(field.at(UDFExtentAddressFields::extentLocation), location);
+}
+
+void writeLongAllocation(UDFFieldWriter& fields, UDFByteField field, uint32_t length, uint32_t block,
+                         uint16_t partitionReference) {
+    fields.number(field.at(UDFAllocationDescriptorFields::extentLength), length);
+    fields.number(field.at(UDFAllocationDescriptorFields::longLogicalBlockNumber), block);
+    fields.number(field.at(UDFAllocationDescriptorFields::longPartitionReferenceNumber), partitionReference);
 }
 
 // "%8x %@" of the packed build time and the volume identifier, at least 16 characters.
 std::string volumeSetIdentifier(const TMBVirtualUDFImageLayout& layout) {
-    uint8_t ts[12];
-    writeTimeStamp(ts, layout);
-    isoTimeStamp t = isoTimeStamp::read(ts);
+    std::array<uint8_t, UDFTimeStampFields::length> recorded{};
+    writeTimeStamp(recorded.data(), layout);
+    isoTimeStamp t = isoTimeStamp::read(recorded.data());
     uint32_t packed = (static_cast<uint32_t>(t.year - 1980) << 25) + (uint32_t{t.month} << 21) + (uint32_t{t.day} << 16) +
                       (uint32_t{t.hour} << 11) + (uint32_t{t.minute} << 5) + t.second / 2;
     std::string text = TMBFormat("%8x %@", packed, layout.volumeIdentifier);
@@ -92,41 +130,66 @@ std::string volumeSetIdentifier(const TMBVirtualUDFImageLayout& layout) {
 }
 
 // The fields shared by every extended file entry: ICB tag, owner, times, identifiers, lengths.
-void writeFileEntryHeader(uint8_t* p, const TMBVirtualUDFImageLayout& layout, uint8_t fileType, uint16_t allocation,
-                          uint32_t permissions, uint16_t linkCount, uint64_t byteLength, uint64_t blocks,
-                          uint64_t uniqueID, uint32_t extendedAttributesLength, uint32_t descriptorsLength) {
-    UDFPutU16(p + 20, 4);  // strategy type
-    UDFPutU16(p + 24, 1);  // maximum number of entries
-    p[27] = fileType;
-    UDFPutU16(p + 34, allocation);
-    UDFPutU32(p + 36, none);
-    UDFPutU32(p + 40, none);
-    UDFPutU32(p + 44, permissions);
-    UDFPutU16(p + 48, linkCount);
-    UDFPutU64(p + 56, byteLength);
-    UDFPutU64(p + 64, byteLength);
-    UDFPutU64(p + 72, blocks);
-    for (std::size_t offset : {80u, 92u, 104u, 116u}) writeTimeStamp(p + offset, layout);
-    UDFPutU32(p + 128, 1);  // checkpoint
-    UDFPutU64(p + 200, uniqueID);
-    UDFPutU32(p + 208, extendedAttributesLength);
-    UDFPutU32(p + 212, descriptorsLength);
+struct FileEntryHeader {
+    uint8_t fileType;
+    uint16_t allocation;
+    uint32_t permissions;
+    uint16_t linkCount;
+    uint64_t byteLength;
+    uint64_t blocks;
+    uint64_t uniqueID;
+    uint32_t extendedAttributesLength;
+    uint32_t descriptorsLength;
+};
+
+void writeFileEntryHeader(UDFFieldWriter& fields, const TMBVirtualUDFImageLayout& layout, const FileEntryHeader& entry) {
+    fields.number(Entry::strategyType, Entry::strategy4);
+    fields.number(Entry::maximumNumberOfEntries, 1);
+    fields.number(Entry::fileType, entry.fileType);
+    fields.number(Entry::ICBTagFlags, entry.allocation);
+    fields.number(Entry::uid, none);
+    fields.number(Entry::gid, none);
+    fields.number(Entry::permissions, entry.permissions);
+    fields.number(Entry::fileLinkCount, entry.linkCount);
+    fields.number(Entry::informationLength, entry.byteLength);
+    fields.number(Entry::objectSize, entry.byteLength);
+    fields.number(Entry::logicalBlocksRecorded, entry.blocks);
+    for (UDFByteField time : {Entry::accessTime, Entry::modificationTime, Entry::creationTime, Entry::attributeTime})
+        writeTimeStamp(fields, time, layout);
+    fields.number(Entry::checkpoint, 1);
+}
+
+// The fields of an extended file entry behind its implementation identifier.
+void writeFileEntryLengths(UDFFieldWriter& fields, const FileEntryHeader& entry) {
+    fields.number(Entry::uniqueID, entry.uniqueID);
+    fields.number(Entry::lengthOfExtendedAttributes, entry.extendedAttributesLength);
+    fields.number(Entry::lengthOfAllocationDescriptors, entry.descriptorsLength);
 }
 
 // Extended attribute header and the free-space attribute behind it (76 bytes).
-void writeExtendedAttributes(uint8_t* p, const TMBVirtualUDFImageLayout& layout, uint32_t tagLocation) {
-    UDFPutU32(p + 16, 24);
-    UDFPutU32(p + 20, none);
-    setTag(std::span<uint8_t>(p, 24), TMBVirtualUDFDescriptorWriter::extendedAttributeHeader, tagLocation,
-           TMBVirtualUDFDescriptorWriter::descriptorVersion, 8);
+void writeExtendedAttributes(UDFFieldWriter& fields, const TMBVirtualUDFImageLayout& layout, uint32_t tagLocation) {
+    constexpr std::size_t start = Entry::extendedFileEntry.headerLength;
+    UDFFieldWriter header(UDFExtendedAttributeHeaderFields::length);
+    header.number(UDFExtendedAttributeHeaderFields::implementationAttributesLocation,
+                  UDFExtendedAttributeHeaderFields::length);
+    header.number(UDFExtendedAttributeHeaderFields::applicationAttributesLocation, none);
+    std::vector<uint8_t> headerBytes = header.take();
+    setTag(headerBytes, Tag::extendedAttributeHeaderDescriptor, tagLocation, TMBVirtualUDFDescriptorWriter::descriptorVersion,
+           static_cast<uint16_t>(UDFExtendedAttributeHeaderFields::length - Tag::length));
+    fields.bytes({start, headerBytes.size()}, headerBytes);
     FreeSpace freeSpace(UDFFreeEASpace, layout.udfRevision);
     std::vector<uint8_t> record = freeSpace.implementationAttribute();
-    std::copy(record.begin(), record.end(), p + 24);
+    fields.bytes({start + headerBytes.size(), record.size()}, record);
 }
 
-void finishDescriptor(std::span<uint8_t> sector, uint16_t identifier, uint32_t location, std::size_t length) {
-    setTag(sector.subspan(0, length), identifier, location, TMBVirtualUDFDescriptorWriter::descriptorVersion,
-           static_cast<uint16_t>(length - UDFTagLength));
+// Copies a descriptor's fields into its sector and fills its tag, the CRC over all its bytes.
+void finishDescriptor(std::span<uint8_t> sector, UDFFieldWriter& fields, uint16_t identifier, uint32_t location,
+                      const char* operation) {
+    fieldsOf(sector, fields.length(), operation);
+    std::vector<uint8_t> bytes = fields.take();
+    std::copy(bytes.begin(), bytes.end(), sector.begin());
+    setTag(sector.subspan(0, bytes.size()), identifier, location, TMBVirtualUDFDescriptorWriter::descriptorVersion,
+           static_cast<uint16_t>(bytes.size() - Tag::length));
 }
 
 }  // namespace
@@ -138,10 +201,16 @@ uint32_t TMBVirtualUDFDescriptorWriter::metadataBlock(const TMBVirtualUDFImageLa
 }
 
 void TMBVirtualUDFDescriptorWriter::writeVolumeStructureDescriptor(std::span<uint8_t> sector, const char* identifier) {
-    uint8_t* p = fieldsOf(sector, 7, "writeVolumeStructureDescriptor");
-    p[0] = 0;
-    setISODString(p + 1, 5, identifier, false);
-    p[6] = 1;
+    using Structure = UDFVolumeStructureDescriptorFields;
+    UDFFieldWriter fields(Structure::length);
+    fields.number(Structure::structureType, 0);
+    fields.fill(Structure::standardIdentifier, [identifier](uint8_t* standard) {
+        setISODString(standard, Structure::standardIdentifier.length, identifier, false);
+    });
+    fields.number(Structure::structureVersion, 1);
+    fieldsOf(sector, Structure::length, "writeVolumeStructureDescriptor");
+    std::vector<uint8_t> bytes = fields.take();
+    std::copy(bytes.begin(), bytes.end(), sector.begin());
 }
 
 void TMBVirtualUDFDescriptorWriter::writeVolumeDescriptorSequence(std::span<uint8_t> sixSectors,
@@ -160,161 +229,193 @@ void TMBVirtualUDFDescriptorWriter::writeVolumeDescriptorSequence(std::span<uint
 void TMBVirtualUDFDescriptorWriter::writePrimaryVolumeDescriptor(std::span<uint8_t> sector,
                                                                  const TMBVirtualUDFImageLayout& layout,
                                                                  uint32_t location) {
-    uint8_t* p = fieldsOf(sector, 512, "writePrimaryVolumeDescriptor");
-    UDFPutU32(p + 16, 0);
-    UDFPutU32(p + 20, 0);
-    writeDString(p + 24, 32, layout.volumeIdentifier);
-    UDFPutU16(p + 56, 1);
-    UDFPutU16(p + 58, 1);
-    UDFPutU16(p + 60, 2);
-    UDFPutU16(p + 62, 2);
-    UDFPutU32(p + 64, 1);
-    UDFPutU32(p + 68, 1);
-    writeDString(p + 72, 128, volumeSetIdentifier(layout));
-    writeCharacterSet(p + 200);
-    writeCharacterSet(p + 264);
-    writeApplicationIdentifier(p + 344);
-    writeTimeStamp(p + 376, layout);
-    writeDeveloperIdentifier(p + 388);
-    finishDescriptor(sector, primaryVolume, location, 512);
+    using Primary = UDFPrimaryVolumeDescriptorFields;
+    UDFFieldWriter fields(Primary::length);
+    fields.number(Primary::volumeDescriptorSequenceNumber, 0);
+    fields.number(Primary::primaryVolumeDescriptorNumber, 0);
+    writeDString(fields, Primary::volumeIdentifier, layout.volumeIdentifier);
+    fields.number(Primary::volumeSequenceNumber, 1);
+    fields.number(Primary::maximumVolumeSequenceNumber, 1);
+    fields.number(Primary::interchangeLevel, 2);
+    fields.number(Primary::maximumInterchangeLevel, 2);
+    fields.number(Primary::characterSetList, 1);
+    fields.number(Primary::maximumCharacterSetList, 1);
+    writeDString(fields, Primary::volumeSetIdentifier, volumeSetIdentifier(layout));
+    writeCharacterSet(fields, Primary::descriptorCharacterSet);
+    writeCharacterSet(fields, Primary::explanatoryCharacterSet);
+    writeApplicationIdentifier(fields, Primary::applicationIdentifier);
+    writeTimeStamp(fields, Primary::recordingDateAndTime, layout);
+    writeDeveloperIdentifier(fields, Primary::implementationIdentifier);
+    finishDescriptor(sector, fields, Tag::primaryVolumeDescriptor, location, "writePrimaryVolumeDescriptor");
 }
 
 void TMBVirtualUDFDescriptorWriter::writeImplementationUseVolumeDescriptor(std::span<uint8_t> sector,
                                                                            const TMBVirtualUDFImageLayout& layout,
                                                                            uint32_t location) {
-    uint8_t* p = fieldsOf(sector, 512, "writeImplementationUseVolumeDescriptor");
-    UDFPutU32(p + 16, 1);
-    writeUdfIdentifier(p + 20, UDFLVInfo, layout.udfRevision);
-    writeCharacterSet(p + 52);
-    writeDString(p + 116, 128, layout.volumeIdentifier);
-    writeDeveloperIdentifier(p + 352);
-    finishDescriptor(sector, implementationUseVolume, location, 512);
+    using ImplementationUse = UDFImplementationUseVolumeDescriptorFields;
+    UDFFieldWriter fields(ImplementationUse::length);
+    fields.number(ImplementationUse::volumeDescriptorSequenceNumber, 1);
+    writeUdfIdentifier(fields, ImplementationUse::implementationIdentifier, UDFLVInfo, layout.udfRevision);
+    writeCharacterSet(fields, ImplementationUse::logicalVolumeInformationCharacterSet);
+    writeDString(fields, ImplementationUse::logicalVolumeIdentifier, layout.volumeIdentifier);
+    writeDeveloperIdentifier(fields, ImplementationUse::informationImplementationIdentifier);
+    finishDescriptor(sector, fields, Tag::implementationUseVolumeDescriptor, location,
+                     "writeImplementationUseVolumeDescriptor");
 }
 
 void TMBVirtualUDFDescriptorWriter::writePartitionDescriptor(std::span<uint8_t> sector,
                                                              const TMBVirtualUDFImageLayout& layout,
                                                              uint32_t location) {
-    uint8_t* p = fieldsOf(sector, 512, "writePartitionDescriptor");
-    UDFPutU32(p + 16, 2);
-    UDFPutU16(p + 20, 1);
-    UDFPutU16(p + 22, 0);
-    moveStringData(UDFNSR03, p + 25, 23);
-    UDFPutU32(p + 184, 1);
-    UDFPutU32(p + 188, layout.partitionStart);
-    UDFPutU32(p + 192, layout.partitionLength());
-    writeDeveloperIdentifier(p + 196);
-    finishDescriptor(sector, partition, location, 512);
+    using Partition = UDFPartitionDescriptorFields;
+    UDFFieldWriter fields(Partition::length);
+    fields.number(Partition::volumeDescriptorSequenceNumber, 2);
+    fields.number(Partition::partitionFlags, Partition::allocatedFlag);
+    fields.number(Partition::partitionNumber, 0);
+    writeEntityIdentifier(fields, Partition::partitionContents, UDFNSR03);
+    fields.number(Partition::accessType, Partition::readOnlyAccess);
+    fields.number(Partition::partitionStartingLocation, layout.partitionStart);
+    fields.number(Partition::partitionLength, layout.partitionLength());
+    writeDeveloperIdentifier(fields, Partition::implementationIdentifier);
+    finishDescriptor(sector, fields, Tag::partitionDescriptor, location, "writePartitionDescriptor");
 }
+
+namespace {
+
+// The physical partition (reference 0) and the metadata partition (reference 1) inside it.
+std::vector<uint8_t> partitionMaps(const TMBVirtualUDFImageLayout& layout) {
+    using Map = UDFPartitionMapFields;
+    UDFFieldWriter physical(Map::type1Length);
+    physical.number(Map::partitionMapType, Map::type1);
+    physical.number(Map::partitionMapLength, Map::type1Length);
+    physical.number(Map::type1VolumeSequenceNumber, 1);
+    physical.number(Map::type1PartitionNumber, 0);
+    UDFFieldWriter metadata(Map::type2Length);
+    metadata.number(Map::partitionMapType, Map::type2);
+    metadata.number(Map::partitionMapLength, Map::type2Length);
+    writeUdfIdentifier(metadata, Map::partitionTypeIdentifier, UDFMetadata, layout.udfRevision);
+    metadata.number(Map::volumeSequenceNumber, 1);
+    metadata.number(Map::partitionNumber, 0);
+    metadata.number(Map::metadataFileLocation, 0);
+    metadata.number(Map::metadataMirrorFileLocation, layout.mirrorEntrySector - layout.partitionStart);
+    metadata.number(Map::metadataBitmapFileLocation, none);
+    metadata.number(Map::allocationUnitSize, layout.metadataSectors());
+    metadata.number(Map::alignmentUnitSize, static_cast<uint16_t>(layout.sectorAlignment));
+    metadata.number(Map::metadataFlags, Map::duplicateMetadataFlag);
+    std::vector<uint8_t> maps = physical.take();
+    std::vector<uint8_t> second = metadata.take();
+    maps.insert(maps.end(), second.begin(), second.end());
+    return maps;
+}
+
+}  // namespace
 
 void TMBVirtualUDFDescriptorWriter::writeLogicalVolumeDescriptor(std::span<uint8_t> sector,
                                                                  const TMBVirtualUDFImageLayout& layout,
                                                                  uint32_t location) {
-    uint8_t* p = fieldsOf(sector, 510, "writeLogicalVolumeDescriptor");
-    UDFPutU32(p + 16, 3);
-    writeCharacterSet(p + 20);
-    writeDString(p + 84, 128, layout.volumeIdentifier);
-    UDFPutU32(p + 212, sectorSize);
-    writeDomainIdentifier(p + 216, layout.udfRevision);
-    writeLongAllocation(p + 248, 2 * sectorSize, 0, metadataPartitionReference);
-    UDFPutU32(p + 264, 70);
-    UDFPutU32(p + 268, 2);
-    writeDeveloperIdentifier(p + 272);
-    UDFPutU32(p + 432, 2 * sectorSize);
-    UDFPutU32(p + 436, integritySequenceSector);
-    p[440] = 1;
-    p[441] = 6;
-    UDFPutU16(p + 442, 1);
-    UDFPutU16(p + 444, 0);
-    p[446] = 2;
-    p[447] = 64;
-    writeUdfIdentifier(p + 450, UDFMetadata, layout.udfRevision);
-    UDFPutU16(p + 482, 1);
-    UDFPutU16(p + 484, 0);
-    UDFPutU32(p + 486, 0);
-    UDFPutU32(p + 490, layout.mirrorEntrySector - layout.partitionStart);
-    UDFPutU32(p + 494, none);
-    UDFPutU32(p + 498, layout.metadataSectors());
-    UDFPutU16(p + 502, static_cast<uint16_t>(layout.sectorAlignment));
-    p[504] = 1;
-    finishDescriptor(sector, logicalVolume, location, 510);
+    using Logical = UDFLogicalVolumeDescriptorFields;
+    const std::vector<uint8_t> maps = partitionMaps(layout);
+    UDFFieldWriter fields(Logical::partitionMaps + maps.size());
+    fields.number(Logical::volumeDescriptorSequenceNumber, 3);
+    writeCharacterSet(fields, Logical::descriptorCharacterSet);
+    writeDString(fields, Logical::logicalVolumeIdentifier, layout.volumeIdentifier);
+    fields.number(Logical::logicalBlockSize, sectorSize);
+    writeDomainIdentifier(fields, Logical::domainIdentifier, layout.udfRevision);
+    writeLongAllocation(fields, Logical::fileSetDescriptorLocation, 2 * sectorSize, 0, metadataPartitionReference);
+    fields.number(Logical::mapTableLength, static_cast<uint32_t>(maps.size()));
+    fields.number(Logical::numberOfPartitionMaps, 2);
+    writeDeveloperIdentifier(fields, Logical::implementationIdentifier);
+    writeExtentAddress(fields, Logical::integritySequenceExtent, 2 * sectorSize, integritySequenceSector);
+    fields.bytes({Logical::partitionMaps, maps.size()}, maps);
+    finishDescriptor(sector, fields, Tag::logicalVolumeDescriptor, location, "writeLogicalVolumeDescriptor");
 }
 
 void TMBVirtualUDFDescriptorWriter::writeUnallocatedSpaceDescriptor(std::span<uint8_t> sector, uint32_t location) {
-    uint8_t* p = fieldsOf(sector, 24, "writeUnallocatedSpaceDescriptor");
-    UDFPutU32(p + 16, 4);
-    UDFPutU32(p + 20, 0);
-    finishDescriptor(sector, unallocatedSpace, location, 24);
+    using Unallocated = UDFUnallocatedSpaceDescriptorFields;
+    UDFFieldWriter fields(Unallocated::headerLength);
+    fields.number(Unallocated::volumeDescriptorSequenceNumber, 4);
+    fields.number(Unallocated::numberOfAllocationDescriptors, 0);
+    finishDescriptor(sector, fields, Tag::unallocatedSpaceDescriptor, location, "writeUnallocatedSpaceDescriptor");
 }
 
 void TMBVirtualUDFDescriptorWriter::writeTerminatingDescriptor(std::span<uint8_t> sector, uint32_t location) {
-    fieldsOf(sector, 512, "writeTerminatingDescriptor");
-    finishDescriptor(sector, terminating, location, 512);
+    UDFFieldWriter fields(UDFTerminatingDescriptorFields::length);
+    finishDescriptor(sector, fields, Tag::terminatingDescriptor, location, "writeTerminatingDescriptor");
 }
 
 void TMBVirtualUDFDescriptorWriter::writeAnchorVolumeDescriptorPointer(std::span<uint8_t> sector,
                                                                        const TMBVirtualUDFImageLayout& layout,
                                                                        uint32_t location) {
-    uint8_t* p = fieldsOf(sector, 512, "writeAnchorVolumeDescriptorPointer");
-    UDFPutU32(p + 16, 16 * sectorSize);
-    UDFPutU32(p + 20, mainSequenceSector);
-    UDFPutU32(p + 24, 16 * sectorSize);
-    UDFPutU32(p + 28, layout.reserveSequenceStart());
-    finishDescriptor(sector, anchorPointer, location, 512);
+    using Anchor = UDFAnchorVolumeDescriptorPointerFields;
+    UDFFieldWriter fields(Anchor::length);
+    writeExtentAddress(fields, Anchor::mainVolumeDescriptorSequenceExtent, 16 * sectorSize, mainSequenceSector);
+    writeExtentAddress(fields, Anchor::reserveVolumeDescriptorSequenceExtent, 16 * sectorSize,
+                       layout.reserveSequenceStart());
+    finishDescriptor(sector, fields, Tag::anchorVolumeDescriptorPointer, location, "writeAnchorVolumeDescriptorPointer");
 }
 
 void TMBVirtualUDFDescriptorWriter::writeLogicalVolumeIntegrityDescriptor(std::span<uint8_t> sector,
                                                                           const TMBVirtualUDFImageLayout& layout,
                                                                           uint32_t location) {
-    uint8_t* p = fieldsOf(sector, 142, "writeLogicalVolumeIntegrityDescriptor");
-    writeTimeStamp(p + 16, layout);
-    UDFPutU32(p + 28, 1);
-    UDFPutU64(p + 40, layout.nextUniqueID);
-    UDFPutU32(p + 72, 2);
-    UDFPutU32(p + 76, 46);
-    UDFPutU32(p + 80, 0);
-    UDFPutU32(p + 84, 0);
-    UDFPutU32(p + 88, layout.partitionLength());
-    UDFPutU32(p + 92, layout.metadataSectors());
-    writeDeveloperIdentifier(p + 96);
-    UDFPutU32(p + 128, layout.fileCount);
-    UDFPutU32(p + 132, layout.directoryCount);
-    UDFPutU16(p + 136, layout.udfRevision);
-    UDFPutU16(p + 138, layout.udfRevision);
-    UDFPutU16(p + 140, layout.udfRevision);
-    finishDescriptor(sector, logicalVolumeIntegrity, location, 142);
+    using Integrity = UDFLogicalVolumeIntegrityDescriptorFields;
+    constexpr uint32_t partitions = 2;
+    constexpr std::size_t use = Integrity::implementationUse(partitions);
+    UDFFieldWriter fields(use + Integrity::useLength);
+    writeTimeStamp(fields, Integrity::recordingDateAndTime, layout);
+    fields.number(Integrity::integrityType, Integrity::closeIntegrity);
+    fields.number(Integrity::uniqueID, layout.nextUniqueID);
+    fields.number(Integrity::numberOfPartitions, partitions);
+    fields.number(Integrity::lengthOfImplementationUse, Integrity::useLength);
+    fields.number(Integrity::freeSpace(0), 0);
+    fields.number(Integrity::freeSpace(1), 0);
+    fields.number(Integrity::size(partitions, 0), layout.partitionLength());
+    fields.number(Integrity::size(partitions, 1), layout.metadataSectors());
+    writeDeveloperIdentifier(fields, UDFByteField{use, Integrity::useLength}.at(Integrity::useImplementationIdentifier));
+    fields.number(UDFByteField{use, Integrity::useLength}.at(Integrity::useNumberOfFiles), layout.fileCount);
+    fields.number(UDFByteField{use, Integrity::useLength}.at(Integrity::useNumberOfDirectories), layout.directoryCount);
+    fields.number(UDFByteField{use, Integrity::useLength}.at(Integrity::useMinimumUDFReadRevision), layout.udfRevision);
+    fields.number(UDFByteField{use, Integrity::useLength}.at(Integrity::useMinimumUDFWriteRevision), layout.udfRevision);
+    fields.number(UDFByteField{use, Integrity::useLength}.at(Integrity::useMaximumUDFWriteRevision), layout.udfRevision);
+    finishDescriptor(sector, fields, Tag::logicalVolumeIntegrityDescriptor, location,
+                     "writeLogicalVolumeIntegrityDescriptor");
 }
 
 void TMBVirtualUDFDescriptorWriter::writeMetadataFileEntry(std::span<uint8_t> sector,
                                                            const TMBVirtualUDFImageLayout& layout, bool isMirror,
                                                            uint32_t areaStartSector) {
-    uint8_t* p = fieldsOf(sector, fileEntryHeaderLength + 8, "writeMetadataFileEntry");
+    constexpr std::size_t descriptors = Entry::extendedFileEntry.headerLength;
     uint32_t entrySector = isMirror ? layout.mirrorEntrySector : layout.partitionStart;
     uint64_t areaBytes = uint64_t{layout.metadataSectors()} * sectorSize;
-    writeFileEntryHeader(p, layout, isMirror ? metadataMirrorFileType : metadataFileType, shortAllocation, 0, 0, areaBytes,
-                         layout.metadataSectors(), 0, 0, 8);
-    UdfEntity(UDFMetadata, 0).udfImplementationIdentifier(p + 168);
-    UDFPutU32(p + fileEntryHeaderLength, static_cast<uint32_t>(areaBytes));
-    UDFPutU32(p + fileEntryHeaderLength + 4, areaStartSector - layout.partitionStart);
-    finishDescriptor(sector, extendedFileEntry, entrySector - layout.partitionStart, fileEntryHeaderLength + 8);
+    const FileEntryHeader entry{isMirror ? metadataMirrorFileType : metadataFileType, shortAllocation, 0, 0, areaBytes,
+                                layout.metadataSectors(), 0, 0, UDFAllocationDescriptorFields::shortLength};
+    UDFFieldWriter fields(descriptors + UDFAllocationDescriptorFields::shortLength);
+    writeFileEntryHeader(fields, layout, entry);
+    fields.fill(Entry::implementationIdentifier,
+                [](uint8_t* identifier) { UdfEntity(UDFMetadata, 0).udfImplementationIdentifier(identifier); });
+    writeFileEntryLengths(fields, entry);
+    const UDFByteField area{descriptors, UDFAllocationDescriptorFields::shortLength};
+    fields.number(area.at(UDFAllocationDescriptorFields::extentLength), static_cast<uint32_t>(areaBytes));
+    fields.number(area.at(UDFAllocationDescriptorFields::shortExtentPosition), areaStartSector - layout.partitionStart);
+    finishDescriptor(sector, fields, extendedFileEntry, entrySector - layout.partitionStart, "writeMetadataFileEntry");
 }
 
 void TMBVirtualUDFDescriptorWriter::writeFileSetDescriptor(std::span<uint8_t> sector,
                                                            const TMBVirtualUDFImageLayout& layout) {
-    uint8_t* p = fieldsOf(sector, 512, "writeFileSetDescriptor");
+    using FileSet = UDFFileSetDescriptorFields;
     if (layout.nodes.empty()) TMB_FAIL(writerClass, "writeFileSetDescriptor", "Image layout without root directory");
-    writeTimeStamp(p + 16, layout);
-    UDFPutU16(p + 28, 3);
-    UDFPutU16(p + 30, 3);
-    UDFPutU32(p + 32, 1);
-    UDFPutU32(p + 36, 1);
-    writeCharacterSet(p + 48);
-    writeDString(p + 112, 128, layout.volumeIdentifier);
-    writeCharacterSet(p + 240);
-    writeDString(p + 304, 32, layout.volumeIdentifier);
-    writeLongAllocation(p + 400, sectorSize, metadataBlock(layout, layout.nodes[0].sectorStart - 1),
-                        metadataPartitionReference);
-    writeDomainIdentifier(p + 416, layout.udfRevision);
-    finishDescriptor(sector, fileSet, 0, 512);
+    UDFFieldWriter fields(FileSet::length);
+    writeTimeStamp(fields, FileSet::recordingDateAndTime, layout);
+    fields.number(FileSet::interchangeLevel, 3);
+    fields.number(FileSet::maximumInterchangeLevel, 3);
+    fields.number(FileSet::characterSetList, 1);
+    fields.number(FileSet::maximumCharacterSetList, 1);
+    writeCharacterSet(fields, FileSet::logicalVolumeIdentifierCharacterSet);
+    writeDString(fields, FileSet::logicalVolumeIdentifier, layout.volumeIdentifier);
+    writeCharacterSet(fields, FileSet::fileSetCharacterSet);
+    writeDString(fields, FileSet::fileSetIdentifier, layout.volumeIdentifier);
+    writeLongAllocation(fields, FileSet::rootDirectoryICB, sectorSize,
+                        metadataBlock(layout, layout.nodes[0].sectorStart - 1), metadataPartitionReference);
+    writeDomainIdentifier(fields, FileSet::domainIdentifier, layout.udfRevision);
+    finishDescriptor(sector, fields, fileSet, 0, "writeFileSetDescriptor");
 }
 
 std::size_t TMBVirtualUDFDescriptorWriter::maximumFileExtents() {
@@ -346,68 +447,76 @@ std::size_t TMBVirtualUDFDescriptorWriter::countFileExtents(const std::vector<TM
 
 void TMBVirtualUDFDescriptorWriter::writeFileEntry(std::span<uint8_t> sector, const TMBVirtualUDFImageLayout& layout,
                                                    const TMBVirtualUDFWrittenNode& node) {
-    uint8_t* p = fieldsOf(sector, sectorSize, "writeFileEntry");
-    uint32_t location = metadataBlock(layout, node.sectorStart - 1);
-    uint8_t* descriptors = p + fileEntryHeaderLength + extendedAttributesLength;
-    uint32_t descriptorsLength;
+    constexpr std::size_t descriptors = fileEntryHeaderLength + extendedAttributesLength;
+    const uint32_t location = metadataBlock(layout, node.sectorStart - 1);
+    std::vector<uint8_t> area;
+    FileEntryHeader entry;
     if (node.isDirectory) {
         uint16_t linkCount = 1;
         for (std::size_t child : node.children)
             if (layout.nodes.at(child).isDirectory) ++linkCount;
-        writeFileEntryHeader(p, layout, directoryType, shortAllocation, UDFDirectoryPermissions, linkCount,
-                             node.byteLength, node.sectorLength, node.uniqueID, extendedAttributesLength, 8);
-        UDFPutU32(descriptors, static_cast<uint32_t>(node.byteLength));
-        UDFPutU32(descriptors + 4, metadataBlock(layout, node.sectorStart));
-        descriptorsLength = 8;
+        UDFFieldWriter shortDescriptor(UDFAllocationDescriptorFields::shortLength);
+        shortDescriptor.number(UDFAllocationDescriptorFields::extentLength, static_cast<uint32_t>(node.byteLength));
+        shortDescriptor.number(UDFAllocationDescriptorFields::shortExtentPosition, metadataBlock(layout, node.sectorStart));
+        area = shortDescriptor.take();
+        entry = {directoryType, shortAllocation, UDFDirectoryPermissions, linkCount, node.byteLength, node.sectorLength,
+                 node.uniqueID, extendedAttributesLength, static_cast<uint32_t>(area.size())};
     } else {
         std::vector<TMBVirtualUDFWrittenExtent> extents = splitExtents(node.extents);
         if (extents.size() > maximumFileExtents())
             TMB_FAIL(writerClass, "writeFileEntry", "Too many file extents");
-        descriptorsLength = static_cast<uint32_t>(extents.size() * 16);
-        writeFileEntryHeader(p, layout, node.isTransportStream ? realTimeFileType : fileType, longAllocation,
-                             UDFFilePermissions, 1, node.byteLength, node.sectorLength, node.uniqueID,
-                             extendedAttributesLength, descriptorsLength);
-        for (std::size_t i = 0; i < extents.size(); ++i) {
-            if (extents[i].sectorStart < layout.partitionStart)
+        for (const TMBVirtualUDFWrittenExtent& extent : extents) {
+            if (extent.sectorStart < layout.partitionStart)
                 TMB_FAIL(writerClass, "writeFileEntry", "File extent before the partition");
-            writeLongAllocation(descriptors + 16 * i, static_cast<uint32_t>(extents[i].byteLength),
-                                extents[i].sectorStart - layout.partitionStart, physicalPartitionReference);
+            UDFFieldWriter longDescriptor(UDFAllocationDescriptorFields::longLength);
+            writeLongAllocation(longDescriptor, {0, UDFAllocationDescriptorFields::longLength},
+                                static_cast<uint32_t>(extent.byteLength), extent.sectorStart - layout.partitionStart,
+                                physicalPartitionReference);
+            std::vector<uint8_t> bytes = longDescriptor.take();
+            area.insert(area.end(), bytes.begin(), bytes.end());
         }
+        entry = {node.isTransportStream ? realTimeFileType : fileType, longAllocation, UDFFilePermissions, 1,
+                 node.byteLength, node.sectorLength, node.uniqueID, extendedAttributesLength,
+                 static_cast<uint32_t>(area.size())};
     }
-    writeDeveloperIdentifier(p + 168);
-    writeExtendedAttributes(p + fileEntryHeaderLength, layout, location);
-    finishDescriptor(sector, extendedFileEntry, location,
-                     fileEntryHeaderLength + extendedAttributesLength + descriptorsLength);
+    UDFFieldWriter fields(descriptors + area.size());
+    writeFileEntryHeader(fields, layout, entry);
+    writeDeveloperIdentifier(fields, Entry::implementationIdentifier);
+    writeFileEntryLengths(fields, entry);
+    writeExtendedAttributes(fields, layout, location);
+    fields.bytes({descriptors, area.size()}, area);
+    finishDescriptor(sector, fields, extendedFileEntry, location, "writeFileEntry");
 }
 
 std::size_t TMBVirtualUDFDescriptorWriter::fileIdentifierLength(const std::string& name) {
     std::size_t nameLength = setOSTACompactEncodingString(name, nullptr, 255, false);
-    return (fileIdentifierHeaderLength + nameLength + 3) / 4 * 4;
+    return Identifier::paddedLength(0, nameLength);
 }
 
 std::size_t TMBVirtualUDFDescriptorWriter::appendFileIdentifier(std::vector<uint8_t>& data, uint8_t characteristics,
                                                                 const std::string& name, uint32_t entryBlock,
                                                                 uint32_t uniqueID, uint32_t tagLocation) {
-    std::size_t start = data.size();
-    std::size_t length = fileIdentifierLength(name);
-    data.resize(start + length, 0);
-    uint8_t* p = data.data() + start;
-    std::size_t nameLength = setOSTACompactEncodingString(name, p + fileIdentifierHeaderLength, 255, false);
-    UDFPutU16(p + 16, 1);
-    p[18] = characteristics;
-    p[19] = static_cast<uint8_t>(nameLength);
-    writeLongAllocation(p + 20, sectorSize, entryBlock, metadataPartitionReference);
-    UDFPutU32(p + 32, uniqueID);
-    UDFPutU16(p + 36, 0);
-    setTag(std::span<uint8_t>(p, length), fileIdentifier, tagLocation, descriptorVersion,
-           static_cast<uint16_t>(length - UDFTagLength));
+    const std::size_t length = fileIdentifierLength(name);
+    std::vector<uint8_t> nameBytes(255, 0);
+    nameBytes.resize(setOSTACompactEncodingString(name, nameBytes.data(), nameBytes.size(), false));
+    UDFFieldWriter fields(length);
+    fields.number(Identifier::fileVersionNumber, 1);
+    fields.number(Identifier::fileCharacteristics, characteristics);
+    fields.number(Identifier::lengthOfFileIdentifier, static_cast<uint8_t>(nameBytes.size()));
+    writeLongAllocation(fields, Identifier::ICB, sectorSize, entryBlock, metadataPartitionReference);
+    fields.number(Identifier::ICBUniqueID, uniqueID);
+    fields.number(Identifier::lengthOfImplementationUse, 0);
+    fields.bytes({Identifier::headerLength, nameBytes.size()}, nameBytes);
+    std::vector<uint8_t> bytes = fields.take();
+    setTag(bytes, fileIdentifier, tagLocation, descriptorVersion, static_cast<uint16_t>(length - Tag::length));
+    data.insert(data.end(), bytes.begin(), bytes.end());
     return length;
 }
 
 std::vector<uint8_t> TMBVirtualUDFDescriptorWriter::directoryIdentifiers(const TMBVirtualUDFImageLayout& layout,
                                                                          const TMBVirtualUDFWrittenNode& directory,
                                                                          uint32_t firstBlock) {
-    constexpr uint8_t directoryBit = 2, parentBit = 8;
+    constexpr uint8_t directoryBit = Identifier::directoryCharacteristic, parentBit = Identifier::parentCharacteristic;
     std::vector<uint8_t> data;
     auto blockOfNext = [&] { return firstBlock + static_cast<uint32_t>(data.size() / sectorSize); };
     const TMBVirtualUDFWrittenNode& parent = layout.nodes.at(directory.parent);

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "TMBVirtualUDFImageLayout.h"
+#include "UDFDescriptorTagFields.h"
+#include "UDFExtendedAttributeFields.h"
+#include "UDFFileEntryFields.h"
+#include "UDFFileIdentifierDescriptorFields.h"
 
 class TMBVirtualUDFDescriptorWriter {
 public:
@@ -17,17 +21,31 @@ public:
     static constexpr uint32_t anchorSector = 256;
     static constexpr uint32_t sequenceSectors = 6;
     static constexpr uint64_t maximumExtentLength = 0x3FFF0000;
-    static constexpr std::size_t fileEntryHeaderLength = 216;
-    static constexpr std::size_t extendedAttributesLength = 76;
-    static constexpr std::size_t fileIdentifierHeaderLength = 38;
+    static constexpr std::size_t fileEntryHeaderLength = UDFFileEntryFields::extendedFileEntry.headerLength;
+    // The extended attribute header and one "*UDF FreeEASpace" attribute.
+    static constexpr std::size_t extendedAttributesLength =
+        UDFExtendedAttributeHeaderFields::length + UDFExtendedAttributeFields::freeSpace.end();
+    static constexpr std::size_t fileIdentifierHeaderLength = UDFFileIdentifierDescriptorFields::headerLength;
 
     enum TagIdentifier : uint16_t {
-        primaryVolume = 1, anchorPointer = 2, implementationUseVolume = 4, partition = 5, logicalVolume = 6,
-        unallocatedSpace = 7, terminating = 8, logicalVolumeIntegrity = 9, fileSet = 256, fileIdentifier = 257,
-        extendedAttributeHeader = 262, extendedFileEntry = 266
+        primaryVolume = UDFDescriptorTagFields::primaryVolumeDescriptor,
+        anchorPointer = UDFDescriptorTagFields::anchorVolumeDescriptorPointer,
+        implementationUseVolume = UDFDescriptorTagFields::implementationUseVolumeDescriptor,
+        partition = UDFDescriptorTagFields::partitionDescriptor,
+        logicalVolume = UDFDescriptorTagFields::logicalVolumeDescriptor,
+        unallocatedSpace = UDFDescriptorTagFields::unallocatedSpaceDescriptor,
+        terminating = UDFDescriptorTagFields::terminatingDescriptor,
+        logicalVolumeIntegrity = UDFDescriptorTagFields::logicalVolumeIntegrityDescriptor,
+        fileSet = UDFDescriptorTagFields::fileSetDescriptor,
+        fileIdentifier = UDFDescriptorTagFields::fileIdentifierDescriptor,
+        extendedAttributeHeader = UDFDescriptorTagFields::extendedAttributeHeaderDescriptor,
+        extendedFileEntry = UDFDescriptorTagFields::extendedFileEntry
     };
-    enum FileType : uint8_t { directoryType = 4, fileType = 5, realTimeFileType = 249, metadataFileType = 250,
-                              metadataMirrorFileType = 251 };
+    enum FileType : uint8_t {
+        directoryType = UDFFileEntryFields::directoryType, fileType = UDFFileEntryFields::regularFileType,
+        realTimeFileType = UDFFileEntryFields::realTimeFileType, metadataFileType = UDFFileEntryFields::metadataFileType,
+        metadataMirrorFileType = UDFFileEntryFields::metadataMirrorFileType
+    };
 
     // Volume structure descriptor with a standard identifier ("BEA01", "NSR03", "TEA01").
     static void writeVolumeStructureDescriptor(std::span<uint8_t> sector, const char* identifier);

@@ -32,6 +32,7 @@ const TMBStringTable& TMBVirtualUDFStrings::table() {
         {"s.00070", "Segment %ld of the stream file \"%@\" is not a multiple of the stream granularity."},
         {"s.00100", "The file \"%@\" needs %lu extents; a file entry holds at most %lu."},
         {"s.00101", "Only UDF 2.50 volumes can be written."},
+        {"s.00114", "SOURCE_DATE_EPOCH is \"%@\": it must be a whole number of seconds since 1970, from 0 to %ld."},
         // Source volumes.
         {"s.00000", "The folder \"%@\" could not be read as part of the source."},
         {"s.00001", "The source folder could not be read."},

@@ -12,13 +12,15 @@
 #include "TMBRef.h"
 #include "TMBValue.h"
 #include "UDFAllocationDescriptor.h"
+#include "UDFDescriptorTagFields.h"
+#include "UDFFileEntryFields.h"
 
 class UDFFileEntry : public TMBObject {
 public:
-    static constexpr uint16_t fileEntryTag = 261;
-    static constexpr uint16_t extendedFileEntryTag = 266;
-    static constexpr uint8_t directoryFileType = 4;
-    static constexpr uint8_t metadataFileType = 250;
+    static constexpr uint16_t fileEntryTag = UDFDescriptorTagFields::fileEntry;
+    static constexpr uint16_t extendedFileEntryTag = UDFDescriptorTagFields::extendedFileEntry;
+    static constexpr uint8_t directoryFileType = UDFFileEntryFields::directoryType;
+    static constexpr uint8_t metadataFileType = UDFFileEntryFields::metadataFileType;
     enum AllocationType : uint8_t { shortDescriptors = 0, longDescriptors = 1, extendedDescriptors = 2, embedded = 3 };
 
     // initFromData: parses the entry at the start of a block; none when its tag, checksum or CRC is

@@ -1,13 +1,15 @@
 #include "UDFPartitionMap.h"
 
-#include "TMBByteReader.h"
+#include "UDFFieldReader.h"
+#include "UDFLogicalVolumeDescriptorFields.h"
+#include "UDFPartitionMapFields.h"
 #include "UDFStandardIdentifiers.h"
 #include "UDFStrings.h"
 
 namespace {
 constexpr const char* UDFVirtual = "*UDF Virtual Partition";
-constexpr std::size_t mapTableLengthOffset = 264;
-constexpr std::size_t mapsOffset = 440;
+using Logical = UDFLogicalVolumeDescriptorFields;
+using Map = UDFPartitionMapFields;
 }
 
 std::optional<UDFPartitionMap> UDFPartitionMap::mapFromLogicalVolumeDescriptor(std::span<const uint8_t> descriptor,
@@ -16,28 +18,29 @@ std::optional<UDFPartitionMap> UDFPartitionMap::mapFromLogicalVolumeDescriptor(s
     UDFPartitionMap map;
     map.partitionStart_ = partitionStart;
     map.partitionLength_ = partitionLength;
-    TMBByteReader header(descriptor);
-    header.seek(mapTableLengthOffset);
-    const uint32_t tableLength = header.u32le();
-    const uint32_t count = header.u32le();
-    if (!header.ok() || tableLength > descriptor.size() - mapsOffset) return std::nullopt;
-    TMBByteReader maps(descriptor.subspan(mapsOffset, tableLength));
+    UDFFieldReader header(descriptor);
+    const uint32_t tableLength = header.number(Logical::mapTableLength);
+    const uint32_t count = header.number(Logical::numberOfPartitionMaps);
+    if (!header.ok() || descriptor.size() < Logical::partitionMaps ||
+        tableLength > descriptor.size() - Logical::partitionMaps)
+        return std::nullopt;
+    TMBByteReader maps(descriptor.subspan(Logical::partitionMaps, tableLength));
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t type = maps.u8();
-        const uint8_t length = maps.u8();
-        if (!maps.ok() || length < 2) return std::nullopt;
-        TMBByteReader body = maps.subReader(length - 2u);
+        const std::size_t start = maps.position();
+        UDFFieldReader mapHeader(maps.bytes(Map::headerLength));
+        const uint8_t type = mapHeader.number(Map::partitionMapType);
+        const uint8_t length = mapHeader.number(Map::partitionMapLength);
+        if (!maps.ok() || length < Map::headerLength) return std::nullopt;
+        maps.seek(start);
+        UDFFieldReader body(maps.bytes(length));
         if (!maps.ok()) return std::nullopt;
         Reference reference;
-        if (type == 1) {
-            if (length != 6) return std::nullopt;
-        } else if (type == 2 && length == 64) {
-            body.skip(2);
-            std::span<const uint8_t> identifier = body.bytes(32);
-            reference.identifier = stringFromUdfEntity(identifier.data());
-            body.skip(4);
-            reference.metadataFileLocation = body.u32le();
-            reference.metadataMirrorFileLocation = body.u32le();
+        if (type == Map::type1) {
+            if (length != Map::type1Length) return std::nullopt;
+        } else if (type == Map::type2 && length == Map::type2Length) {
+            reference.identifier = stringFromUdfEntity(body.bytes(Map::partitionTypeIdentifier).data());
+            reference.metadataFileLocation = body.number(Map::metadataFileLocation);
+            reference.metadataMirrorFileLocation = body.number(Map::metadataMirrorFileLocation);
             reference.kind = reference.identifier == UDFMetadata  ? Kind::metadata
                              : reference.identifier == UDFVirtual ? Kind::virtualPartition
                                                                   : Kind::unsupported;

@@ -4,9 +4,13 @@
 
 #include "TMBFailure.h"
 #include "TMBFormat.h"
-#include "UDFLittleEndian.h"
+#include "UDFDescriptorTagFields.h"
+#include "UDFFieldReader.h"
+#include "UDFFieldWriter.h"
 
 namespace {
+
+using Tag = UDFDescriptorTagFields;
 
 // crcTables[m][v]: the CRC state after the byte v followed by m zero bytes, from a state of 0. The
 // CRC is linear, so eight bytes fold into the state with eight independent look-ups.
@@ -46,42 +50,42 @@ uint16_t UDF_crc_check(const uint8_t* buffer, std::size_t start, std::size_t len
 
 uint8_t computeChecksum(const uint8_t* tag) {
     unsigned sum = 0;
-    for (int i = 0; i < 16; ++i)
-        if (i != 4) sum += tag[i];
+    for (std::size_t i = 0; i < Tag::length; ++i)
+        if (i != Tag::tagChecksum.offset) sum += tag[i];
     return static_cast<uint8_t>(sum);
 }
 
-void setChecksum(uint8_t* tag) { tag[4] = computeChecksum(tag); }
+void setChecksum(uint8_t* tag) {
+    UDFFieldWriter::patch(std::span<uint8_t>(tag, Tag::length), Tag::tagChecksum, computeChecksum(tag));
+}
 
 void setCRC(std::span<uint8_t> descriptor, uint16_t crcLength) {
     if (descriptor.size() < UDFTagLength + crcLength)
         TMB_FAIL_FUNCTION("TMBVirtualUDF", TMBFormat("CRC length %lu beyond descriptor of %lu bytes", crcLength,
                                                      descriptor.size()));
-    uint8_t* tag = descriptor.data();
-    UDFPutU16(tag + 10, crcLength);
-    UDFPutU16(tag + 8, UDF_crc_check(tag, UDFTagLength, crcLength));
-    setChecksum(tag);
+    UDFFieldWriter::patch(descriptor, Tag::descriptorCRCLength, crcLength);
+    UDFFieldWriter::patch(descriptor, Tag::descriptorCRC, UDF_crc_check(descriptor.data(), UDFTagLength, crcLength));
+    setChecksum(descriptor.data());
 }
 
 void setTag(std::span<uint8_t> descriptor, uint16_t tagIdentifier, uint32_t tagLocation, uint16_t descriptorVersion,
             uint16_t crcLength) {
     if (descriptor.size() < UDFTagLength) TMB_FAIL_FUNCTION("TMBVirtualUDF", "Descriptor shorter than its tag");
-    uint8_t* tag = descriptor.data();
-    UDFPutU16(tag, tagIdentifier);
-    UDFPutU16(tag + 2, descriptorVersion);
-    tag[5] = 0;
-    UDFPutU16(tag + 6, 0);
-    UDFPutU32(tag + 12, tagLocation);
+    UDFFieldWriter::patch(descriptor, Tag::tagIdentifier, tagIdentifier);
+    UDFFieldWriter::patch(descriptor, Tag::descriptorVersion, descriptorVersion);
+    UDFFieldWriter::patch(descriptor, Tag::reserved, 0);
+    UDFFieldWriter::patch(descriptor, Tag::tagSerialNumber, 0);
+    UDFFieldWriter::patch(descriptor, Tag::tagLocation, tagLocation);
     setCRC(descriptor, crcLength);
 }
 
 bool validateDescriptor(std::span<const uint8_t> descriptor, uint16_t expectedTagIdentifier) {
     if (descriptor.size() < UDFTagLength) return false;
-    const uint8_t* tag = descriptor.data();
-    if (expectedTagIdentifier != 0 && UDFGetU16(tag) != expectedTagIdentifier) return false;
-    if (computeChecksum(tag) != tag[4]) return false;
-    uint16_t crcLength = UDFGetU16(tag + 10);
+    UDFFieldReader tag(descriptor);
+    if (expectedTagIdentifier != 0 && tag.number(Tag::tagIdentifier) != expectedTagIdentifier) return false;
+    if (computeChecksum(descriptor.data()) != tag.number(Tag::tagChecksum)) return false;
+    const uint16_t crcLength = tag.number(Tag::descriptorCRCLength);
     if (crcLength == 0) return true;
     if (descriptor.size() < UDFTagLength + crcLength) return false;
-    return UDF_crc_check(tag, UDFTagLength, crcLength) == UDFGetU16(tag + 8);
+    return UDF_crc_check(descriptor.data(), UDFTagLength, crcLength) == tag.number(Tag::descriptorCRC);
 }

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr std::size_t UDFTagLength = 16;
+#include "UDFDescriptorTagFields.h"
+
+inline constexpr std::size_t UDFTagLength = UDFDescriptorTagFields::length;
 
 // CRC-ITU-T (polynomial 0x1021, initial value 0, no final inversion, most significant bit first).
 uint16_t UDF_crc_check(const uint8_t* buffer, std::size_t start, std::size_t length);

@@ -1,9 +1,12 @@
 #include "UDFTimeStamp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
-#include "UDFLittleEndian.h"
+#include "UDFFieldReader.h"
+#include "UDFFieldWriter.h"
+#include "UDFTimeStampFields.h"
 
 namespace {
 
@@ -41,31 +44,37 @@ int localTimeZoneOffsetMinutes(TMBValue::Date date) {
 }
 
 isoTimeStamp isoTimeStamp::read(const uint8_t* bytes) {
+    using Fields = UDFTimeStampFields;
+    UDFFieldReader fields(std::span<const uint8_t>(bytes, Fields::length));
     isoTimeStamp t;
-    t.typeAndTimezone = UDFGetU16(bytes);
-    t.year = static_cast<int16_t>(UDFGetU16(bytes + 2));
-    t.month = bytes[4];
-    t.day = bytes[5];
-    t.hour = bytes[6];
-    t.minute = bytes[7];
-    t.second = bytes[8];
-    t.centiseconds = bytes[9];
-    t.hundredsOfMicroseconds = bytes[10];
-    t.microseconds = bytes[11];
+    t.typeAndTimezone = fields.number(Fields::typeAndTimezone);
+    t.year = fields.number(Fields::year);
+    t.month = fields.number(Fields::month);
+    t.day = fields.number(Fields::day);
+    t.hour = fields.number(Fields::hour);
+    t.minute = fields.number(Fields::minute);
+    t.second = fields.number(Fields::second);
+    t.centiseconds = fields.number(Fields::centiseconds);
+    t.hundredsOfMicroseconds = fields.number(Fields::hundredsOfMicroseconds);
+    t.microseconds = fields.number(Fields::microseconds);
     return t;
 }
 
 void isoTimeStamp::write(uint8_t* bytes) const {
-    UDFPutU16(bytes, typeAndTimezone);
-    UDFPutU16(bytes + 2, static_cast<uint16_t>(year));
-    bytes[4] = month;
-    bytes[5] = day;
-    bytes[6] = hour;
-    bytes[7] = minute;
-    bytes[8] = second;
-    bytes[9] = centiseconds;
-    bytes[10] = hundredsOfMicroseconds;
-    bytes[11] = microseconds;
+    using Fields = UDFTimeStampFields;
+    UDFFieldWriter fields(Fields::length);
+    fields.number(Fields::typeAndTimezone, typeAndTimezone);
+    fields.number(Fields::year, year);
+    fields.number(Fields::month, month);
+    fields.number(Fields::day, day);
+    fields.number(Fields::hour, hour);
+    fields.number(Fields::minute, minute);
+    fields.number(Fields::second, second);
+    fields.number(Fields::centiseconds, centiseconds);
+    fields.number(Fields::hundredsOfMicroseconds, hundredsOfMicroseconds);
+    fields.number(Fields::microseconds, microseconds);
+    const std::vector<uint8_t> written = fields.take();
+    std::copy(written.begin(), written.end(), bytes);
 }
 
 int isoTimeStamp::offsetMinutes() const {

@@ -5,9 +5,10 @@
 #include <optional>
 
 #include "TMBValue.h"
+#include "UDFTimeStampFields.h"
 
 struct isoTimeStamp {
-    static constexpr std::size_t byteLength = 12;
+    static constexpr std::size_t byteLength = UDFTimeStampFields::length;
     static constexpr int16_t unspecifiedOffset = -2047;
 
     uint16_t typeAndTimezone = 0;

@@ -1,19 +1,28 @@
 #include "UdfEntity.h"
 
-#include "UDFLittleEndian.h"
+#include "UDFEntityIdentifierFields.h"
+#include "UDFFieldReader.h"
+#include "UDFFieldWriter.h"
+
+namespace {
+using Fields = UDFEntityIdentifierFields;
+}
 
 UdfEntity UdfEntity::initFromUdfRecord(const uint8_t* record) {
+    UDFFieldReader fields(std::span<const uint8_t>(record, byteLength));
     UdfEntity entity;
     entity.readFlagsAndIdentifier(record);
-    entity.udfRevision = UDFGetU16(record + 24);
-    entity.OSClass = record[26];
-    entity.OSIdentifier = record[27];
+    entity.udfRevision = fields.number(Fields::udfRevision);
+    entity.OSClass = fields.number(Fields::udfOSClass);
+    entity.OSIdentifier = fields.number(Fields::udfOSIdentifier);
     return entity;
 }
 
 void UdfEntity::udfImplementationIdentifier(uint8_t* out) const {
-    writeFlagsAndIdentifier(out);
-    UDFPutU16(out + 24, udfRevision);
-    out[26] = OSClass;
-    out[27] = OSIdentifier;
+    UDFFieldWriter fields(byteLength);
+    writeFlagsAndIdentifier(fields);
+    fields.number(Fields::udfRevision, udfRevision);
+    fields.number(Fields::udfOSClass, OSClass);
+    fields.number(Fields::udfOSIdentifier, OSIdentifier);
+    copyOut(fields, out);
 }

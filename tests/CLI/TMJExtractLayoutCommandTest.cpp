@@ -8,10 +8,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ScopedEnvironmentVariable.h"
 #include "TMJCommandLine.h"
+#include "UDFFieldReader.h"
+#include "UDFFileEntryFields.h"
+#include "UDFFileSetDescriptorFields.h"
+#include "UDFLogicalVolumeIntegrityDescriptorFields.h"
+#include "UDFPrimaryVolumeDescriptorFields.h"
+#include "UDFTag.h"
+#include "UDFTimeStamp.h"
 
 namespace fs = std::filesystem;
 
@@ -48,6 +57,26 @@ struct Scratch {
 };
 
 std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+std::vector<uint8_t> fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The recording times in the descriptors of an image: primary volume descriptor, integrity
+// descriptor, file set descriptor and the four times of an extended file entry.
+std::vector<UDFByteField> timeStampFields(uint16_t tagIdentifier) {
+    switch (tagIdentifier) {
+        case UDFDescriptorTagFields::primaryVolumeDescriptor: return {UDFPrimaryVolumeDescriptorFields::recordingDateAndTime};
+        case UDFDescriptorTagFields::logicalVolumeIntegrityDescriptor:
+            return {UDFLogicalVolumeIntegrityDescriptorFields::recordingDateAndTime};
+        case UDFDescriptorTagFields::fileSetDescriptor: return {UDFFileSetDescriptorFields::recordingDateAndTime};
+        case UDFDescriptorTagFields::extendedFileEntry:
+            return {UDFFileEntryFields::accessTime, UDFFileEntryFields::modificationTime, UDFFileEntryFields::creationTime,
+                    UDFFileEntryFields::attributeTime};
+        default: return {};
+    }
+}
 }  // namespace
 
 TEST(TMJLayoutCommand, ListsTheVolumeInSectorOrderAsTextAndJson) {
@@ -167,4 +196,54 @@ TEST(TMJExtractCommand, UnwritableOutputFolderFailsWithOneLineAndKeepsTheOldImag
     EXPECT_EQ(scratch.entries(target), std::vector<std::string>{"old.iso"});
     std::ifstream old(target / "old.iso");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+}
+
+// With SOURCE_DATE_EPOCH set, two extractions give the same bytes whatever the time and time zone:
+// every timestamp is the epoch in UTC with no fraction of a second, and the volume set identifier
+// starts with the epoch packed as year - 1980, month, day, hour, minute, second / 2.
+TEST(TMJExtractCommand, SourceDateEpochMakesImagesByteIdentical) {
+    Scratch scratch;
+    const std::string disc = (testData / "disc-simple").string();
+    ScopedEnvironmentVariable epoch("SOURCE_DATE_EPOCH", "1700000000");  // 2023-11-14 22:13:20 UTC
+    ScopedEnvironmentVariable zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    std::vector<std::vector<uint8_t>> images;
+    for (const char* folder : {"first", "second"}) {
+        fs::create_directories(scratch.path / folder);
+        CommandRun run = tamber({"extract", disc, "-o", (scratch.path / folder / "out.iso").string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        images.push_back(fileBytes(scratch.path / folder / "out.iso"));
+        zone.set("JST-9");
+    }
+    ASSERT_EQ(images[0].size(), images[1].size());
+    EXPECT_TRUE(images[0] == images[1]) << "the images differ";
+
+    const std::vector<uint8_t>& image = images[0];
+    std::map<uint16_t, std::size_t> descriptorsWithTimes;
+    for (std::size_t sector = 0; sector + 2048 <= image.size(); sector += 2048) {
+        const std::span<const uint8_t> bytes(image.data() + sector, 2048);
+        if (!validateDescriptor(bytes, 0)) continue;
+        UDFFieldReader fields(bytes);
+        const uint16_t tag = fields.number(UDFDescriptorTagFields::tagIdentifier);
+        for (UDFByteField field : timeStampFields(tag)) {
+            const uint8_t* time = fields.bytes(field).data();
+            EXPECT_EQ(isoTimeStamp::read(time).typeAndTimezone, 0x1000) << "sector " << sector / 2048 << " offset " << field.offset;
+            EXPECT_EQ(NSDateFromTimeStamp(time), TMBValue::Date{1700000000.0})
+                << "sector " << sector / 2048 << " offset " << field.offset;
+        }
+        if (!timeStampFields(tag).empty()) ++descriptorsWithTimes[tag];
+    }
+    EXPECT_EQ(descriptorsWithTimes[UDFDescriptorTagFields::primaryVolumeDescriptor], 2u);  // main and reserve sequences
+    EXPECT_EQ(descriptorsWithTimes[UDFDescriptorTagFields::logicalVolumeIntegrityDescriptor], 1u);
+    EXPECT_EQ(descriptorsWithTimes[UDFDescriptorTagFields::fileSetDescriptor], 2u);  // metadata file and its mirror
+    EXPECT_GT(descriptorsWithTimes[UDFDescriptorTagFields::extendedFileEntry], 2u);
+    const std::span<const uint8_t> volumeSet =
+        UDFFieldReader(std::span<const uint8_t>(image).subspan(32 * 2048)).bytes(UDFPrimaryVolumeDescriptorFields::volumeSetIdentifier);
+    EXPECT_EQ(std::string(volumeSet.begin() + 1, volumeSet.begin() + 13), "576eb1aa out");  // behind the compression ID
+
+    epoch.set("12x");
+    CommandRun bad = tamber({"extract", disc, "-o", (scratch.path / "bad.iso").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(lineCount(bad.err), 1u) << bad.err;
+    EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH is \"12x\""), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(scratch.path / "bad.iso"));
 }

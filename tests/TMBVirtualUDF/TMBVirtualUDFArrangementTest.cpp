@@ -1,10 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+
+#include "ScopedEnvironmentVariable.h"
 #include "TMBDataProducer.h"
 #include "TMBVirtualUDFDisplayLink.h"
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFPromiseFile.h"
+#include "TMBVirtualUDFRecordingTime.h"
 #include "TMBVirtualUDFStrings.h"
 #include "TMBVirtualUDFTestRoot.h"
 
@@ -201,4 +206,47 @@ TEST(TMBVirtualUDFArrangement, TooManyExtentsIsADisasterAndStopsProduction) {
     std::vector<uint8_t> buffer(2048);
     EXPECT_FALSE(producer->produceDataInBuffer(buffer.data(), buffer.size(), 0));
     EXPECT_FALSE(v.volume->volumePreamble()->sectorDataProducer());
+}
+
+TEST(TMBVirtualUDFRecordingTime, EpochIsWholeSecondsFromZeroToTheLastFourDigitYear) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> epoch;
+    };
+    const Case cases[] = {
+        {"0", 0}, {"1700000000", 1700000000}, {"0017", 17}, {"253402300799", 253402300799},
+        {"253402300800", std::nullopt}, {"99999999999999999999", std::nullopt}, {"-1", std::nullopt},
+        {"+5", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt}, {"12x", std::nullopt},
+        {"1.5", std::nullopt}, {"1e9", std::nullopt}, {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TMBVirtualUDFRecordingTime::epochFromText(c.text), c.epoch) << '"' << c.text << '"';
+}
+
+TEST(TMBVirtualUDFArrangement, SourceDateEpochIsTheRecordingTimeInUTC) {
+    ScopedEnvironmentVariable zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    ScopedEnvironmentVariable epoch(TMBVirtualUDFRecordingTime::epochVariable, "1700000000");
+    Volume v;
+    v.volume->rearrangeVolumeNodes();
+    EXPECT_EQ(v.volume->arrangementTime(), 1700000000.0);
+    EXPECT_EQ(TMBVirtualUDFRecordingTime::offsetMinutesAt(TMBValue::Date{1700000000.0}), 0);
+    EXPECT_THAT(v.errors(), ::testing::IsEmpty());
+
+    // Unset or empty: the current time, written at this machine's offset (+01:00 in November).
+    for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        epoch.set(value);
+        auto now = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
+        const double before = now();
+        v.volume->rearrangeVolumeNodes();
+        EXPECT_GE(v.volume->arrangementTime(), before);
+        EXPECT_LE(v.volume->arrangementTime(), now());
+        EXPECT_EQ(TMBVirtualUDFRecordingTime::offsetMinutesAt(TMBValue::Date{1700000000.0}), 60);
+        EXPECT_THAT(v.errors(), ::testing::IsEmpty());
+    }
+
+    // A malformed value is a disaster that names it: no image is made with a time nobody asked for.
+    epoch.set("12x");
+    v.volume->rearrangeVolumeNodes();
+    EXPECT_THAT(v.errors(), ::testing::ElementsAre("3:" + format("s.00114", "12x", TMBVirtualUDFRecordingTime::latestEpoch)));
+    EXPECT_TRUE(v.volume->hasDisasterError());
+    EXPECT_EQ(TMBVirtualUDFRecordingTime::offsetMinutesAt(TMBValue::Date{1700000000.0}), 60);
 }

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "FreeSpace.h"
 #include "ImplementationAttribute.h"
+#include "ScopedEnvironmentVariable.h"
 #include "TMBFailure.h"
 #include "UDFFileEntry.h"
 #include "UDFLittleEndian.h"
@@ -234,10 +233,7 @@ TEST(UDFTimeStamp, ReadingHonoursTypeAndUnspecifiedOffset) {
 }
 
 TEST(UDFTimeStamp, LocalZoneGivesItsOffset) {
-    const char* previous = std::getenv("TZ");
-    std::string saved = previous ? previous : "";
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    ScopedEnvironmentVariable zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     uint8_t ts[12];
     timeStampFromNSDate(ts, TMBValue::Date{1704067200.0});  // 2024-01-01 00:00 UTC, winter
     EXPECT_EQ(isoTimeStamp::read(ts).typeAndTimezone, 0x1000 | 60);
@@ -245,9 +241,6 @@ TEST(UDFTimeStamp, LocalZoneGivesItsOffset) {
     timeStampFromNSDate(ts, TMBValue::Date{1719792000.0});  // 2024-07-01, summer
     EXPECT_EQ(isoTimeStamp::read(ts).offsetMinutes(), 120);
     EXPECT_DOUBLE_EQ(NSDateFromTimeStamp(ts)->secondsSince1970, 1719792000.0);
-    if (previous) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
 }
 
 TEST(UDFEntities, IdentifierSuffixesRoundTrip) {
