@@ -75,8 +75,11 @@ bool TMBTransactionUnarchiver::initForReadingWithData(const TMBValue::Bytes& dat
     const TMBStringTable& strings = TMBTransactionObjectsStrings::table();
     if (error) *error = TMBShared::appError(strings.text("s.00004"));
     if (read(data)) return true;
+    // A refused archive may hold any links between its objects, even the root in a collection of its
+    // own tree: emptying every record first lets all of them go.
+    for (const auto& object : objects_) object->transactionObjectReference()->clearAllProperties();
     objects_.clear();
-    root_.reset();  // the partly built tree goes with its root
+    root_.reset();
     if (error) *error = TMBShared::appError(strings.text(hasVersionError_ ? "s.00005" : "s.00004"));
     return false;
 }
@@ -101,6 +104,9 @@ bool TMBTransactionUnarchiver::read(const TMBValue::Bytes& data) {
     if (rootIndex == archive.end() || !rootIndex->is_number_unsigned() || rootIndex->get<uint64_t>() != 0) return fail(false);
     if (classes == archive.end() || objects == archive.end() || !classes->is_array() || !objects->is_array()) return fail(false);
     if (!createObjects(*classes, *objects) || !checkCompatibility() || !decodeValues(*objects) || !checkParentLinks()) return false;
+    holdBackLinksWithoutOwning();
+    for (const auto& object : objects_)
+        if (!object->acceptsDecodedValues()) return fail(false);
     for (const auto& object : objects_) object->immutableSelf()->init();
     if (!root_->acceptsArchiveVersion(objectVersion_)) return fail(true);
     return true;
@@ -244,6 +250,8 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
             bool toOne = dynamic_cast<const TMBTransactionObjectProperty*>(&record) != nullptr;
             for (TMBTransactionObject* child : heldObjects(record)) {
                 if (d.valueClass() && !child->objectTransactionClass().isSubclassOf(*d.valueClass())) return fail(false);
+                // A collection would own the root: the tree could never go.
+                if (!toOne && child == static_cast<TMBTransactionObject*>(root_.get())) return fail(false);
                 if (!d.hasInverse()) continue;
                 int index = child->transactionObjectReference()->indexOfName(d.inversePropertyName());
                 if (index < 0) return fail(false);
@@ -257,6 +265,7 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
                 const std::string& childInverse = link->propertyDescription().inversePropertyName();
                 if (!childInverse.empty() && childInverse != d.propertyName()) return fail(false);
                 if (!claimed.insert(link).second) return fail(false);
+                if (isBackLinkOf(*link, record)) backLinks_.push_back(const_cast<TMBTransactionObjectProperty*>(link));
             }
         }
     }
@@ -279,4 +288,22 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
         }
     }
     return true;
+}
+
+// Which side of a claimed pair is the back-link: the child's side of a collection; between two to-one
+// properties, the side without a value class (the owner's side names the class of what it holds).
+// A pair where neither side tells stays owned both ways: it is cleared with its tree.
+bool TMBTransactionUnarchiver::isBackLinkOf(const TMBTransactionObjectProperty& link, const TMBTransactionProperty& ownerRecord) {
+    if (!dynamic_cast<const TMBTransactionObjectProperty*>(&ownerRecord)) return true;
+    return ownerRecord.propertyDescription().valueClass() && !link.propertyDescription().valueClass();
+}
+
+// Every object of the table is still held here, so re-storing a link without owning it frees nothing.
+void TMBTransactionUnarchiver::holdBackLinksWithoutOwning() {
+    for (TMBTransactionObjectProperty* link : backLinks_) {
+        const TMBValue owner = link->mutableValue();
+        link->becomeBackLink();
+        link->setWorkingValue(owner);
+    }
+    backLinks_.clear();
 }
