@@ -239,9 +239,13 @@ std::vector<TMBTransactionObject*> heldObjects(const TMBTransactionProperty& rec
 // meet a link the archive made inconsistent. Every object held by a property with inverse X points
 // back to its owner through a to-one X and is claimed once per X (a to-one whose X on the other side
 // is a collection is itself a back-link and is checked from there); and every to-one X pointing at
-// an object that has a property with inverse X must be such a claimed link.
+// an object that has a property with inverse X that may hold it must be such a claimed link, unless
+// it is itself an owner whose child pointed back (a content's `indexFile`, while the index's titles
+// link back through their own `indexFile`); a link to an object whose property X could never hold
+// it (a title's `movieObject`, where a movie object's command set links back) is no back-link.
 bool TMBTransactionUnarchiver::checkParentLinks() {
     std::unordered_set<const TMBTransactionProperty*> claimed;  // the back-link records claimed by owners
+    std::unordered_set<const TMBTransactionProperty*> owners;   // to-one owners whose child points back
     for (const auto& owner : objects_) {
         TMBTransactionObjectReference* reference = owner->transactionObjectReference();
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
@@ -265,26 +269,35 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
                 const std::string& childInverse = link->propertyDescription().inversePropertyName();
                 if (!childInverse.empty() && childInverse != d.propertyName()) return fail(false);
                 if (!claimed.insert(link).second) return fail(false);
+                if (toOne) owners.insert(&record);
                 if (isBackLinkOf(*link, record)) backLinks_.push_back(const_cast<TMBTransactionObjectProperty*>(link));
             }
         }
     }
-    std::unordered_map<const TMBTransactionClassProperties*, std::unordered_set<std::string>> inverseNames;
-    auto inversesOf = [&](const TMBTransactionClassProperties& properties) -> const std::unordered_set<std::string>& {
+    // Per class: the inverse names of its properties, each with the classes the property may hold
+    // (null: any).
+    using HeldClasses = std::unordered_map<std::string, std::vector<const TMBTransactionClass*>>;
+    std::unordered_map<const TMBTransactionClassProperties*, HeldClasses> inverseNames;
+    auto inversesOf = [&](const TMBTransactionClassProperties& properties) -> const HeldClasses& {
         auto [it, added] = inverseNames.try_emplace(&properties);
         if (added)
             for (const auto& d : properties.descriptions)
-                if (d.hasInverse()) it->second.insert(d.inversePropertyName());
+                if (d.hasInverse()) it->second[d.inversePropertyName()].push_back(d.valueClass());
         return it->second;
     };
     for (const auto& child : objects_) {
         TMBTransactionObjectReference* reference = child->transactionObjectReference();
+        const TMBTransactionClass& childClass = child->objectTransactionClass();
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
             const TMBTransactionProperty& record = reference->propertyAtIndex(p);
             auto* target = dynamic_cast<TMBTransactionObject*>(record.mutableValue().objectPointer());
-            if (!target || !dynamic_cast<const TMBTransactionObjectProperty*>(&record)) continue;
-            if (inversesOf(target->transactionObjectReference()->classProperties()).count(record.propertyName()) && !claimed.count(&record))
-                return fail(false);
+            if (!target || !dynamic_cast<const TMBTransactionObjectProperty*>(&record) || claimed.count(&record) || owners.count(&record))
+                continue;
+            const HeldClasses& inverses = inversesOf(target->transactionObjectReference()->classProperties());
+            auto named = inverses.find(record.propertyName());
+            if (named == inverses.end()) continue;
+            for (const TMBTransactionClass* held : named->second)
+                if (!held || childClass.isSubclassOf(*held)) return fail(false);
         }
     }
     return true;
