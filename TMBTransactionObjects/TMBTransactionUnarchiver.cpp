@@ -233,6 +233,17 @@ std::vector<TMBTransactionObject*> heldObjects(const TMBTransactionProperty& rec
     else collect(record.mutableValue());
     return held;
 }
+// Whether every value of the record's working side (a to-one: its value, when it has one) is a
+// transaction object.
+bool holdsOnlyObjects(const TMBTransactionProperty& record) {
+    bool onlyObjects = true;
+    auto check = [&](const TMBValue& v) {
+        if (!dynamic_cast<TMBTransactionObject*>(v.objectPointer())) onlyObjects = false;
+    };
+    if (auto* collection = dynamic_cast<const TMBTransactionCollectionProperty*>(&record)) collection->forEachElementOf(record.mutableValue(), check);
+    else if (!record.mutableValue().isNone()) check(record.mutableValue());
+    return onlyObjects;
+}
 }  // namespace
 
 // The back-links must be those the owners' properties imply, so that later changes of the model never
@@ -252,6 +263,8 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
             const TMBTransactionProperty& record = reference->propertyAtIndex(p);
             const TMBTransactionPropertyDescription& d = record.propertyDescription();
             bool toOne = dynamic_cast<const TMBTransactionObjectProperty*>(&record) != nullptr;
+            // A relation (a property with a value class or an inverse) holds transaction objects only.
+            if ((d.valueClass() || d.hasInverse()) && !holdsOnlyObjects(record)) return fail(false);
             for (TMBTransactionObject* child : heldObjects(record)) {
                 if (d.valueClass() && !child->objectTransactionClass().isSubclassOf(*d.valueClass())) return fail(false);
                 // A collection would own the root: the tree could never go.

@@ -153,9 +153,10 @@ TEST(TMBTransactionLifetime, SubtreesOfAReadTreeGoWhileTheTreeLives) {
     EXPECT_EQ(TMBExampleNode::liveInstances, before);
 }
 
-// Archives the archive fuzzer found leaking: a refused archive holding its own root in a collection.
+// Archives the archive fuzzer found: refused archives holding their own root in a collection (once
+// leaked), and one holding a plain value among a root's nodes (once accepted, then crashed its user).
 TEST(TMBTransactionLifetime, RefusedArchivesLeaveNothingAlive) {
-    for (const char* name : {"leak-min-A.arc", "leak-min-B.arc"}) {
+    for (const char* name : {"leak-min-A.arc", "leak-min-B.arc", "plain-value-in-relation.arc"}) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> archive = readFile(std::string(TAMBER_TEST_DATA) + "/archive/" + name);
         ASSERT_FALSE(archive.empty());
