@@ -1,5 +1,7 @@
 #include "TMBTransactionCollectionProperty.h"
 
+#include <initializer_list>
+
 #include "TMBKeyValueObserving.h"
 #include "TMBTransactionCollectionViews.h"
 #include "TMBTransactionFunctions.h"
@@ -120,6 +122,13 @@ bool TMBTransactionCollectionProperty::decodeWorkingValue(const TMBValue& value)
 void TMBTransactionCollectionProperty::clearValues() {
     mutableValue_ = emptyCollectionOfKind(options_);
     immutableValue_ = emptyCollectionOfKind(options_);
+}
+
+void TMBTransactionCollectionProperty::forEachRetainedValue(const std::function<void(const TMBValue&)>& body) const {
+    for (const TMBValue* side : {&mutableValue_, &immutableValue_})
+        forEachElement(*side, [&](const TMBValue& v) {
+            if (v.isObject()) body(v);
+        });
 }
 
 void TMBTransactionCollectionProperty::queueWorkingObjects(TMBTransactionWalk& walk) const {

@@ -40,6 +40,7 @@ public:
     void forEachCommittedObject(const std::function<void(const TMBValue&)>& body) const override;
     void copyObjectsFromProperty(const TMBTransactionProperty& original) override;
     void clearValues() override;
+    void forEachRetainedValue(const std::function<void(const TMBValue&)>& body) const override;
     bool decodeWorkingValue(const TMBValue& value) override;
     // Every element (dictionary: every value) of a collection value.
     void forEachElementOf(const TMBValue& collection, const std::function<void(const TMBValue&)>& body) const {

@@ -96,6 +96,7 @@ void TMBto_relinkParentProperty(TMBTransactionProperty& childProperty, TMBTransa
     const TMBValue& current = parentLink->mutableValue();
     if (linking) {
         if (!current.isNone()) TMB_FAIL_FUNCTION(library, "Cannot set parent object for child with parent already");
+        parentLink->becomeBackLink();
         parentLink->setWorkingValue(TMBValue(owner));
     } else {
         if (current.objectPointer() != owner) TMB_FAIL_FUNCTION(library, "Cannot remove parent object of child with different parent");

@@ -42,6 +42,10 @@ public:
     }
     // Sent to the immutable twin when a pair has been created (also for copies and decoded objects).
     virtual void init() {}
+    // Asked of the mutable twin of an object read from an archive, before init: whether its working
+    // values are ones the class can work with (for values the declarations do not describe, such as
+    // the kind of plain objects in a collection). False refuses the archive.
+    virtual bool acceptsDecodedValues() const { return true; }
 
     // Twin navigation.
     TMBTransactionObjectReference* transactionObjectReference() const { return reference_; }

@@ -20,8 +20,8 @@ TMBTransactionObjectProperty::~TMBTransactionObjectProperty() {
     if (storageFlags_ & CommittedUnowned) forget(immutableValue_);
 }
 
-// Stores a value; a twin of the tree's root is held without owning it (back-links to the root
-// must not keep the tree alive).
+// Stores a value; a back-link and a twin of the tree's root are held without owning them (they must
+// not keep their owner or the tree alive).
 void TMBTransactionObjectProperty::store(TMBValue& slot, uint32_t unownedFlag, const TMBValue& value) {
     if (storageFlags_ & unownedFlag) {
         slot.objectPointer()->retain();
@@ -29,11 +29,40 @@ void TMBTransactionObjectProperty::store(TMBValue& slot, uint32_t unownedFlag, c
     }
     slot = value;
     const TMBObject* object = slot.objectPointer();
-    TMBTransactionRootObject* root = object ? context().mutableRootObject() : nullptr;
-    if (root && (object == static_cast<const TMBObject*>(root) || object == static_cast<const TMBObject*>(root->immutableSelf()))) {
-        object->release();
-        storageFlags_ |= unownedFlag;
+    if (!object) return;
+    if ((storageFlags_ & BackLink) && TMBto_transactionObject(object)) {
+        stopOwning(slot, unownedFlag);
+        return;
     }
+    TMBTransactionRootObject* root = context().mutableRootObject();
+    if (root && (object == static_cast<const TMBObject*>(root) || object == static_cast<const TMBObject*>(root->immutableSelf())))
+        stopOwning(slot, unownedFlag);
+}
+
+// The caller still holds the value, so the release never frees it here.
+void TMBTransactionObjectProperty::stopOwning(TMBValue& slot, uint32_t unownedFlag) {
+    slot.objectPointer()->release();
+    storageFlags_ |= unownedFlag;
+}
+
+void TMBTransactionObjectProperty::becomeBackLink() { storageFlags_ |= BackLink; }
+
+void TMBTransactionObjectProperty::cutLinksTo(const TMBTransactionObjectReference& owner) {
+    cutSlot(mutableValue_, WorkingUnowned, owner);
+    cutSlot(immutableValue_, CommittedUnowned, owner);
+}
+
+void TMBTransactionObjectProperty::cutSlot(TMBValue& slot, uint32_t unownedFlag, const TMBTransactionObjectReference& owner) {
+    if (!(storageFlags_ & unownedFlag)) return;
+    const TMBObject* object = slot.objectPointer();
+    if (object != static_cast<const TMBObject*>(owner.mutableObject()) && object != static_cast<const TMBObject*>(owner.immutableObject())) return;
+    forget(slot);
+    storageFlags_ &= ~unownedFlag;
+}
+
+void TMBTransactionObjectProperty::forEachRetainedValue(const std::function<void(const TMBValue&)>& body) const {
+    if (!(storageFlags_ & WorkingUnowned) && mutableValue_.isObject()) body(mutableValue_);
+    if (!(storageFlags_ & CommittedUnowned) && immutableValue_.isObject()) body(immutableValue_);
 }
 
 void TMBTransactionObjectProperty::setWorkingValue(const TMBValue& value) { store(mutableValue_, WorkingUnowned, value); }
@@ -87,8 +116,17 @@ void TMBTransactionObjectProperty::forEachCommittedObject(const std::function<vo
 
 void TMBTransactionObjectProperty::copyObjectsFromProperty(const TMBTransactionProperty& original) {
     bool owning = !(options_ & (TMBPropertyNonOwning | TMBPropertyNotCopied));
+    // A back-link stays one when its owner is copied along; a link to an owner outside the copy
+    // (the copied subtree's own parent) is owned, since that owner does not hold the copy.
+    if (owning && static_cast<const TMBTransactionObjectProperty&>(original).isBackLink() && isSubstituted(original.immutableValue()))
+        becomeBackLink();
     setWorkingValue(substitutedValue(original.immutableValue(), owning, true));
     store(immutableValue_, CommittedUnowned, substitutedValue(original.immutableValue(), owning, false));
+}
+
+bool TMBTransactionObjectProperty::isSubstituted(const TMBValue& value) const {
+    auto* object = TMBto_transactionObject(value.objectPointer());
+    return object && context().propertyValueSubstitutions().count(object->immutableSelf());
 }
 
 bool TMBTransactionObjectProperty::decodeWorkingValue(const TMBValue& value) {

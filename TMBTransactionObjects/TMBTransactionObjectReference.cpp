@@ -72,6 +72,7 @@ TMBTransactionObjectReference::~TMBTransactionObjectReference() {
     bool isRoot = context->mutableRootObject() == mutableObject_;
     if (isRoot) context->rootWillGoAway();
     context->unregisterReference(this);
+    for (std::size_t i = 0, n = propertyCount(); i < n; ++i) propertyAtIndex(i).cutChildrenBackLinks();
     for (std::size_t i = propertyCount(); i-- > 0;) propertyAtIndex(i).~TMBTransactionProperty();
     // The twins live in this reference's block, which operator delete frees after this destructor.
     immutableObject_->~TMBTransactionObject();

@@ -6,6 +6,7 @@
 #include "TMBTransactionContext.h"
 #include "TMBTransactionFunctions.h"
 #include "TMBTransactionObject.h"
+#include "TMBTransactionObjectProperty.h"
 #include "TMBTransactionObjectReference.h"
 #include "TMBTransactionUndoAction.h"
 
@@ -52,6 +53,19 @@ void TMBTransactionProperty::postMutation() const {
 void TMBTransactionProperty::clearValues() {
     immutableValue_ = TMBValue();
     mutableValue_ = TMBValue();
+}
+
+void TMBTransactionProperty::cutChildrenBackLinks() const {
+    if (!description_->hasInverse()) return;
+    forEachRetainedValue([&](const TMBValue& value) {
+        TMBTransactionObject* child = TMBto_transactionObject(value.objectPointer());
+        if (!child) return;
+        TMBTransactionObjectReference* childReference = child->transactionObjectReference();
+        const int index = childReference->indexOfName(description_->inversePropertyName());
+        if (index < 0) return;
+        auto* link = dynamic_cast<TMBTransactionObjectProperty*>(&childReference->propertyAtIndex(static_cast<std::size_t>(index)));
+        if (link) link->cutLinksTo(*reference_);
+    });
 }
 
 TMBValue TMBTransactionProperty::mutableTwinOf(const TMBValue& value) {

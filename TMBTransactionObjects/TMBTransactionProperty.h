@@ -72,6 +72,11 @@ public:
     virtual bool decodeWorkingValue(const TMBValue& value) = 0;
     // Teardown of the whole tree: drops both values without notifications.
     virtual void clearValues();
+    // Every object value of either side that the record holds with a count of its own.
+    virtual void forEachRetainedValue(const std::function<void(const TMBValue&)>& body) const = 0;
+    // The record's pair is going: the children it holds stop pointing back at it (their back-links
+    // do not own the pair and would be left dangling).
+    void cutChildrenBackLinks() const;
 
     // The serial number of the undo action that last took an atom of this record.
     uint32_t atomStamp() const { return atomStamp_; }

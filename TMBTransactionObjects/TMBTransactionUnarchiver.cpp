@@ -75,8 +75,11 @@ bool TMBTransactionUnarchiver::initForReadingWithData(const TMBValue::Bytes& dat
     const TMBStringTable& strings = TMBTransactionObjectsStrings::table();
     if (error) *error = TMBShared::appError(strings.text("s.00004"));
     if (read(data)) return true;
+    // A refused archive may hold any links between its objects, even the root in a collection of its
+    // own tree: emptying every record first lets all of them go.
+    for (const auto& object : objects_) object->transactionObjectReference()->clearAllProperties();
     objects_.clear();
-    root_.reset();  // the partly built tree goes with its root
+    root_.reset();
     if (error) *error = TMBShared::appError(strings.text(hasVersionError_ ? "s.00005" : "s.00004"));
     return false;
 }
@@ -101,6 +104,9 @@ bool TMBTransactionUnarchiver::read(const TMBValue::Bytes& data) {
     if (rootIndex == archive.end() || !rootIndex->is_number_unsigned() || rootIndex->get<uint64_t>() != 0) return fail(false);
     if (classes == archive.end() || objects == archive.end() || !classes->is_array() || !objects->is_array()) return fail(false);
     if (!createObjects(*classes, *objects) || !checkCompatibility() || !decodeValues(*objects) || !checkParentLinks()) return false;
+    holdBackLinksWithoutOwning();
+    for (const auto& object : objects_)
+        if (!object->acceptsDecodedValues()) return fail(false);
     for (const auto& object : objects_) object->immutableSelf()->init();
     if (!root_->acceptsArchiveVersion(objectVersion_)) return fail(true);
     return true;
@@ -231,23 +237,42 @@ std::vector<TMBTransactionObject*> heldObjects(const TMBTransactionProperty& rec
     else collect(record.mutableValue());
     return held;
 }
+// Whether every value of the record's working side (a to-one: its value, when it has one) is a
+// transaction object.
+bool holdsOnlyObjects(const TMBTransactionProperty& record) {
+    bool onlyObjects = true;
+    auto check = [&](const TMBValue& v) {
+        if (!dynamic_cast<TMBTransactionObject*>(v.objectPointer())) onlyObjects = false;
+    };
+    if (auto* collection = dynamic_cast<const TMBTransactionCollectionProperty*>(&record)) collection->forEachElementOf(record.mutableValue(), check);
+    else if (!record.mutableValue().isNone()) check(record.mutableValue());
+    return onlyObjects;
+}
 }  // namespace
 
 // The back-links must be those the owners' properties imply, so that later changes of the model never
 // meet a link the archive made inconsistent. Every object held by a property with inverse X points
 // back to its owner through a to-one X and is claimed once per X (a to-one whose X on the other side
 // is a collection is itself a back-link and is checked from there); and every to-one X pointing at
-// an object that has a property with inverse X must be such a claimed link.
+// an object that has a property with inverse X that may hold it must be such a claimed link, unless
+// it is itself an owner whose child pointed back (a content's `indexFile`, while the index's titles
+// link back through their own `indexFile`); a link to an object whose property X could never hold
+// it (a title's `movieObject`, where a movie object's command set links back) is no back-link.
 bool TMBTransactionUnarchiver::checkParentLinks() {
     std::unordered_set<const TMBTransactionProperty*> claimed;  // the back-link records claimed by owners
+    std::unordered_set<const TMBTransactionProperty*> owners;   // to-one owners whose child points back
     for (const auto& owner : objects_) {
         TMBTransactionObjectReference* reference = owner->transactionObjectReference();
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
             const TMBTransactionProperty& record = reference->propertyAtIndex(p);
             const TMBTransactionPropertyDescription& d = record.propertyDescription();
             bool toOne = dynamic_cast<const TMBTransactionObjectProperty*>(&record) != nullptr;
+            // A relation (a property with a value class or an inverse) holds transaction objects only.
+            if ((d.valueClass() || d.hasInverse()) && !holdsOnlyObjects(record)) return fail(false);
             for (TMBTransactionObject* child : heldObjects(record)) {
                 if (d.valueClass() && !child->objectTransactionClass().isSubclassOf(*d.valueClass())) return fail(false);
+                // A collection would own the root: the tree could never go.
+                if (!toOne && child == static_cast<TMBTransactionObject*>(root_.get())) return fail(false);
                 if (!d.hasInverse()) continue;
                 int index = child->transactionObjectReference()->indexOfName(d.inversePropertyName());
                 if (index < 0) return fail(false);
@@ -261,26 +286,54 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
                 const std::string& childInverse = link->propertyDescription().inversePropertyName();
                 if (!childInverse.empty() && childInverse != d.propertyName()) return fail(false);
                 if (!claimed.insert(link).second) return fail(false);
+                if (toOne) owners.insert(&record);
+                if (isBackLinkOf(*link, record)) backLinks_.push_back(const_cast<TMBTransactionObjectProperty*>(link));
             }
         }
     }
-    std::unordered_map<const TMBTransactionClassProperties*, std::unordered_set<std::string>> inverseNames;
-    auto inversesOf = [&](const TMBTransactionClassProperties& properties) -> const std::unordered_set<std::string>& {
+    // Per class: the inverse names of its properties, each with the classes the property may hold
+    // (null: any).
+    using HeldClasses = std::unordered_map<std::string, std::vector<const TMBTransactionClass*>>;
+    std::unordered_map<const TMBTransactionClassProperties*, HeldClasses> inverseNames;
+    auto inversesOf = [&](const TMBTransactionClassProperties& properties) -> const HeldClasses& {
         auto [it, added] = inverseNames.try_emplace(&properties);
         if (added)
             for (const auto& d : properties.descriptions)
-                if (d.hasInverse()) it->second.insert(d.inversePropertyName());
+                if (d.hasInverse()) it->second[d.inversePropertyName()].push_back(d.valueClass());
         return it->second;
     };
     for (const auto& child : objects_) {
         TMBTransactionObjectReference* reference = child->transactionObjectReference();
+        const TMBTransactionClass& childClass = child->objectTransactionClass();
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
             const TMBTransactionProperty& record = reference->propertyAtIndex(p);
             auto* target = dynamic_cast<TMBTransactionObject*>(record.mutableValue().objectPointer());
-            if (!target || !dynamic_cast<const TMBTransactionObjectProperty*>(&record)) continue;
-            if (inversesOf(target->transactionObjectReference()->classProperties()).count(record.propertyName()) && !claimed.count(&record))
-                return fail(false);
+            if (!target || !dynamic_cast<const TMBTransactionObjectProperty*>(&record) || claimed.count(&record) || owners.count(&record))
+                continue;
+            const HeldClasses& inverses = inversesOf(target->transactionObjectReference()->classProperties());
+            auto named = inverses.find(record.propertyName());
+            if (named == inverses.end()) continue;
+            for (const TMBTransactionClass* held : named->second)
+                if (!held || childClass.isSubclassOf(*held)) return fail(false);
         }
     }
     return true;
+}
+
+// Which side of a claimed pair is the back-link: the child's side of a collection; between two to-one
+// properties, the side without a value class (the owner's side names the class of what it holds).
+// A pair where neither side tells stays owned both ways: it is cleared with its tree.
+bool TMBTransactionUnarchiver::isBackLinkOf(const TMBTransactionObjectProperty& link, const TMBTransactionProperty& ownerRecord) {
+    if (!dynamic_cast<const TMBTransactionObjectProperty*>(&ownerRecord)) return true;
+    return ownerRecord.propertyDescription().valueClass() && !link.propertyDescription().valueClass();
+}
+
+// Every object of the table is still held here, so re-storing a link without owning it frees nothing.
+void TMBTransactionUnarchiver::holdBackLinksWithoutOwning() {
+    for (TMBTransactionObjectProperty* link : backLinks_) {
+        const TMBValue owner = link->mutableValue();
+        link->becomeBackLink();
+        link->setWorkingValue(owner);
+    }
+    backLinks_.clear();
 }

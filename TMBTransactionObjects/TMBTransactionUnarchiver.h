@@ -19,6 +19,8 @@
 
 class TMBTransactionContext;
 class TMBTransactionObject;
+class TMBTransactionObjectProperty;
+class TMBTransactionProperty;
 class TMBTransactionRootObject;
 
 class TMBTransactionUnarchiver {
@@ -48,10 +50,13 @@ private:
     bool checkCompatibility();
     bool decodeValues(const Json& objects);
     bool checkParentLinks();
+    static bool isBackLinkOf(const TMBTransactionObjectProperty& link, const TMBTransactionProperty& ownerRecord);
+    void holdBackLinksWithoutOwning();
     bool fail(bool versionError);
 
     TMBRef<TMBTransactionRootObject> root_;
     std::vector<TMBRef<TMBTransactionObject>> objects_;
+    std::vector<TMBTransactionObjectProperty*> backLinks_;  // claimed links that do not own their owner
     uint32_t objectVersion_ = 0;
     std::map<std::string, std::vector<SavedDescription>> saved_;
     bool hasVersionError_ = false, hasDecodingError_ = false;

@@ -1,8 +1,10 @@
 #include "TMDCommand.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "TMBFailure.h"
+#include "TMBTransactionValueCoding.h"
 #include "TMDObjectsStrings.h"
 
 namespace {
@@ -108,6 +110,27 @@ void writeBigEndian(uint8_t* bytes, uint32_t word) {
 uint32_t readBigEndian(const uint8_t* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
 }
+
+// Archived as its 12 file bytes. Reading rebuilds the command through the factories and refuses bytes
+// that they would change: every command a tree holds was built by them, so other bytes were not
+// written by an archiver.
+[[maybe_unused]] const bool registeredForArchiving = [] {
+    TMBTransactionValueCoding::registerObjectCoder(
+        "TMDCommand",
+        [](const TMBObject& object) {
+            const auto bytes = static_cast<const TMDCommand&>(object).commandBytes();
+            return TMBValue(TMBValue::Bytes(bytes.begin(), bytes.end()));
+        },
+        [](const TMBValue& archived) -> TMBRef<TMBObject> {
+            if (archived.type() != TMBValue::Type::Data || archived.dataValue().size() != TMDCommand::byteLength) return nullptr;
+            const TMBValue::Bytes& bytes = archived.dataValue();
+            TMDCommandRef command = TMDCommand::commandWithBytes(bytes.data(), nullptr);
+            const auto rebuilt = command->commandBytes();
+            if (!std::equal(rebuilt.begin(), rebuilt.end(), bytes.begin())) return nullptr;
+            return command;
+        });
+    return true;
+}();
 
 }  // namespace
 

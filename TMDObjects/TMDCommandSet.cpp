@@ -9,6 +9,12 @@ TMBRef<TMDCommandSet> TMDCommandSet::commandSetWithCommands(const TMBValue::Arra
     return commandSet;
 }
 
+bool TMDCommandSet::acceptsDecodedValues() const {
+    for (std::size_t i = 0, count = countOfCommands(); i < count; ++i)
+        if (!objectInCommandsAtIndex(i)) return false;
+    return true;
+}
+
 void TMDCommandSet::setCommands(const TMBValue::Array& commands) {
     setPrimitiveValue(TMBValue(commands), "commands");
     removeAllBreakpoints();

@@ -23,6 +23,9 @@ public:
         TMB_FAIL("TMDCommandSet", "initWithTransactionObjectContext:", "Initializer cannot be used");
     }
 
+    // An archive's command list must hold commands only.
+    bool acceptsDecodedValues() const override;
+
     // Commands, in execution order.
     TMB_ARRAY_PROPERTY_READONLY(TMDCommand, commands, Commands)
     // Replaces the list and clears all breakpoints.

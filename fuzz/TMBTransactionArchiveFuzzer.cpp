@@ -1,15 +1,15 @@
-// Fuzzes the transaction archive reader with archives of a small model (a root with an array of
-// nodes that have children, a to-one child, a dictionary and a set). Any input must either be
-// refused with an error or give a tree that commits, can be changed (children moved between
-// owners), and archives and reads back again. No input may reach a programming-error failure.
+// Fuzzes the transaction archive reader with archives of a small model (TMBArchiveFuzzModel.h). Any
+// input must either be refused with an error or give a tree that commits, can be changed (children
+// moved between owners), and archives and reads back again. No input may reach a programming-error
+// failure, and every object of the tree is gone when its root goes.
 // Write a seed archive with TAMBER_ARCHIVE_SEED=<file> before fuzzing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
+#include "TMBArchiveFuzzModel.h"
 #include "TMBTransactionArchiver.h"
-#include "TMBTransactionRootObject.h"
 #include "TMBTransactionUnarchiver.h"
 
 namespace {
@@ -17,30 +17,6 @@ namespace {
 void check(bool condition) {
     if (!condition) std::abort();
 }
-
-class FuzzNode : public TMBTransactionObject {
-    TMB_TRANSACTION_CLASS(FuzzNode, TMBTransactionObject)
-public:
-    TMB_PROPERTY(uint32_t, number, Number)
-    TMB_DECLARE_PROPERTY(TMBRange, range)
-    TMB_DECLARE_PROPERTY_READONLY(TMBValue, parent, TMBProperty::inverse("nodes"))
-    TMB_DECLARE_PROPERTY_READONLY(TMBValue, owner, TMBProperty::inverse("child"))
-    TMB_DECLARE_PROPERTY_READONLY(TMBValue, keeper)
-    TMB_ARRAY_PROPERTY(FuzzNode, nodes, Nodes, TMBProperty::inverse("parent"))
-    TMB_DECLARE_PROPERTY(TMBValue, link, TMBProperty::nonOwning)
-};
-TMB_TRANSACTION_CLASS_DEFINE(FuzzNode)
-
-class FuzzRoot : public TMBTransactionRootObject {
-    TMB_TRANSACTION_CLASS(FuzzRoot, TMBTransactionRootObject)
-public:
-    TMB_ARRAY_PROPERTY(FuzzNode, nodes, Nodes, TMBProperty::inverse("parent"))
-    TMB_DECLARE_PROPERTY(FuzzNode, child, TMBProperty::inverse("owner"))
-    TMB_DECLARE_PROPERTY(TMBValue, entries, TMBProperty::inverse("keeper"))
-    TMB_DECLARE_PROPERTY(TMBValue, tags)
-    TMB_DECLARE_PROPERTY(TMBValue, title)
-};
-TMB_TRANSACTION_CLASS_DEFINE(FuzzRoot)
 
 std::shared_ptr<const TMBValue::Bytes> seedArchive() {
     auto root = TMBTransactionRootObject::createRoot<FuzzRoot>();
@@ -69,13 +45,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+namespace {
+
+void readChangeAndArchiveAgain(const uint8_t* data, std::size_t size) {
     TMBValue::Bytes bytes(data, data + size);
     TMBErrorRef error;
     auto root = TMBCast<FuzzRoot>(TMBTransactionUnarchiver::unarchivedRootObjectWithData(bytes, &error));
     if (!root) {
         check(error != nullptr);
-        return 0;
+        return;
     }
     check(root->endTransactionWithUndoAction(""));
     // Move the first node's children to the last node, then archive and read back.
@@ -95,5 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         check(reread != nullptr);
         reread->endTransactionWithUndoAction("");
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    readChangeAndArchiveAgain(data, size);
+    check(TMBArchiveFuzzModel::liveInstances == 0);  // refused or read, nothing of the tree stays
     return 0;
 }

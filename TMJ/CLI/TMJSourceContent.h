@@ -14,8 +14,12 @@
 class TMJSourceContent {
 public:
     // Accepts the folder that holds BDMV, the BDMV folder itself or a disc image. False with an error
-    // that names the folder or file and the problem.
-    bool open(const std::string& sourcePath, TMBErrorRef* error);
+    // that names the folder or file and the problem. The content is built in the tree of the job model
+    // opened over the source, or in the tree of `contentRoot` (inside the transaction its caller
+    // keeps open) when one is given.
+    bool open(const std::string& sourcePath, TMBErrorRef* error, const TMBTransactionObject* contentRoot = nullptr);
+    // The same source showing another content of it, such as its content read back from an archive.
+    TMJSourceContent withContent(TMBRef<TMDContent> content) const;
 
     // The folder that holds BDMV or the image file (absolute).
     const std::string& basePath() const { return basePath_; }
@@ -23,13 +27,13 @@ public:
     TMDContent& content() const { return *content_; }
     // The menu stream of clip N, decoded from its stream file through the content once and kept in
     // the clip information's elementary streams under PID 0x1400 (when the clip has clip
-    // information). Null with an error naming the file or clip when it cannot be decoded.
+    // information), in a transaction of the content's tree. Null with an error naming the file or clip when it cannot be decoded.
     TMBRef<TMDIGStream> igStreamForClipNumber(uint32_t clipNumber, TMBErrorRef* error) const;
     // The SHA-1 of everything loading read, as 40 lower-case hex digits.
     const std::string& contentDigest() const { return contentDigest_; }
 
 private:
-    bool load(const std::string& sourcePath, TMBErrorRef* error);
+    bool load(const std::string& sourcePath, const TMBTransactionObject* contentRoot, TMBErrorRef* error);
 
     TMBRef<TMJModel> model_;
     TMBRef<TMDContent> content_;

@@ -16,6 +16,7 @@
 #include "TMDClipIGStream.h"
 #include "TMDClipInfoFile.h"
 #include "CliTestSupport.h"
+#include "TMJContentArchiveSupport.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,15 @@ TEST_F(TMJMenuCommandTest, InfoShowsTheMenuOfTheClipDeclaringPid0x1400) {
     CliRun text = run({"info", disc.string()});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Clip 00001 epoch 0: pop-up menu, 1 pages, 0 updates"), std::string::npos) << text.out;
+}
+
+// The decoded menu stream the content keeps (its epochs, pages, buttons and their commands) survives an
+// archive of the content.
+TEST_F(TMJMenuCommandTest, ArchivedContentKeepsTheMenu) {
+    TMJContentArchiveRoundTrip trip = contentArchiveRoundTrip(disc.string());
+    ASSERT_EQ(trip.problem, "");
+    ASSERT_EQ(nlohmann::json::parse(trip.originalJson)["menus"][0]["epochs"].size(), 1u) << trip.originalJson;
+    EXPECT_EQ(trip.readBackJson, trip.originalJson);
 }
 
 TEST_F(TMJMenuCommandTest, MenuWritesThePageAsPng) {

@@ -205,6 +205,9 @@ TEST(TMBTransactionArchive, MalformedArchivesAreRefused) {
         {"back-link without owner", [&](Json& j) { j["objects"][objectNamed(j, "b")][1]["owner"] = Json::array({12, Json::array({0})}); }},
         {"missing back-link", [&](Json& j) { j["objects"][objectNamed(j, "a")][1].erase("parent"); }},
         {"wrong value class", [&](Json& j) { j["objects"][0][1]["child"] = Json::array({12, Json::array({0})}); }},
+        {"plain value among children", [&](Json& j) { j["objects"][0][1]["children"][1].push_back(Json::array({8, Json::array({3})})); }},
+        {"plain value as a to-one child", [&](Json& j) { j["objects"][0][1]["child"] = "only"; }},
+        {"plain value as a back-link", [&](Json& j) { j["objects"][objectNamed(j, "inner")][1]["parent"] = 7; }},
         {"no objects", [](Json& j) { j["objects"] = Json::array(); }},
         {"not a map", [](Json& j) { j = Json::array({1, 2}); }},
     };

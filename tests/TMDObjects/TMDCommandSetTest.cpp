@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TMBFailure.h"
+#include "TMBTransactionArchiver.h"
 #include "TMBTransactionRootObject.h"
+#include "TMBTransactionUnarchiver.h"
 #include "TMBUndoManager.h"
 #include "TMDCommandSet.h"
 
@@ -132,4 +136,40 @@ TEST_F(TMDCommandSetTest, BreakpointsAreCommittedWithoutUndo) {
     undoManager.undo();
     EXPECT_EQ(set->immutableTwin()->countOfCommands(), 5u);
     EXPECT_EQ(lineOf(set->immutableTwin(), 0), 0);
+}
+
+TEST_F(TMDCommandSetTest, ArchiveKeepsCommandsAndOwnerButNotBreakpoints) {
+    set->replaceObjectInCommandsAtIndex(1, TMDCommand::commandSetStreamAudio(2, true, 3, true, true, true, 1, true, 4, true, true, nullptr));
+    set->setBreakpointAtCommandIndex(0, true);
+    ASSERT_TRUE(root->endTransactionWithUndoAction("Edit"));
+    auto archive = TMBTransactionArchiver::archivedRootObject(*root);
+    ASSERT_TRUE(archive);
+    TMBErrorRef error;
+    auto read = TMBCast<TMDTestRoot>(TMBTransactionUnarchiver::unarchivedRootObjectWithData(*archive, &error));
+    ASSERT_TRUE(read) << error->localizedDescription();
+    ASSERT_TRUE(read->endTransactionWithUndoAction(""));
+    TMBRef<TMDCommandSet> readSet = read->owner()->commandSet();
+    ASSERT_TRUE(readSet);
+    EXPECT_EQ(readSet->movieObject().get(), read->owner().get());
+    ASSERT_EQ(readSet->countOfCommands(), set->countOfCommands());
+    for (std::size_t i = 0; i < set->countOfCommands(); ++i)
+        EXPECT_TRUE(readSet->objectInCommandsAtIndex(i)->isEqual(*set->objectInCommandsAtIndex(i))) << i;
+    EXPECT_FALSE(readSet->hasAnyBreakpoints());
+}
+
+TEST_F(TMDCommandSetTest, ArchiveWithSomethingElseThanCommandsIsRefused) {
+    ASSERT_TRUE(root->endTransactionWithUndoAction(""));
+    auto archive = TMBTransactionArchiver::archivedRootObject(*root);
+    ASSERT_TRUE(archive);
+    nlohmann::json j = nlohmann::json::from_cbor(*archive);
+    bool edited = false;
+    for (auto& object : j["objects"])
+        if (object[1].contains("commands")) {
+            object[1]["commands"][1].push_back("Jump to title 1");
+            edited = true;
+        }
+    ASSERT_TRUE(edited);
+    TMBErrorRef error;
+    EXPECT_FALSE(TMBTransactionUnarchiver::unarchivedRootObjectWithData(nlohmann::json::to_cbor(j), &error));
+    EXPECT_TRUE(error);
 }

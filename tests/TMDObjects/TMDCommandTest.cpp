@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TMBFailure.h"
+#include "TMBTransactionValueCoding.h"
 #include "TMDCommand.h"
 #include "TMDObjectsStrings.h"
 #include "TestFiles.h"
@@ -595,4 +596,65 @@ TEST(TMDCommand, HexadecimalIsUsedOnlyWhereAllowed) {
     EXPECT_EQ(TMDCommand::operandDescription(true, false, set), "300");
     EXPECT_EQ(TMDCommand::operandDescription(true, true, set), "0x12C");
     EXPECT_EQ(TMDCommand::operandDescription(false, true, set), "GPR 1");
+}
+
+namespace {
+using Json = TMBTransactionValueCoding::Json;
+const TMBTransactionValueCoding::ObjectIndexer noIndexes = [](const TMBObject&) -> int64_t { return -1; };
+const TMBTransactionValueCoding::ObjectResolver noObjects = [](uint64_t) { return TMBRef<TMBObject>(); };
+
+Json archived(const Words& words) {
+    Json encoded;
+    std::string warning;
+    EXPECT_TRUE(TMBTransactionValueCoding::encode(TMBValue(TMDCommand::commandWithBytes(bytesOf(words).data(), &warning)), encoded, noIndexes));
+    return Json::from_cbor(Json::to_cbor(encoded));  // as an archive file gives it back
+}
+}  // namespace
+
+TEST(TMDCommand, ArchiveKeepsEveryCommandAsItsBytes) {
+    const Words commands[] = {
+        {0x00000000, 0, 0},
+        {0x22800000, 0, 0},           // play playlist 0
+        {0x42C20000, 0, 2},           // play playlist 0 from mark 2
+        {0x50400001, 1, 1},           // set GPR 1 = 1
+        {0x00100000, 0x1234, 0x5678}, // not a valid command: kept as it is
+    };
+    for (const Words& words : commands) {
+        SCOPED_TRACE(hexOf(words));
+        TMBValue read;
+        ASSERT_TRUE(TMBTransactionValueCoding::decode(archived(words), read, noObjects));
+        auto command = read.object<TMDCommand>();
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->commandBytes(), TMDCommand::commandWithBytes(bytesOf(words).data(), nullptr)->commandBytes());
+    }
+}
+
+TEST(TMDCommand, ArchivedCommandsThatTheFactoriesWouldChangeAreRefused) {
+    const Json valid = archived({0x50400001, 1, 1});
+    auto withPayload = [&](Json payload) {
+        Json edited = valid;
+        edited[1][1] = std::move(payload);
+        return edited;
+    };
+    const auto bytes = bytesOf({0x50400001, 1, 1});
+    const auto outOfRange = bytesOf({0x50400001, 0x1000, 1});  // GPR 4096: the factories use GPR 0
+    const struct {
+        const char* name;
+        Json archive;
+    } cases[] = {
+        {"text instead of bytes", withPayload("504000010000000100000001")},
+        {"11 bytes", withPayload(Json::binary(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)))},
+        {"13 bytes", withPayload(Json::binary([&] {
+             std::vector<uint8_t> longer(bytes.begin(), bytes.end());
+             longer.push_back(0);
+             return longer;
+         }()))},
+        {"operand the factories replace", withPayload(Json::binary(std::vector<uint8_t>(outOfRange.begin(), outOfRange.end())))},
+    };
+    TMBValue read;
+    ASSERT_TRUE(TMBTransactionValueCoding::decode(valid, read, noObjects));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(TMBTransactionValueCoding::decode(c.archive, read, noObjects));
+    }
 }

@@ -1,0 +1,4 @@
+#include "TMBArchiveFuzzModel.h"
+
+TMB_TRANSACTION_CLASS_DEFINE(FuzzNode)
+TMB_TRANSACTION_CLASS_DEFINE(FuzzRoot)
