@@ -78,6 +78,29 @@ TMBValue TMBTransactionObject::primitiveValueForKey(std::string_view key) const 
     return property->valueFromMutability(isMutable);
 }
 
+namespace {
+// A stored value as the typed getter of the type code reads it.
+TMBValue typedValue(const TMBValue& stored, const std::string& typeCode) {
+    if (typeCode == "i" || typeCode == "I" || typeCode == "l" || typeCode == "L") {
+        if (stored.isNone()) return TMBValue(0);
+        return stored.int64Value() == TMBNotFound64 ? TMBValue(TMBNotFound32) : stored;
+    }
+    if (typeCode.size() == 1 && typeCode != "@") return stored.isNone() ? TMBValue(0) : stored;
+    if (!stored.isNone()) return stored;
+    if (typeCode == TMBPropertyTraits<TMBRange>::typeCode) return TMBValue(TMBPropertyTraits<TMBRange>::empty());
+    if (typeCode == TMBPropertyTraits<TMBSize>::typeCode) return TMBValue(TMBSize{});
+    if (typeCode == TMBPropertyTraits<TMBPoint>::typeCode) return TMBValue(TMBPoint{});
+    if (typeCode == TMBPropertyTraits<TMBRect>::typeCode) return TMBValue(TMBRect{});
+    return stored;
+}
+}  // namespace
+
+TMBValue TMBTransactionObject::valueForKey(std::string_view key) const {
+    auto [property, isMutable] = TMBto_keyPropertyOfObject(*this, key);
+    if (property->propertyDescription().isToMany()) return property->valueFromMutability(isMutable);
+    return typedValue(property->valueForMutability(isMutable), property->propertyDescription().propertyEncodedType());
+}
+
 int64_t TMBTransactionObject::primitiveIntegerForKey(std::string_view key) const {
     int64_t v = primitiveValueForKey(key).int64Value();
     return v == TMBNotFound64 ? TMBNotFound32 : v;

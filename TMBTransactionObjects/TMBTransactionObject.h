@@ -61,6 +61,11 @@ public:
     // mutable twin, or null.
     TMBRef<TMBTransactionObject> copy() const;
 
+    // By-name read for views and generic tools: the value the typed getter of the declared type
+    // answers (a 32-bit number stored as not-found reads 0x7FFFFFFF, an absent number 0, an absent
+    // structure its empty value, a range {0x7FFFFFFF, 0}); to-many properties answer their view.
+    TMBValue valueForKey(std::string_view key) const;
+
     // Primitive access by property name (reading through either twin).
     TMBValue primitiveValueForKey(std::string_view key) const;
     bool primitiveBoolForKey(std::string_view key) const { return primitiveValueForKey(key).boolValue(); }

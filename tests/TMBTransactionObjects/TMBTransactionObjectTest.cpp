@@ -199,6 +199,32 @@ TEST(TMBTransactionObject, StorageRulesForNotFoundAndZeroStructures) {
     EXPECT_EQ(TMBExampleNode::nodeWithRootObject(root.get(), "fresh")->number(), 0);  // absent number reads 0
 }
 
+// By-name reads answer what the typed getters answer, not the stored form.
+TEST(TMBTransactionObject, ByNameReadsApplyTheDeclaredTypesConversions) {
+    TMBRef<TMBExampleRoot> root = TMBTransactionRootObject::createRoot<TMBExampleRoot>();
+    auto node = TMBExampleNode::nodeWithRootObject(root.get(), "n");
+    node->setNumber(0x7FFFFFFF);
+    node->setRange(TMBRange{0x7FFFFFFF, 0});
+    node->setRatio(0.5);
+    const std::pair<const char*, TMBValue> cases[] = {
+        {"identifier", TMBValue(0)},                       // absent number
+        {"number", TMBValue(0x7FFFFFFF)},                  // stored as the 64-bit maximum
+        {"range", TMBValue(TMBRange{0x7FFFFFFF, 0})},      // stored as absent
+        {"size", TMBValue(TMBSize{})},
+        {"rect", TMBValue(TMBRect{})},
+        {"ratio", TMBValue(0.5)},
+        {"name", TMBValue("n")},
+        {"link", TMBValue()},                              // absent object
+    };
+    for (const auto& [key, expected] : cases) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(node->valueForKey(key), expected);
+    }
+    EXPECT_TRUE(node->primitiveValueForKey("range").isNone());
+    EXPECT_EQ(node->valueForKey("children").objectValue()->className(), "TMBTransactionArrayProxy");
+    EXPECT_FAILURE(node->valueForKey("nothing"), "No primitive property for key");
+}
+
 TEST(TMBTransactionObject, WriteChecksAndTwinReads) {
     TMBRef<TMBExampleRoot> root = committedRoot();
     TMBExampleRoot* immutableRoot = root->immutableTwin().get();
