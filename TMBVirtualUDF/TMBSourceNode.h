@@ -7,7 +7,7 @@
 
 class TMBSourceDirectory;
 class TMBSourceFile;
-class TMBSourceMacFile;
+class TMBSourceFolderFile;
 class TMBSourceUDFFile;
 class TMBSourceVolume;
 
@@ -31,7 +31,7 @@ public:
     virtual TMBSourceDirectory* asDirectory() { return nullptr; }
     virtual TMBSourceFile* asFile() { return nullptr; }
     virtual TMBSourceUDFFile* asUDFFile() { return nullptr; }
-    virtual TMBSourceMacFile* asMacFile() { return nullptr; }
+    virtual TMBSourceFolderFile* asMacFile() { return nullptr; }
 
 protected:
     // initWithVolume:nodeName: for the subclasses' factories (the node must be a new mutable twin).

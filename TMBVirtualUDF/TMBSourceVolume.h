@@ -13,7 +13,7 @@
 #include "TMBSourceFile.h"
 #include "TMBTransactionObject.h"
 
-class TMBSourceMacVolume;
+class TMBSourceFolderVolume;
 class TMBSourceUDFVolume;
 
 class TMBSourceVolume : public TMBTransactionObject {
@@ -25,7 +25,7 @@ public:
     TMB_PROPERTY(std::string, volumeIdentifier, VolumeIdentifier)
     TMB_OBJECT_PROPERTY(TMBSourceDirectory, rootDirectory, RootDirectory)
 
-    virtual TMBSourceMacVolume* asMacVolume() { return nullptr; }
+    virtual TMBSourceFolderVolume* asMacVolume() { return nullptr; }
     virtual TMBSourceUDFVolume* asUDFVolume() { return nullptr; }
 
     // Lookups ignore case: "/bdmv/stream" finds "/BDMV/STREAM"; "" finds the root.

@@ -1,6 +1,6 @@
 #include "TMBSourceVolumeOpener.h"
 
-#include "TMBSourceMacVolume.h"
+#include "TMBSourceFolderVolume.h"
 #include "TMBSourceUDFVolume.h"
 #include "UDFDriver.h"
 
@@ -9,7 +9,7 @@ TMBRef<TMBSourceVolume> TMBSourceVolumeOpener::sourceVolumeWithPath(const std::s
                                                                     TMBErrorRef* error) {
     TMBRef<UDFDriver> driver;
     if (!UDFDriver::getDriverForReadingVolume(path, &driver, error)) return nullptr;
-    if (!driver) return TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(path, rootObject, error);
+    if (!driver) return TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(path, rootObject, error);
     TMBRef<TMBSourceUDFVolume> volume = TMBSourceUDFVolume::sourceVolumeWithDriver(driver, rootObject, error);
     if (!volume) driver->releaseResources();
     return volume;

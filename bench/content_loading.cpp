@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "TMBSourceMacVolume.h"
+#include "TMBSourceFolderVolume.h"
 #include "TMBTransactionRootObject.h"
 #include "TMDContent.h"
 
@@ -85,7 +85,7 @@ double secondsOf(const std::function<void()>& work) {
 void load(const fs::path& base) {
     TMBRef<BenchRoot> root = TMBTransactionRootObject::createRoot<BenchRoot>();
     TMBErrorRef error;
-    TMBRef<TMBSourceMacVolume> volume = TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(base.string(), root.get(), &error);
+    TMBRef<TMBSourceFolderVolume> volume = TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(base.string(), root.get(), &error);
     if (!volume) fail(error->localizedDescription());
     EVP_MD_CTX* sha = EVP_MD_CTX_new();
     EVP_DigestInit_ex(sha, EVP_sha1(), nullptr);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "TMBSourceMacVolume.h"
+#include "TMBSourceFolderVolume.h"
 #include "TMBTransactionRootObject.h"
 #include "TMBTransportPacket.h"
 #include "TMDIGStreamReader.h"
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
     TMBRef<TMBTransactionRootObject> root = TMBTransactionRootObject::createRoot<TMBTransactionRootObject>();
     TMBErrorRef error;
-    TMBRef<TMBSourceMacVolume> volume = TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(work.string(), root.get(), &error);
+    TMBRef<TMBSourceFolderVolume> volume = TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(work.string(), root.get(), &error);
     if (!volume) {
         std::fprintf(stderr, "%s\n", error ? error->localizedDescription().c_str() : "no volume");
         return 1;

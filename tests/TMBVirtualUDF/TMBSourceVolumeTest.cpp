@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "TMBFailure.h"
-#include "TMBSourceMacFile.h"
-#include "TMBSourceMacVolume.h"
+#include "TMBSourceFolderFile.h"
+#include "TMBSourceFolderVolume.h"
 #include "TMBTransactionRootObject.h"
-#include "TMBVirtualSourceMacFileDataProducer.h"
+#include "TMBVirtualSourceFolderFileDataProducer.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +37,8 @@ protected:
         if (root->hasAnyTransactionBegun()) root->cancelTransaction();
         fs::remove_all(base);
     }
-    TMBRef<TMBSourceMacVolume> scan(TMBErrorRef* error = nullptr) {
-        return TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(base.string(), root.get(), error);
+    TMBRef<TMBSourceFolderVolume> scan(TMBErrorRef* error = nullptr) {
+        return TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(base.string(), root.get(), error);
     }
     // A small disc layout: BDMV/index.bdmv, BDMV/STREAM/00000.MTS, a hidden file and an empty file.
     void makeDisc() {
@@ -56,7 +56,7 @@ TEST_F(TMBSourceVolumeTest, ScanBuildsTreeWithPathsSectorsAndCaseInsensitiveLook
     makeDisc();
     writeFile(base / "ONLYHIDDEN/.a", "a");
     TMBErrorRef error;
-    TMBRef<TMBSourceMacVolume> volume = scan(&error);
+    TMBRef<TMBSourceFolderVolume> volume = scan(&error);
     ASSERT_TRUE(volume) << error->localizedDescription();
     EXPECT_EQ(volume->volumeIdentifier(), base.filename().string());
     EXPECT_EQ(volume->directoryForPath("")->directoryPath(), "");
@@ -88,7 +88,7 @@ TEST_F(TMBSourceVolumeTest, LinksInsideAreFollowedOthersAreSkippedOrRefused) {
     makeDisc();
     fs::create_directory_symlink(base / "BDMV/STREAM", base / "LINKED");
     ASSERT_EQ(mkfifo((base / "BDMV/fifo").c_str(), 0600), 0);
-    TMBRef<TMBSourceMacVolume> volume = scan();
+    TMBRef<TMBSourceFolderVolume> volume = scan();
     ASSERT_TRUE(volume);
     EXPECT_TRUE(volume->nodeForPath("/LINKED", "00000.MTS"));
     EXPECT_FALSE(volume->nodeForPath("/BDMV", "fifo"));
@@ -125,7 +125,7 @@ TEST_F(TMBSourceVolumeTest, MissingFolderFailsWithError) {
 TEST_F(TMBSourceVolumeTest, NameMappingRenamesRelativeToOriginalNames) {
     makeDisc();
     writeFile(base / "BDMV/STREAM/00001.m2ts", "other");
-    TMBRef<TMBSourceMacVolume> volume = scan();
+    TMBRef<TMBSourceFolderVolume> volume = scan();
     ASSERT_TRUE(volume);
     TMBValue::Dictionary streamNames{{TMBValue(".mts"), TMBValue(".m2ts")}, {TMBValue(".M2TS"), TMBValue(".m2ts")}};
     TMBValue::Dictionary bdmvNames{{TMBValue("INDEX.BDMV"), TMBValue("index.bdm")}};
@@ -155,10 +155,10 @@ TEST_F(TMBSourceVolumeTest, ProducerReadsSequentiallyWithoutSeekingAndFailsOnSho
     std::string contents(10000, 0);
     for (std::size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7);
     writeFile(base / "data.bin", contents);
-    TMBRef<TMBSourceMacVolume> volume = scan();
+    TMBRef<TMBSourceFolderVolume> volume = scan();
     ASSERT_TRUE(volume);
     TMBSourceFile* file = volume->nodeForPath("", "data.bin")->asFile();
-    TMBRef<TMBVirtualSourceMacFileDataProducer> producer = TMBCast<TMBVirtualSourceMacFileDataProducer>(file->dataProducer());
+    TMBRef<TMBVirtualSourceFolderFileDataProducer> producer = TMBCast<TMBVirtualSourceFolderFileDataProducer>(file->dataProducer());
     ASSERT_TRUE(producer);
     EXPECT_EQ(producer->dataByteLength(), 10000u);
     std::string buffer(4000, 0);
@@ -185,7 +185,7 @@ TEST_F(TMBSourceVolumeTest, ProducerReadsSequentiallyWithoutSeekingAndFailsOnSho
 
 TEST_F(TMBSourceVolumeTest, VerifyComparesDirectoriesAndFilesOneToOne) {
     makeDisc();
-    TMBRef<TMBSourceMacVolume> old = scan();
+    TMBRef<TMBSourceFolderVolume> old = scan();
     ASSERT_TRUE(old);
     struct Case {
         const char* change;
@@ -197,7 +197,7 @@ TEST_F(TMBSourceVolumeTest, VerifyComparesDirectoriesAndFilesOneToOne) {
         if (change == "extra file") writeFile(base / "BDMV/extra", "");
         if (change == "renamed file") fs::rename(base / "BDMV/empty.txt", base / "BDMV/other.txt");
         if (change == "extra folder") fs::create_directories(base / "BDMV/NEW");
-        TMBRef<TMBSourceMacVolume> current = scan();
+        TMBRef<TMBSourceFolderVolume> current = scan();
         ASSERT_TRUE(current);
         bool conformant = !c.conformant;
         EXPECT_TRUE(current->verifyWithOldSourceVolume(*old, &conformant, nullptr));
@@ -209,5 +209,5 @@ TEST_F(TMBSourceVolumeTest, VerifyComparesDirectoriesAndFilesOneToOne) {
 
 TEST_F(TMBSourceVolumeTest, FolderFileOnOtherVolumeKindIsAnInternalFailure) {
     TMBRef<TMBSourceVolume> plain = TMBTransactionObject::createWithRootObject<TMBSourceVolume>(root.get());
-    EXPECT_THROW(TMBSourceMacFile::fileWithVolume(*plain, "x", 0, 0), TMBInternalInconsistency);
+    EXPECT_THROW(TMBSourceFolderFile::fileWithVolume(*plain, "x", 0, 0), TMBInternalInconsistency);
 }

@@ -9,7 +9,7 @@
 #include "TMBDataProducer.h"
 #include "TMBFailure.h"
 #include "TMBSourceDirectory.h"
-#include "TMBSourceMacVolume.h"
+#include "TMBSourceFolderVolume.h"
 #include "TMBSourceUDFVolume.h"
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFSourceFile.h"
@@ -167,7 +167,7 @@ void copyKeepingPlacement(const fs::path& sourceImage, const fs::path& copy) {
 TEST(TMBVirtualUDFSource, FolderSourceBecomesAReadableImage) {
     auto root = TMBTransactionRootObject::createRoot<TMBVirtualUDFTestRoot>();
     TMBErrorRef error;
-    auto source = TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(fixture.string(), root.get(), &error);
+    auto source = TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(fixture.string(), root.get(), &error);
     ASSERT_TRUE(source) << (error ? error->localizedDescription() : "");
     auto volume = TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(source.get(), true, 32, {"/bdmv/backup"}, root.get());
     ASSERT_TRUE(volume);

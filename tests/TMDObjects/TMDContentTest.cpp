@@ -9,7 +9,7 @@
 #include "TMBProgress.h"
 #include "TMBProgressOwner.h"
 #include "TMBRunLoop.h"
-#include "TMBSourceMacVolume.h"
+#include "TMBSourceFolderVolume.h"
 #include "TMDContent.h"
 #include "TMDDiscFileTestSupport.h"
 
@@ -52,9 +52,9 @@ protected:
         fs::copy(fs::path(TAMBER_TEST_DATA) / disc, work, fs::copy_options::recursive);
         return work;
     }
-    TMBRef<TMBSourceMacVolume> volumeAt(const fs::path& path) {
+    TMBRef<TMBSourceFolderVolume> volumeAt(const fs::path& path) {
         TMBErrorRef error;
-        TMBRef<TMBSourceMacVolume> volume = TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(path.string(), root.get(), &error);
+        TMBRef<TMBSourceFolderVolume> volume = TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(path.string(), root.get(), &error);
         EXPECT_TRUE(volume) << (error ? error->localizedDescription() : "");
         return volume;
     }
@@ -80,7 +80,7 @@ protected:
 TEST_F(TMDContentTest, FixturesLoadLinkTitlesAndDigestAlike) {
     std::set<std::string> digests;
     for (const char* disc : {"disc-simple", "disc-multi", "edge-blankpl"}) {
-        TMBRef<TMBSourceMacVolume> volume = volumeAt(fs::path(TAMBER_TEST_DATA) / disc);
+        TMBRef<TMBSourceFolderVolume> volume = volumeAt(fs::path(TAMBER_TEST_DATA) / disc);
         ASSERT_TRUE(volume);
         TMBRef<TMDContent> content;
         const std::string loaded = load(*volume, &content);
@@ -154,7 +154,7 @@ TEST_F(TMDContentTest, DirectoryRulesAndBadFilesFailLoadAndDigestAlike) {
         fs::remove_all(work);
         const fs::path disc = copyOf("disc-simple");
         c.change(disc);
-        TMBRef<TMBSourceMacVolume> volume = volumeAt(disc);
+        TMBRef<TMBSourceFolderVolume> volume = volumeAt(disc);
         ASSERT_TRUE(volume) << c.name;
         TMBRef<TMDContent> content;
         const std::string loaded = load(*volume, &content);
@@ -174,7 +174,7 @@ TEST_F(TMDContentTest, DirectoryRulesAndBadFilesFailLoadAndDigestAlike) {
 }
 
 TEST_F(TMDContentTest, ProgressCountsBytesAndCancellationStopsLoading) {
-    TMBRef<TMBSourceMacVolume> volume = volumeAt(fs::path(TAMBER_TEST_DATA) / "disc-simple");
+    TMBRef<TMBSourceFolderVolume> volume = volumeAt(fs::path(TAMBER_TEST_DATA) / "disc-simple");
     ASSERT_TRUE(volume);
     uint64_t expected = 0;
     for (std::size_t i = 0, count = volume->countOfVolumeFiles(); i < count; ++i) {

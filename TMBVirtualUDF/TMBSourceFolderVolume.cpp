@@ -1,4 +1,4 @@
-#include "TMBSourceMacVolume.h"
+#include "TMBSourceFolderVolume.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,10 +9,10 @@
 #include "TMBFileManager.h"
 #include "TMBFormat.h"
 #include "TMBShared.h"
-#include "TMBSourceMacFile.h"
+#include "TMBSourceFolderFile.h"
 #include "TMBVirtualUDFStrings.h"
 
-TMB_TRANSACTION_CLASS_DEFINE(TMBSourceMacVolume)
+TMB_TRANSACTION_CLASS_DEFINE(TMBSourceFolderVolume)
 
 namespace {
 std::string lastPathComponent(const std::string& path) {
@@ -33,16 +33,16 @@ bool isInside(const std::string& path, const std::string& folder) {
 }
 }
 
-TMBRef<TMBSourceMacVolume> TMBSourceMacVolume::sourceVolumeWithBaseDirectoryPath(const std::string& baseDirectoryPath,
+TMBRef<TMBSourceFolderVolume> TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(const std::string& baseDirectoryPath,
                                                                                  const TMBTransactionObject* rootObject,
                                                                                  TMBErrorRef* error) {
     presetDefaultError(error);
-    TMBRef<TMBSourceMacVolume> volume = createWithRootObject<TMBSourceMacVolume>(rootObject);
+    TMBRef<TMBSourceFolderVolume> volume = createWithRootObject<TMBSourceFolderVolume>(rootObject);
     if (!volume->initWithBaseDirectoryPath(baseDirectoryPath, error)) return nullptr;
     return volume;
 }
 
-bool TMBSourceMacVolume::initWithBaseDirectoryPath(const std::string& baseDirectoryPath, TMBErrorRef* error) {
+bool TMBSourceFolderVolume::initWithBaseDirectoryPath(const std::string& baseDirectoryPath, TMBErrorRef* error) {
     if (error) *error = TMBShared::appError(TMBVirtualUDFStrings::text("s.00001"));
     setPrimitiveBaseDirectoryPath(baseDirectoryPath);
     setPrimitiveVolumeIdentifier(lastPathComponent(baseDirectoryPath));
@@ -59,12 +59,12 @@ bool TMBSourceMacVolume::initWithBaseDirectoryPath(const std::string& baseDirect
     return true;
 }
 
-std::string TMBSourceMacVolume::relativePath(const std::string& path) const {
+std::string TMBSourceFolderVolume::relativePath(const std::string& path) const {
     const std::string& base = baseDirectoryPath();
     return path.compare(0, base.size(), base) == 0 ? volumeIdentifier() + path.substr(base.size()) : path;
 }
 
-bool TMBSourceMacVolume::attributesOfMacPath(const std::string& path, FileAttributes* attributes,
+bool TMBSourceFolderVolume::attributesOfMacPath(const std::string& path, FileAttributes* attributes,
                                              TMBErrorRef* error) const {
     struct stat status;
     if (lstat(path.c_str(), &status) != 0)
@@ -86,7 +86,7 @@ bool TMBSourceMacVolume::attributesOfMacPath(const std::string& path, FileAttrib
     return true;
 }
 
-TMBRef<TMBSourceDirectory> TMBSourceMacVolume::directoryWithAbsolutePath(const std::string& path,
+TMBRef<TMBSourceDirectory> TMBSourceFolderVolume::directoryWithAbsolutePath(const std::string& path,
                                                                          const std::string& directoryName,
                                                                          ScanPath& scanPath, TMBErrorRef* error) {
     FileAttributes self;
@@ -108,7 +108,7 @@ TMBRef<TMBSourceDirectory> TMBSourceMacVolume::directoryWithAbsolutePath(const s
             if (!child) return nullptr;
             children.push_back(child);
         } else if (attributes.kind == FileAttributes::Kind::RegularFile) {
-            TMBRef<TMBSourceMacFile> file = TMBSourceMacFile::fileWithVolume(
+            TMBRef<TMBSourceFolderFile> file = TMBSourceFolderFile::fileWithVolume(
                 *this, name, TMBSourceFile::sectorLengthForByteLength(attributes.byteLength), attributes.byteLength);
             addVolumeFile(file);
             children.push_back(file);

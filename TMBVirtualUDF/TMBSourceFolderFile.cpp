@@ -1,40 +1,40 @@
-#include "TMBSourceMacFile.h"
+#include "TMBSourceFolderFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "TMBFailure.h"
 #include "TMBSourceDirectory.h"
-#include "TMBSourceMacVolume.h"
+#include "TMBSourceFolderVolume.h"
 #include "TMBSourceNameComparison.h"
-#include "TMBVirtualSourceMacFileDataProducer.h"
+#include "TMBVirtualSourceFolderFileDataProducer.h"
 
-TMB_TRANSACTION_CLASS_DEFINE(TMBSourceMacFile)
+TMB_TRANSACTION_CLASS_DEFINE(TMBSourceFolderFile)
 
-TMBRef<TMBSourceMacFile> TMBSourceMacFile::fileWithVolume(TMBSourceVolume& volume, const std::string& fileName,
+TMBRef<TMBSourceFolderFile> TMBSourceFolderFile::fileWithVolume(TMBSourceVolume& volume, const std::string& fileName,
                                                           uint32_t sectorLength, uint64_t byteLength) {
     if (!volume.asMacVolume())
-        TMB_FAIL("TMBSourceMacFile", "fileWithVolume:fileName:sectorLength:byteLength:", "Wrong source volume type for file type");
-    TMBRef<TMBSourceMacFile> file = createWithRootObject<TMBSourceMacFile>(&volume);
+        TMB_FAIL("TMBSourceFolderFile", "fileWithVolume:fileName:sectorLength:byteLength:", "Wrong source volume type for file type");
+    TMBRef<TMBSourceFolderFile> file = createWithRootObject<TMBSourceFolderFile>(&volume);
     file->initWithVolume(volume, fileName, sectorLength, byteLength);
     return file;
 }
 
-std::string TMBSourceMacFile::hostPath() const {
+std::string TMBSourceFolderFile::hostPath() const {
     TMBRef<TMBSourceVolume> sourceVolume = volume();
     TMBRef<TMBSourceDirectory> parent = parentDirectory();
     const std::string base = sourceVolume && sourceVolume->asMacVolume() ? sourceVolume->asMacVolume()->baseDirectoryPath() : "";
     return base + (parent ? parent->directoryPath() : "") + "/" + originalNodeName();
 }
 
-TMBRef<TMBDataProducer> TMBSourceMacFile::dataProducer() {
+TMBRef<TMBDataProducer> TMBSourceFolderFile::dataProducer() {
     const int fileDescriptor = open(hostPath().c_str(), O_RDONLY | O_CLOEXEC);
     if (fileDescriptor < 0) return nullptr;
-    return TMBVirtualSourceMacFileDataProducer::dataProducerWithFileDescriptor(fileDescriptor, byteLength(), this);
+    return TMBVirtualSourceFolderFileDataProducer::dataProducerWithFileDescriptor(fileDescriptor, byteLength(), this);
 }
 
-int TMBSourceMacFile::compareUsingFilePath(TMBSourceNode& other) {
-    TMBSourceMacFile* otherFile = other.asMacFile();
+int TMBSourceFolderFile::compareUsingFilePath(TMBSourceNode& other) {
+    TMBSourceFolderFile* otherFile = other.asMacFile();
     if (!otherFile) return -1;
     TMBRef<TMBSourceDirectory> parent = parentDirectory();
     TMBRef<TMBSourceDirectory> otherParent = otherFile->parentDirectory();
@@ -44,15 +44,15 @@ int TMBSourceMacFile::compareUsingFilePath(TMBSourceNode& other) {
     return TMBSourceNameComparison::compareIgnoringCase(nodeName(), otherFile->nodeName());
 }
 
-bool TMBSourceMacFile::produceDataInBuffer(void* buffer, uint32_t length, uint64_t offset,
+bool TMBSourceFolderFile::produceDataInBuffer(void* buffer, uint32_t length, uint64_t offset,
                                            TMBDataProducer* dataProducer) {
-    auto* producer = dynamic_cast<TMBVirtualSourceMacFileDataProducer*>(dataProducer);
-    auto* source = producer ? dynamic_cast<TMBSourceMacFile*>(producer->dataProductionSource()) : nullptr;
+    auto* producer = dynamic_cast<TMBVirtualSourceFolderFileDataProducer*>(dataProducer);
+    auto* source = producer ? dynamic_cast<TMBSourceFolderFile*>(producer->dataProductionSource()) : nullptr;
     if (!source || source->transactionObjectReference() != transactionObjectReference())
-        TMB_FAIL("TMBSourceMacFile", "produceDataInBuffer:requestedByteLength:requestedByteOffset:dataProducer:",
+        TMB_FAIL("TMBSourceFolderFile", "produceDataInBuffer:requestedByteLength:requestedByteOffset:dataProducer:",
                  "Invalid data production source");
     if (producer->fileDescriptor() < 0)
-        TMB_FAIL("TMBSourceMacFile", "produceDataInBuffer:requestedByteLength:requestedByteOffset:dataProducer:",
+        TMB_FAIL("TMBSourceFolderFile", "produceDataInBuffer:requestedByteLength:requestedByteOffset:dataProducer:",
                  "Invalid production source file descriptor");
     return producer->readAtOffset(buffer, length, offset);
 }

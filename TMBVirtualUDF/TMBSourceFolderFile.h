@@ -7,15 +7,15 @@
 #include "TMBDataProductionSourceProtocol.h"
 #include "TMBSourceFile.h"
 
-class TMBSourceMacFile : public TMBSourceFile, public TMBDataProductionSourceProtocol {
-    TMB_TRANSACTION_CLASS(TMBSourceMacFile, TMBSourceFile)
+class TMBSourceFolderFile : public TMBSourceFile, public TMBDataProductionSourceProtocol {
+    TMB_TRANSACTION_CLASS(TMBSourceFolderFile, TMBSourceFile)
 public:
     // fileWithVolume:fileName:sectorLength:byteLength:; the volume must be a folder volume
     // (internal failure "Wrong source volume type for file type" otherwise).
-    static TMBRef<TMBSourceMacFile> fileWithVolume(TMBSourceVolume& volume, const std::string& fileName,
+    static TMBRef<TMBSourceFolderFile> fileWithVolume(TMBSourceVolume& volume, const std::string& fileName,
                                                    uint32_t sectorLength, uint64_t byteLength);
 
-    TMBSourceMacFile* asMacFile() override { return this; }
+    TMBSourceFolderFile* asMacFile() override { return this; }
     // The file's path on the host: base folder + parent's directory path + "/" + original name.
     std::string hostPath() const;
     // Opens the file; null when it cannot be opened.

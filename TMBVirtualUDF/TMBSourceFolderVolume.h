@@ -1,6 +1,7 @@
 #pragma once
-// A source volume over a folder of the host file system. Scanning follows symbolic links, but
-// refuses a link that leads outside the folder or into a folder already on the path being scanned.
+// A source volume over a folder of the host file system (named TMBSourceMacVolume in the original
+// design). Scanning follows symbolic links, but refuses a link that leads outside the folder or into
+// a folder already on the path being scanned.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -8,18 +9,18 @@
 
 #include "TMBSourceVolume.h"
 
-class TMBSourceMacVolume : public TMBSourceVolume {
-    TMB_TRANSACTION_CLASS(TMBSourceMacVolume, TMBSourceVolume)
+class TMBSourceFolderVolume : public TMBSourceVolume {
+    TMB_TRANSACTION_CLASS(TMBSourceFolderVolume, TMBSourceVolume)
 public:
     TMB_PROPERTY_READONLY(std::string, baseDirectoryPath, BaseDirectoryPath)
 
     // Scans the folder at the absolute path into a new volume of the root object's tree; null with
     // an error naming the folder, file or link that could not be read.
-    static TMBRef<TMBSourceMacVolume> sourceVolumeWithBaseDirectoryPath(const std::string& baseDirectoryPath,
+    static TMBRef<TMBSourceFolderVolume> sourceVolumeWithBaseDirectoryPath(const std::string& baseDirectoryPath,
                                                                         const TMBTransactionObject* rootObject,
                                                                         TMBErrorRef* error);
 
-    TMBSourceMacVolume* asMacVolume() override { return this; }
+    TMBSourceFolderVolume* asMacVolume() override { return this; }
 
 private:
     struct FileAttributes {

@@ -5,15 +5,15 @@
 
 #include "TMBSourceDataProducer.h"
 
-class TMBSourceMacFile;
+class TMBSourceFolderFile;
 
-class TMBVirtualSourceMacFileDataProducer : public TMBSourceDataProducer {
+class TMBVirtualSourceFolderFileDataProducer : public TMBSourceDataProducer {
 public:
     // Takes over the descriptor (positioned at offset 0).
-    static TMBRef<TMBVirtualSourceMacFileDataProducer> dataProducerWithFileDescriptor(int fileDescriptor,
+    static TMBRef<TMBVirtualSourceFolderFileDataProducer> dataProducerWithFileDescriptor(int fileDescriptor,
                                                                                       uint64_t dataByteLength,
-                                                                                      TMBSourceMacFile* sourceFile);
-    ~TMBVirtualSourceMacFileDataProducer() override;
+                                                                                      TMBSourceFolderFile* sourceFile);
+    ~TMBVirtualSourceFolderFileDataProducer() override;
 
     int fileDescriptor() const { return fileDescriptor_; }
     uint64_t filePosition() const { return filePosition_; }
@@ -22,10 +22,10 @@ public:
     // Closes the descriptor.
     void releaseDataProducer() override;
 
-    std::string className() const override { return "TMBVirtualSourceMacFileDataProducer"; }
+    std::string className() const override { return "TMBVirtualSourceFolderFileDataProducer"; }
 
 private:
-    TMBVirtualSourceMacFileDataProducer(int fileDescriptor, uint64_t dataByteLength, TMBSourceMacFile* sourceFile);
+    TMBVirtualSourceFolderFileDataProducer(int fileDescriptor, uint64_t dataByteLength, TMBSourceFolderFile* sourceFile);
     void closeDescriptor();
 
     int fileDescriptor_;
