@@ -321,11 +321,15 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
 }
 
 // Which side of a claimed pair is the back-link: the child's side of a collection; between two to-one
-// properties, the side without a value class (the owner's side names the class of what it holds).
+// properties, the side that names the more general class or none (the owner's side names the class of
+// what it holds; a back-link may point at owners of several kinds, as a command set's `movieObject`).
 // A pair where neither side tells stays owned both ways: it is cleared with its tree.
 bool TMBTransactionUnarchiver::isBackLinkOf(const TMBTransactionObjectProperty& link, const TMBTransactionProperty& ownerRecord) {
     if (!dynamic_cast<const TMBTransactionObjectProperty*>(&ownerRecord)) return true;
-    return ownerRecord.propertyDescription().valueClass() && !link.propertyDescription().valueClass();
+    const TMBTransactionClass* held = ownerRecord.propertyDescription().valueClass();
+    const TMBTransactionClass* pointedAt = link.propertyDescription().valueClass();
+    if (!held) return false;
+    return !pointedAt || (held != pointedAt && held->isSubclassOf(*pointedAt));
 }
 
 // Every object of the table is still held here, so re-storing a link without owning it frees nothing.

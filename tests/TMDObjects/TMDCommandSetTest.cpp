@@ -157,6 +157,22 @@ TEST_F(TMDCommandSetTest, ArchiveKeepsCommandsAndOwnerButNotBreakpoints) {
     EXPECT_FALSE(readSet->hasAnyBreakpoints());
 }
 
+// Owner and command set name each other as inverses: in a read tree, as in an edited one, the
+// command set's link does not keep a dropped owner alive.
+TEST_F(TMDCommandSetTest, ReadCommandSetDoesNotKeepADroppedOwner) {
+    ASSERT_TRUE(root->endTransactionWithUndoAction(""));
+    auto archive = TMBTransactionArchiver::archivedRootObject(*root);
+    ASSERT_TRUE(archive);
+    auto read = TMBCast<TMDTestRoot>(TMBTransactionUnarchiver::unarchivedRootObjectWithData(*archive, nullptr));
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->endTransactionWithUndoAction(""));
+    TMBRef<TMDCommandSet> readSet = read->owner()->commandSet()->immutableTwin();
+    ASSERT_TRUE(read->beginTransaction());
+    read->setOwner(nullptr);
+    ASSERT_TRUE(read->endTransactionWithUndoAction(""));
+    EXPECT_EQ(readSet->movieObject().get(), nullptr);  // the owner is gone
+}
+
 TEST_F(TMDCommandSetTest, ArchiveWithSomethingElseThanCommandsIsRefused) {
     ASSERT_TRUE(root->endTransactionWithUndoAction(""));
     auto archive = TMBTransactionArchiver::archivedRootObject(*root);
