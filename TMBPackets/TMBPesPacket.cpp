@@ -32,16 +32,16 @@ std::string sourcePacketName(const uint8_t* bytes, uint32_t packetNumber) {
 
 // The texts are only formatted when the caller asked for the error.
 template <class... Args>
-bool fail(TMBErrorRef* error, const char* key, const Args&... arguments) {
+bool fail(TMBErrorRef* error, TMBPacketsMessage::Key message, const Args&... arguments) {
     if (!error) return false;
-    return TMBShared::returnError(error, TMBPacketsStrings::table().format(key, arguments...));
+    return TMBShared::returnError(error, TMBPacketsStrings::table().format(message, arguments...));
 }
 
 template <class... Args>
-bool failForPacket(TMBErrorRef* error, const char* key, const uint8_t* bytes, uint32_t packetNumber,
+bool failForPacket(TMBErrorRef* error, TMBPacketsMessage::Key message, const uint8_t* bytes, uint32_t packetNumber,
                    const Args&... arguments) {
     if (!error) return false;
-    return fail(error, key, sourcePacketName(bytes, packetNumber), arguments...);
+    return fail(error, message, sourcePacketName(bytes, packetNumber), arguments...);
 }
 }  // namespace
 

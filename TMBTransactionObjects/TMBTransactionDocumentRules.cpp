@@ -26,7 +26,7 @@ bool TMBTransactionDocumentRules::documentShouldClose(const void* document) {
 }
 
 TMBTransactionDocumentRules::CloseAlert TMBTransactionDocumentRules::closeAlert() {
-    const TMBStringTable& strings = TMBTransactionObjectsStrings::table();
+    const auto& strings = TMBTransactionObjectsStrings::table();
     return {strings.text("s.00000"), strings.text("s.00001"), strings.text("s.00002"), strings.text("s.00003")};
 }
 

@@ -72,7 +72,7 @@ TMBRef<TMBTransactionRootObject> TMBTransactionUnarchiver::unarchivedRootObjectW
 TMBTransactionContext* TMBTransactionUnarchiver::transactionContext() const { return root_ ? root_->transactionContext() : nullptr; }
 
 bool TMBTransactionUnarchiver::initForReadingWithData(const TMBValue::Bytes& data, TMBErrorRef* error) {
-    const TMBStringTable& strings = TMBTransactionObjectsStrings::table();
+    const auto& strings = TMBTransactionObjectsStrings::table();
     if (error) *error = TMBShared::appError(strings.text("s.00004"));
     if (read(data)) return true;
     // A refused archive may hold any links between its objects, even the root in a collection of its

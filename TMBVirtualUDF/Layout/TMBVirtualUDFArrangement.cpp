@@ -27,7 +27,7 @@ using Volume = TMBVirtualUDFVolume;
 // The identifier of a directory's parent: no name, no implementation use.
 constexpr uint32_t parentEntryLength = UDFFileIdentifierDescriptorFields::paddedLength(0, 0);
 
-const char* passErrorKey(uint32_t type) {
+TMBVirtualUDFMessage::Key passError(uint32_t type) {
     switch (type) {
         case Node::placementFirst: return "s.00032";
         case Node::placementLayer0: return "s.00033";
@@ -214,7 +214,7 @@ bool TMBVirtualUDFArrangement::placeMovableNodes(const std::vector<TMBRef<TMBVir
 
 bool TMBVirtualUDFArrangement::placementPass(uint32_t type) {
     if (placeMovableNodes(childrenOf(volume_->rootGroup().get()), rootDisplayGroup_, type, true)) return true;
-    volume_->addErrorWithType(Volume::errorDisaster, TMBVirtualUDFStrings::text(passErrorKey(type)));
+    volume_->addErrorWithType(Volume::errorDisaster, TMBVirtualUDFStrings::text(passError(type)));
     return false;
 }
 

@@ -39,8 +39,8 @@ uint64_t sectorsForBytes(uint64_t bytes) { return (bytes + sectorSize - 1) / sec
 bool fail(TMBErrorRef* error, const std::string& text) { return TMBShared::returnError(error, text); }
 
 template <class... Args>
-std::string text(const char* key, const Args&... arguments) {
-    return TMBVirtualUDFStrings::table().format(key, arguments...);
+std::string text(TMBVirtualUDFMessage::Key message, const Args&... arguments) {
+    return TMBVirtualUDFStrings::table().format(message, arguments...);
 }
 
 // The identifier of an entity identifier field up to its first zero byte.

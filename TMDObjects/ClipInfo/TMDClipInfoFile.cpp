@@ -22,8 +22,8 @@ std::string fileName(uint32_t fileNumber) {
     return fileNumber <= TMDContent::maximumFileNumber ? TMDContent::fileNameWithFileNumber(fileNumber, "clpi") : "clpi";
 }
 
-bool fail(std::string* problem, const char* key) {
-    *problem = TMDObjectsStrings::text(key);
+bool fail(std::string* problem, TMDObjectsMessage::Key message) {
+    *problem = TMDObjectsStrings::text(message);
     return false;
 }
 

@@ -13,11 +13,11 @@ constexpr uint32_t bit15 = 0x00008000;
 constexpr uint32_t bit14 = 0x00004000;
 constexpr uint32_t bit13 = 0x00002000;
 
-// Largest allowed value of an operand kind, the value that replaces a larger one, and the warning key.
+// Largest allowed value of an operand kind, the value that replaces a larger one, and the warning.
 struct Limit {
     uint32_t maximum;
     uint32_t replacement;
-    const char* warningKey;
+    TMDObjectsMessage::Key warning;
 };
 
 // An operand limited differently as an immediate and as a register.
@@ -61,14 +61,14 @@ public:
     uint32_t limited(int32_t value, const Limit& limit) {
         const uint32_t word = static_cast<uint32_t>(value);
         if (word <= limit.maximum) return word;
-        warn(limit.warningKey);
+        warn(limit.warning);
         return limit.replacement;
     }
     uint32_t limited(int32_t value, bool immediate, const OperandLimits& limits) {
         return limited(value, immediate ? limits.immediate : limits.reg);
     }
-    void warn(const char* key) {
-        if (warning_) *warning_ = TMDObjectsStrings::text(key);
+    void warn(TMDObjectsMessage::Key message) {
+        if (warning_) *warning_ = TMDObjectsStrings::text(message);
     }
 
 private:

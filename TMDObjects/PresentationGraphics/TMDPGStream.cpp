@@ -20,8 +20,8 @@ constexpr auto arrayField = &TMDGraphicsSegmentPlist::arrayField;
 constexpr uint32_t epochStartState = 2, epochContinueState = 3, acquisitionPointState = 1;
 
 template <class... Args>
-bool fail(std::string* problem, const char* key, const Args&... arguments) {
-    *problem = TMDObjectsStrings::table().format(key, arguments...);
+bool fail(std::string* problem, TMDObjectsMessage::Key message, const Args&... arguments) {
+    *problem = TMDObjectsStrings::table().format(message, arguments...);
     return false;
 }
 

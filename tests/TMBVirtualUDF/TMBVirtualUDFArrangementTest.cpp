@@ -42,10 +42,10 @@ struct Volume {
     }
 };
 
-std::string text(const char* key) { return TMBVirtualUDFStrings::text(key); }
+std::string text(TMBVirtualUDFMessage::Key message) { return TMBVirtualUDFStrings::text(message); }
 template <class... A>
-std::string format(const char* key, const A&... arguments) {
-    return TMBVirtualUDFStrings::table().format(key, arguments...);
+std::string format(TMBVirtualUDFMessage::Key message, const A&... arguments) {
+    return TMBVirtualUDFStrings::table().format(message, arguments...);
 }
 
 }  // namespace

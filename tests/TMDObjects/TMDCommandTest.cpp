@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ std::string hexOf(const Words& w) {
     return text;
 }
 
-std::string warningText(const char* key) { return key[0] ? TMDObjectsStrings::text(key) : std::string(); }
+std::string warningText(std::optional<TMDObjectsMessage::Key> message) {
+    return message ? TMDObjectsStrings::text(*message) : std::string();
+}
 
 template <class F>
 std::string failureMessage(F&& body) {
@@ -323,22 +326,22 @@ struct FactoryCase {
     const char* name;
     std::function<TMDCommandRef(std::string*)> make;
     Words words;
-    const char* warningKey;
+    std::optional<TMDObjectsMessage::Key> warning;
 };
 
 TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
     using C = TMDCommand;
     const FactoryCase cases[] = {
-        {"go to", [](auto w) { return C::commandGoTo(7, true, w); }, {0x20810000, 7, 0}, ""},
+        {"go to", [](auto w) { return C::commandGoTo(7, true, w); }, {0x20810000, 7, 0}, std::nullopt},
         {"go to bit 31", [](auto w) { return C::commandGoTo(-1, true, w); }, {0x20810000, 0, 0}, "s.00038"},
         {"go to register", [](auto w) { return C::commandGoTo(5000, false, w); }, {0x20010000, 0, 0}, "s.00044"},
-        {"jump object", [](auto w) { return C::commandJumpToObject(0xFFFF, true, w); }, {0x21800000, 0xFFFF, 0}, ""},
+        {"jump object", [](auto w) { return C::commandJumpToObject(0xFFFF, true, w); }, {0x21800000, 0xFFFF, 0}, std::nullopt},
         {"jump object big", [](auto w) { return C::commandJumpToObject(0x10000, true, w); }, {0x21800000, 0, 0}, "s.00019"},
         {"call object register", [](auto w) { return C::commandCallObject(4096, false, w); }, {0x21020000, 0, 0}, "s.00001"},
         {"jump title big", [](auto w) { return C::commandJumpToTitle(0x10000, true, w); }, {0x21810000, 1, 0}, "s.00039"},
-        {"call title register", [](auto w) { return C::commandCallTitle(4095, false, w); }, {0x21030000, 4095, 0}, ""},
+        {"call title register", [](auto w) { return C::commandCallTitle(4095, false, w); }, {0x21030000, 4095, 0}, std::nullopt},
         {"call title register big", [](auto w) { return C::commandCallTitle(4096, false, w); }, {0x21030000, 0, 0}, "s.00002"},
-        {"play playlist", [](auto w) { return C::commandPlayPlaylist(0x7FFFFFFF, true, w); }, {0x22800000, 0x7FFFFFFF, 0}, ""},
+        {"play playlist", [](auto w) { return C::commandPlayPlaylist(0x7FFFFFFF, true, w); }, {0x22800000, 0x7FFFFFFF, 0}, std::nullopt},
         {"play playlist bit 31", [](auto w) { return C::commandPlayPlaylist(INT32_MIN, true, w); }, {0x22800000, 0, 0}, "s.00040"},
         {"play playlist register", [](auto w) { return C::commandPlayPlaylist(9999, false, w); }, {0x22000000, 0, 0}, "s.00003"},
         {"play item: item is checked before playlist",
@@ -347,7 +350,7 @@ TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
          {0x42810000, 1, 0}, "s.00004"},
         {"play item immediate", [](auto w) { return C::commandPlayPlaylistPlayitem(1, false, -5, true, w); },
          {0x42410000, 1, 0}, "s.00041"},
-        {"play mark", [](auto w) { return C::commandPlayPlaylistPlaymark(3, true, 2, true, w); }, {0x42C20000, 3, 2}, ""},
+        {"play mark", [](auto w) { return C::commandPlayPlaylistPlaymark(3, true, 2, true, w); }, {0x42C20000, 3, 2}, std::nullopt},
         {"play mark immediate", [](auto w) { return C::commandPlayPlaylistPlaymark(3, true, -2, true, w); },
          {0x42C20000, 3, 0}, "s.00042"},
         {"play mark register", [](auto w) { return C::commandPlayPlaylistPlaymark(3, true, 5000, false, w); },
@@ -366,7 +369,7 @@ TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
         {"timer duration register", [](auto w) { return C::commandSetNavigationTimerObject(1, false, 4096, false, w); },
          {0x51000002, 1, 0}, "s.00022"},
         {"button page", [](auto w) { return C::commandSetButtonPage(1, true, true, true, 2, true, true, w); },
-         {0x51C00003, 0x80000002, 0xC0000001}, ""},
+         {0x51C00003, 0x80000002, 0xC0000001}, std::nullopt},
         {"button page: page is checked before button",
          [](auto w) { return C::commandSetButtonPage(256, true, false, true, 0x10000, true, true, w); },
          {0x51C00003, 0x8000FFFF, 0x800000FF}, "s.00023"},
@@ -378,9 +381,9 @@ TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
          {0x51C00003, 0, 0x800000FF}, "s.00025"},
         {"unset values are not checked",
          [](auto w) { return C::commandSetButtonPage(999, false, true, true, 0x99999, false, true, w); },
-         {0x51C00003, 0, 0}, ""},
+         {0x51C00003, 0, 0}, std::nullopt},
         {"stream", [](auto w) { return C::commandSetStreamAudio(2, true, 5, true, true, true, 3, true, 2, true, true, w); },
-         {0x51C00001, 0x8002C005, 0x80038002}, ""},
+         {0x51C00001, 0x8002C005, 0x80038002}, std::nullopt},
         {"stream: audio is checked last",
          [](auto w) { return C::commandSetStreamAudio(256, true, 5000, true, false, true, 256, true, 256, true, true, w); },
          {0x51C00001, 0x80FF8FFF, 0x80FF80FF}, "s.00015"},
@@ -399,10 +402,10 @@ TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
         {"stream subtitle register", [](auto w) { return C::commandSetStreamAudio(0, false, 4096, true, false, false, 0, false, 0, false, false, w); },
          {0x51000001, 0x00008000, 0}, "s.00018"},
         {"stream register audio", [](auto w) { return C::commandSetStreamAudio(4095, true, 0, false, false, false, 0, false, 0, false, false, w); },
-         {0x51000001, 0x8FFF0000, 0}, ""},
+         {0x51000001, 0x8FFF0000, 0}, std::nullopt},
         {"secondary", [](auto w) {
              return C::commandSetSecondaryStreamVideo(1, true, 3, true, true, true, 0, true, true, 4, true, true, true, true, w);
-         }, {0x51C00006, 0xC0830001, 0xC000E004}, ""},
+         }, {0x51C00006, 0xC0830001, 0xC000E004}, std::nullopt},
         {"secondary: audio is checked last", [](auto w) {
              return C::commandSetSecondaryStreamVideo(256, true, 16, true, false, true, 256, true, false, 256, true, false, false, true, w);
          }, {0x51C00006, 0x808F00FF, 0x80FF80FF}, "s.00015"},
@@ -428,22 +431,22 @@ TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
              return C::commandSetSecondaryStreamVideo(0, false, 0, false, false, false, 0, false, false, 4096, true, false, false, false, w);
          }, {0x51000006, 0, 0x00008000}, "s.00018"},
         {"move immediate", [](auto w) { return C::commandMoveWithOperand1(1, -200, TMDOperandImmediate, w); },
-         {0x50400001, 1, 0xFFFFFF38}, ""},
-        {"move PSR", [](auto w) { return C::commandMoveWithOperand1(1, 4, TMDOperandPSR, w); }, {0x50000001, 1, 0x80000004}, ""},
+         {0x50400001, 1, 0xFFFFFF38}, std::nullopt},
+        {"move PSR", [](auto w) { return C::commandMoveWithOperand1(1, 4, TMDOperandPSR, w); }, {0x50000001, 1, 0x80000004}, std::nullopt},
         {"move: source is checked before destination",
          [](auto w) { return C::commandMoveWithOperand1(4096, 128, TMDOperandPSR, w); }, {0x50000001, 0, 0x80000000}, "s.00006"},
         {"move PSR big", [](auto w) { return C::commandMoveWithOperand1(1, 128, TMDOperandPSR, w); }, {0x50000001, 1, 0x80000000}, "s.00009"},
         {"add GPR big", [](auto w) { return C::commandAddWithOperand1(1, 4096, TMDOperandGPR, w); }, {0x50000003, 1, 0}, "s.00010"},
         {"random 0", [](auto w) { return C::commandRndWithOperand1(1, 0, TMDOperandImmediate, w); }, {0x50400008, 1, 1}, "s.00008"},
-        {"random GPR 0", [](auto w) { return C::commandRndWithOperand1(1, 0, TMDOperandGPR, w); }, {0x50000008, 1, 0}, ""},
+        {"random GPR 0", [](auto w) { return C::commandRndWithOperand1(1, 0, TMDOperandGPR, w); }, {0x50000008, 1, 0}, std::nullopt},
         {"swap PSR", [](auto w) { return C::commandSetWithOperation(TMDOperationSwap, 1, 4, TMDOperandPSR, w); },
          {0x50000002, 1, 0}, "s.00007"},
         {"swap", [](auto w) { return C::commandSwapWithOperand1(1, 4096, w); }, {0x50000002, 1, 0}, "s.00010"},
-        {"shift right", [](auto w) { return C::commandShiftRightWithOperand1(2, 3, TMDOperandImmediate, w); }, {0x5040000F, 2, 3}, ""},
+        {"shift right", [](auto w) { return C::commandShiftRightWithOperand1(2, 3, TMDOperandImmediate, w); }, {0x5040000F, 2, 3}, std::nullopt},
         {"compare", [](auto w) { return C::commandCompareEQWithOperand1(2, TMDOperandGPR, 4, TMDOperandPSR, w); },
-         {0x48000200, 2, 0x80000004}, ""},
+         {0x48000200, 2, 0x80000004}, std::nullopt},
         {"compare immediates", [](auto w) { return C::commandCompareGTWithOperand1(-1, TMDOperandImmediate, 0x7FFFFFFF, TMDOperandImmediate, w); },
-         {0x48C00500, 0xFFFFFFFF, 0x7FFFFFFF}, ""},
+         {0x48C00500, 0xFFFFFFFF, 0x7FFFFFFF}, std::nullopt},
         {"compare first PSR", [](auto w) { return C::commandCompareBCWithOperand1(128, TMDOperandPSR, 1, TMDOperandGPR, w); },
          {0x48000100, 0x80000000, 1}, "s.00027"},
         {"compare first GPR", [](auto w) { return C::commandCompareNEWithOperand1(4096, TMDOperandGPR, 1, TMDOperandGPR, w); },
@@ -454,14 +457,14 @@ TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
         {"compare second GPR", [](auto w) { return C::commandCompareLEWithOperand1(1, TMDOperandGPR, 4096, TMDOperandGPR, w); },
          {0x48000600, 1, 0}, "s.00010"},
         {"compare GE", [](auto w) { return C::commandCompareGEWithOperand1(1, TMDOperandPSR, 3, TMDOperandImmediate, w); },
-         {0x48400400, 0x80000001, 3}, ""},
+         {0x48400400, 0x80000001, 3}, std::nullopt},
     };
     for (const FactoryCase& c : cases) {
         std::string warning = "stale";
         TMDCommandRef command = c.make(&warning);
         EXPECT_EQ(hexOf(*command), hexOf(c.words)) << c.name;
-        EXPECT_EQ(warning, warningText(c.warningKey)) << c.name;
-        EXPECT_NE(warning, c.warningKey[0] ? c.warningKey : "-") << c.name << ": the key has no text";
+        EXPECT_EQ(warning, warningText(c.warning)) << c.name;
+        EXPECT_NE(warning, c.warning ? std::string(c.warning->key()) : "-") << c.name << ": the key has no text";
         // What a factory builds is normalised: reading it back changes nothing and warns of nothing.
         std::string again;
         const auto bytes = command->commandBytes();

@@ -217,7 +217,7 @@ TEST_F(TMDPGStreamTest, FirstDisplaySetMustBeginWithAComposition) {
 }
 
 TEST_F(TMDPGStreamTest, MalformedDisplaySetsAreRefusedNamingTheProblem) {
-    const TMBStringTable& strings = TMDObjectsStrings::table();
+    const auto& strings = TMDObjectsStrings::table();
     struct Case {
         const char* name;
         Set next;
