@@ -27,7 +27,10 @@ bool TMBTransactionDocumentRules::documentShouldClose(const void* document) {
 
 TMBTransactionDocumentRules::CloseAlert TMBTransactionDocumentRules::closeAlert() {
     const auto& strings = TMBTransactionObjectsStrings::table();
-    return {strings.text(TMBTransactionObjectsMessage::keepRunning), strings.text(TMBTransactionObjectsMessage::stopOperations), strings.text(TMBTransactionObjectsMessage::closeWhileRunning), strings.text(TMBTransactionObjectsMessage::closeWhileRunningAdvice)};
+    return {strings.text(TMBTransactionObjectsMessage::keepRunning),
+            strings.text(TMBTransactionObjectsMessage::stopOperations),
+            strings.text(TMBTransactionObjectsMessage::closeWhileRunning),
+            strings.text(TMBTransactionObjectsMessage::closeWhileRunningAdvice)};
 }
 
 void TMBTransactionDocumentRules::stopOperations(const void* document) {

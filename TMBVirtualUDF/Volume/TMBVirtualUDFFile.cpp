@@ -22,7 +22,8 @@ void TMBVirtualUDFFile::initWithByteLength(uint64_t byteLength) { setByteLength(
 
 void TMBVirtualUDFFile::setIsTransportStream(bool isTransportStream) {
     setPrimitiveIsTransportStream(isTransportStream);
-    setNodeType(TMBVirtualUDFStrings::text(isTransportStream ? TMBVirtualUDFMessage::nodeTypeStreamFile : TMBVirtualUDFMessage::nodeTypeFile));
+    setNodeType(TMBVirtualUDFStrings::text(isTransportStream ? TMBVirtualUDFMessage::nodeTypeStreamFile
+                                                             : TMBVirtualUDFMessage::nodeTypeFile));
 }
 
 void TMBVirtualUDFFile::setByteLength(uint64_t byteLength) {
