@@ -1,11 +1,12 @@
 #pragma once
-// The packets library's table of user-visible texts, keyed "s.00000"….
+// The packets library's table of user-visible texts, looked up by the messages of TMBPacketsMessage.
 #include <string>
 
 #include "TMBStringTable.h"
+#include "TMBPacketsMessage.h"
 
 class TMBPacketsStrings {
 public:
-    static const TMBStringTable& table();
-    static std::string text(const std::string& key) { return table().text(key); }
+    static const TMBStringTable<TMBPacketsMessage>& table();
+    static std::string text(TMBPacketsMessage::Key message) { return table().text(message); }
 };

@@ -26,22 +26,22 @@ uint64_t nextPacketDataVersion() {
 // "Source packet 12 of PID 0x1400", or without a number when it is unknown.
 std::string sourcePacketName(const uint8_t* bytes, uint32_t packetNumber) {
     uint32_t pid = TMBTransportPacket::pidFromBytes(bytes);
-    if (packetNumber == TMBTransportPacket::unknownPacketNumber) return TMBPacketsStrings::table().format("s.00001", pid);
-    return TMBPacketsStrings::table().format("s.00000", packetNumber, pid);
+    if (packetNumber == TMBTransportPacket::unknownPacketNumber) return TMBPacketsStrings::table().format(TMBPacketsMessage::unnumberedSourcePacket, pid);
+    return TMBPacketsStrings::table().format(TMBPacketsMessage::numberedSourcePacket, packetNumber, pid);
 }
 
 // The texts are only formatted when the caller asked for the error.
 template <class... Args>
-bool fail(TMBErrorRef* error, const char* key, const Args&... arguments) {
+bool fail(TMBErrorRef* error, TMBPacketsMessage::Key message, const Args&... arguments) {
     if (!error) return false;
-    return TMBShared::returnError(error, TMBPacketsStrings::table().format(key, arguments...));
+    return TMBShared::returnError(error, TMBPacketsStrings::table().format(message, arguments...));
 }
 
 template <class... Args>
-bool failForPacket(TMBErrorRef* error, const char* key, const uint8_t* bytes, uint32_t packetNumber,
+bool failForPacket(TMBErrorRef* error, TMBPacketsMessage::Key message, const uint8_t* bytes, uint32_t packetNumber,
                    const Args&... arguments) {
     if (!error) return false;
-    return fail(error, key, sourcePacketName(bytes, packetNumber), arguments...);
+    return fail(error, message, sourcePacketName(bytes, packetNumber), arguments...);
 }
 }  // namespace
 
@@ -58,9 +58,9 @@ TMBRef<TMBPesPacket> TMBPesPacket::packetFromTransportPacketBytes(const uint8_t*
 
 bool TMBPesPacket::initWithTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) {
     uint8_t sync = TMBTransportPacket::syncByteFromBytes(bytes);
-    if (sync != TMBTransportPacket::syncByteValue) return failForPacket(error, "s.00007", bytes, packetNumber, sync);
+    if (sync != TMBTransportPacket::syncByteValue) return failForPacket(error, TMBPacketsMessage::outOfSync, bytes, packetNumber, sync);
     if (!TMBTransportPacket::payloadUnitStartIndicatorFromBytes(bytes))
-        return failForPacket(error, "s.00002", bytes, packetNumber);
+        return failForPacket(error, TMBPacketsMessage::noPayloadUnitStart, bytes, packetNumber);
     if (!checkFirstPayload(bytes, packetNumber, error)) return false;
     uint32_t length = TMBTransportPacket::payloadLengthFromBytes(bytes);
     const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
@@ -77,14 +77,14 @@ bool TMBPesPacket::checkFirstPayload(const uint8_t* bytes, uint32_t packetNumber
     uint32_t length = TMBTransportPacket::payloadLengthFromBytes(bytes);
     const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
     if (length <= 8 || payload[0] != 0 || payload[1] != 0 || payload[2] != 1 || (payload[6] & 0xC0) != 0x80)
-        return failForPacket(error, "s.00003", bytes, packetNumber);
+        return failForPacket(error, TMBPacketsMessage::noPesHeader, bytes, packetNumber);
     uint32_t pesLength = (uint32_t(payload[4]) << 8) | payload[5];
     uint32_t headerLength = fixedHeaderByteLength + payload[8];
     if (pesLength != 0 && (pesLength < 3 || 6 + pesLength < length || 6 + pesLength < headerLength))
-        return failForPacket(error, "s.00004", bytes, packetNumber, pesLength);
-    if (length < headerLength) return failForPacket(error, "s.00005", bytes, packetNumber, payload[8]);
+        return failForPacket(error, TMBPacketsMessage::pesLengthDoesNotFit, bytes, packetNumber, pesLength);
+    if (length < headerLength) return failForPacket(error, TMBPacketsMessage::pesHeaderDoesNotFit, bytes, packetNumber, payload[8]);
     uint32_t timeStampsLength = ((payload[7] & 0x80) ? timeStampByteLength : 0) + ((payload[7] & 0x40) ? timeStampByteLength : 0);
-    if (payload[8] < timeStampsLength) return failForPacket(error, "s.00006", bytes, packetNumber, payload[8]);
+    if (payload[8] < timeStampsLength) return failForPacket(error, TMBPacketsMessage::pesHeaderTooShortForTimeStamps, bytes, packetNumber, payload[8]);
     return true;
 }
 
@@ -96,18 +96,18 @@ bool TMBPesPacket::appendTransportPacket(const TMBTransportPacket* packet, TMBEr
 bool TMBPesPacket::appendTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) {
     if (!bytes) return finish(error);
     uint8_t sync = TMBTransportPacket::syncByteFromBytes(bytes);
-    if (sync != TMBTransportPacket::syncByteValue) return failForPacket(error, "s.00007", bytes, packetNumber, sync);
+    if (sync != TMBTransportPacket::syncByteValue) return failForPacket(error, TMBPacketsMessage::outOfSync, bytes, packetNumber, sync);
     if (TMBTransportPacket::pidFromBytes(bytes) != streamPid_)
-        return failForPacket(error, "s.00008", bytes, packetNumber, streamPid_);
+        return failForPacket(error, TMBPacketsMessage::otherPid, bytes, packetNumber, streamPid_);
     if (TMBTransportPacket::payloadUnitStartIndicatorFromBytes(bytes))
-        return failForPacket(error, "s.00009", bytes, packetNumber);
+        return failForPacket(error, TMBPacketsMessage::continuationStartsPacket, bytes, packetNumber);
     uint32_t length = TMBTransportPacket::payloadLengthFromBytes(bytes);
-    if (length == 0) return failForPacket(error, "s.00010", bytes, packetNumber);
-    if (isComplete_) return failForPacket(error, "s.00011", bytes, packetNumber);
+    if (length == 0) return failForPacket(error, TMBPacketsMessage::continuationWithoutPayload, bytes, packetNumber);
+    if (isComplete_) return failForPacket(error, TMBPacketsMessage::packetAlreadyComplete, bytes, packetNumber);
     if (isBounded() && bytes_.size() + length > expectedPacketByteLength())
-        return failForPacket(error, "s.00012", bytes, packetNumber, expectedPacketByteLength());
+        return failForPacket(error, TMBPacketsMessage::packetLengthOverflow, bytes, packetNumber, expectedPacketByteLength());
     if (!isBounded() && bytes_.size() + length > maximumUnboundedPacketByteLength)
-        return failForPacket(error, "s.00013", bytes, packetNumber, maximumUnboundedPacketByteLength);
+        return failForPacket(error, TMBPacketsMessage::unboundedPacketTooLong, bytes, packetNumber, maximumUnboundedPacketByteLength);
     const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
     bytes_.insert(bytes_.end(), payload, payload + length);
     addPacketSourceRange(bytes, packetNumber);
@@ -118,7 +118,7 @@ bool TMBPesPacket::appendTransportPacketBytes(const uint8_t* bytes, uint32_t pac
 
 bool TMBPesPacket::finish(TMBErrorRef* error) {
     if (isComplete_) return true;
-    if (isBounded()) return fail(error, "s.00014", streamPid_, bytes_.size(), expectedPacketByteLength());
+    if (isBounded()) return fail(error, TMBPacketsMessage::packetEndedEarly, streamPid_, bytes_.size(), expectedPacketByteLength());
     isComplete_ = true;
     return true;
 }

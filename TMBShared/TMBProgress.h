@@ -36,7 +36,7 @@ public:
     // Starting (main thread). The work gets the progress object; the completion, when given, gets the
     // group's result on the main thread once every operation of the group is gone. A context is required.
     // Failures (an owner that already has operations, both a document and a window, no context) give the
-    // error "s.00000" of the shared string table.
+    // error TMBSharedMessage::operationNotStarted of the shared string table.
     static bool startBackgroundOperation(Work work, const std::string& name, TMBValue context, TMBErrorRef* error);
     static bool startBackgroundOperation(Work work, const std::string& name, const TMBProgressOwner& owner, TMBValue context,
                                          Completion result, TMBErrorRef* error);

@@ -61,7 +61,7 @@ TMBRef<TMBProgressController> TMBProgressController::startProgressWithOperation(
     bool refused = (owner.document && owner.window) || (!owner.isNone() && shared.owners.count(owner.identity())) ||
                    context.isNone();
     if (refused) {
-        TMBShared::returnError(error, TMBSharedStrings::table().format("s.00000", name));
+        TMBShared::returnError(error, TMBSharedStrings::table().format(TMBSharedMessage::operationNotStarted, name));
         return nullptr;
     }
     TMBRef<TMBProgressController> controller(new TMBProgressController(owner, std::move(context), std::move(result), inBackground));

@@ -22,8 +22,8 @@ class TMBProgressController : public TMBObject {
 public:
     // Registers a new group for the owner with one operation and starts it (background: at once;
     // foreground: when every earlier foreground group has completed, on a later pass of the main loop).
-    // Fails with the "s.00000" error for an owner given as both document and window, an owner that
-    // already has a group, or a missing context.
+    // Fails with the TMBSharedMessage::operationNotStarted error for an owner given as both document and
+    // window, an owner that already has a group, or a missing context.
     static TMBRef<TMBProgressController> startProgressWithOperation(TMBProgress::Work work, const std::string& name,
                                                                     const TMBProgressOwner& owner, TMBValue context,
                                                                     TMBProgress::Completion result, bool inBackground,

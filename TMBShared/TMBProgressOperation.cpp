@@ -16,7 +16,7 @@ void requireMainThread(const char* operation) {
 TMBProgress::Values initialValues(const std::string& name) {
     TMBProgress::Values values;
     values.operationName = name;
-    values.actionName = TMBSharedStrings::table().text("s.00001");
+    values.actionName = TMBSharedStrings::table().text(TMBSharedMessage::waitingToStart);
     return values;
 }
 }  // namespace
@@ -66,7 +66,7 @@ void TMBProgressOperation::startInBackground(TMBWorkerQueue& workerQueue) {
         progress->markWorkEnded();
     });
     if (!ticket_) {
-        progress_->setProgressError(TMBShared::appError(TMBSharedStrings::table().format("s.00000", values_.operationName)));
+        progress_->setProgressError(TMBShared::appError(TMBSharedStrings::table().format(TMBSharedMessage::operationNotStarted, values_.operationName)));
         progress_->markWorkEnded();
     }
 }
@@ -158,7 +158,7 @@ void TMBProgressOperation::stopOperation() {
     TMBRef<TMBProgressOperation> self(this);
     if (ticket_ && workerQueue_->withdraw(*ticket_)) progress_->markWorkEnded();
     if (isStarted_ && !isFinished_) {
-        std::string stopping = TMBSharedStrings::table().text("s.00002");
+        std::string stopping = TMBSharedStrings::table().text(TMBSharedMessage::stopping);
         progress_->markStopped(stopping);
         update(values_.cancellable, false, progressIsCancellableKey);
         update(values_.actionName, stopping, actionNameKey);

@@ -55,8 +55,8 @@ public:
     void setProgressShouldCancel(bool shouldCancel);
     // The error view was dismissed.
     void dismissError();
-    // Stops the operation: a waiting job never runs; running work is marked cancelled ("s.00002"); a shown
-    // error stays; anything else goes away.
+    // Stops the operation: a waiting job never runs; running work is marked cancelled
+    // (TMBSharedMessage::stopping); a shown error stays; anything else goes away.
     void stopOperation();
     // Takes the operation off its displays and its controller; it must not be running.
     void removeOperation();

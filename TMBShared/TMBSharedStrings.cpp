@@ -1,11 +1,11 @@
 #include "TMBSharedStrings.h"
 
-const TMBStringTable& TMBSharedStrings::table() {
-    static const TMBStringTable table("TMBShared", {
+const TMBStringTable<TMBSharedMessage>& TMBSharedStrings::table() {
+    static const TMBStringTable<TMBSharedMessage> table("TMBShared", {
         // Progress operations.
-        {"s.00000", "Could not start the operation \"%@\"."},
-        {"s.00001", "Waiting to start…"},
-        {"s.00002", "Stopping…"},
+        {TMBSharedMessage::operationNotStarted, "Could not start the operation \"%@\"."},
+        {TMBSharedMessage::waitingToStart, "Waiting to start…"},
+        {TMBSharedMessage::stopping, "Stopping…"},
     });
     return table;
 }

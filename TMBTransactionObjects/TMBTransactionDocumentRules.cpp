@@ -26,8 +26,11 @@ bool TMBTransactionDocumentRules::documentShouldClose(const void* document) {
 }
 
 TMBTransactionDocumentRules::CloseAlert TMBTransactionDocumentRules::closeAlert() {
-    const TMBStringTable& strings = TMBTransactionObjectsStrings::table();
-    return {strings.text("s.00000"), strings.text("s.00001"), strings.text("s.00002"), strings.text("s.00003")};
+    const auto& strings = TMBTransactionObjectsStrings::table();
+    return {strings.text(TMBTransactionObjectsMessage::keepRunning),
+            strings.text(TMBTransactionObjectsMessage::stopOperations),
+            strings.text(TMBTransactionObjectsMessage::closeWhileRunning),
+            strings.text(TMBTransactionObjectsMessage::closeWhileRunningAdvice)};
 }
 
 void TMBTransactionDocumentRules::stopOperations(const void* document) {

@@ -1,8 +1,9 @@
 #pragma once
-// The transaction library's table of user-visible texts ("s.00000"…).
+// The transaction library's table of user-visible texts, looked up by the messages of TMBTransactionObjectsMessage.
 #include "TMBStringTable.h"
+#include "TMBTransactionObjectsMessage.h"
 
 class TMBTransactionObjectsStrings {
 public:
-    static const TMBStringTable& table();
+    static const TMBStringTable<TMBTransactionObjectsMessage>& table();
 };

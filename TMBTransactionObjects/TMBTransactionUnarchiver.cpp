@@ -72,15 +72,15 @@ TMBRef<TMBTransactionRootObject> TMBTransactionUnarchiver::unarchivedRootObjectW
 TMBTransactionContext* TMBTransactionUnarchiver::transactionContext() const { return root_ ? root_->transactionContext() : nullptr; }
 
 bool TMBTransactionUnarchiver::initForReadingWithData(const TMBValue::Bytes& data, TMBErrorRef* error) {
-    const TMBStringTable& strings = TMBTransactionObjectsStrings::table();
-    if (error) *error = TMBShared::appError(strings.text("s.00004"));
+    const auto& strings = TMBTransactionObjectsStrings::table();
+    if (error) *error = TMBShared::appError(strings.text(TMBTransactionObjectsMessage::unreadableDocument));
     if (read(data)) return true;
     // A refused archive may hold any links between its objects, even the root in a collection of its
     // own tree: emptying every record first lets all of them go.
     for (const auto& object : objects_) object->transactionObjectReference()->clearAllProperties();
     objects_.clear();
     root_.reset();
-    if (error) *error = TMBShared::appError(strings.text(hasVersionError_ ? "s.00005" : "s.00004"));
+    if (error) *error = TMBShared::appError(strings.text(hasVersionError_ ? TMBTransactionObjectsMessage::unreadableVersion : TMBTransactionObjectsMessage::unreadableDocument));
     return false;
 }
 

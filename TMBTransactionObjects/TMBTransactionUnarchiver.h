@@ -4,7 +4,8 @@
 // rebuilds every object (known classes only) with its saved values as working values, checks the
 // parent back-links, and leaves the tree inside its first, open transaction for the caller to end.
 // The archive is untrusted: every type, count, index and link is checked, nesting and sizes are
-// bounded, and any fault ends in the "s.00004" error (version faults "s.00005"); nothing throws.
+// bounded, and any fault ends in the TMBTransactionObjectsMessage::unreadableDocument error (version
+// faults TMBTransactionObjectsMessage::unreadableVersion); nothing throws.
 // May run on a worker thread.
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,12 @@
 #pragma once
-// The volume library's table of user-visible texts, keyed "s.00000"….
+// The volume library's table of user-visible texts, looked up by the messages of TMBVirtualUDFMessage.
 #include <string>
 
 #include "TMBStringTable.h"
+#include "TMBVirtualUDFMessage.h"
 
 class TMBVirtualUDFStrings {
 public:
-    static const TMBStringTable& table();
-    static std::string text(const std::string& key) { return table().text(key); }
+    static const TMBStringTable<TMBVirtualUDFMessage>& table();
+    static std::string text(TMBVirtualUDFMessage::Key message) { return table().text(message); }
 };

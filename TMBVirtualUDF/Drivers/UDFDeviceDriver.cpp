@@ -88,9 +88,9 @@ bool UDFDeviceDriver::initWithService(const TMBRef<UDFScsiTransport>& transport,
     const UDFScsiTransport::OpenResult opened = transport_->openDevice();
     const auto& strings = TMBVirtualUDFStrings::table();
     if (opened.openError != 0)
-        return TMBShared::returnError(error, strings.format("s.00064", deviceName(), opened.openError));
+        return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driveUnopenable, deviceName(), opened.openError));
     if (opened.commandError != 0)
-        return TMBShared::returnError(error, strings.format("s.00065", deviceName(), opened.commandError));
+        return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::deviceNotScsi, deviceName(), opened.commandError));
     if (!readMediaKind(error)) return false;
     buildInformationForDevice();
     return checkDeviceReady(error);
@@ -110,7 +110,7 @@ bool UDFDeviceDriver::readMediaKind(TMBErrorRef* error) {
     isBDMedia_ = isBDProfile(profile);
     isDVDMedia_ = !isBDMedia_ && isDVDProfile(profile);
     if (!isBDMedia_ && !isDVDMedia_)
-        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00113", deviceName(), profile));
+        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::noBdOrDvd, deviceName(), profile));
     mediaTypeDevice_ = profileName(profile);
     return true;
 }
@@ -140,28 +140,28 @@ bool UDFDeviceDriver::checkDeviceReady(TMBErrorRef* error) {
     const std::array<uint8_t, 6> ready{testUnitReady, 0, 0, 0, 0, 0};
     const UDFScsiTransport::Reply reply =
         transport_->execute(ready, UDFScsiTransport::Direction::none, nullptr, 0, commandTimeoutMilliseconds);
-    if (reply.callError != 0) return TMBShared::returnError(error, strings.format("s.00042", deviceName(), reply.callError));
+    if (reply.callError != 0) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driveReadinessUnknown, deviceName(), reply.callError));
     if (reply.status != UDFScsiTransport::statusGood)
-        return TMBShared::returnError(error, strings.format("s.00043", deviceName(), reply.status));
+        return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driveNotReady, deviceName(), reply.status));
     uint8_t status = 0;
     if (isDVDMedia_) {
         if (!readStructure(discStructureCommand(0, 0, UDFDeviceDriverInfo::physicalFormatLength),
                            info_->dvdPhysicalFormat.data(), UDFDeviceDriverInfo::physicalFormatLength, &status))
-            return TMBShared::returnError(error, strings.format("s.00044", deviceName(), status));
+            return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::dvdPhysicalFormatUnreadable, deviceName(), status));
         if (!readStructure(discStructureCommand(0, 1, UDFDeviceDriverInfo::copyrightLength), info_->dvdCopyright.data(),
                            UDFDeviceDriverInfo::copyrightLength, &status))
-            return TMBShared::returnError(error, strings.format("s.00045", deviceName(), status));
+            return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::dvdCopyrightUnreadable, deviceName(), status));
         std::array<uint8_t, 10> information{};
         information[0] = readDiscInformation;
         putBigEndian16(&information[7], UDFDeviceDriverInfo::discInformationLength);
         if (!readStructure(information, info_->dvdDiscInformation.data(), UDFDeviceDriverInfo::discInformationLength,
                            &status))
-            return TMBShared::returnError(error, strings.format("s.00046", deviceName(), status));
+            return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::discInformationUnreadable, deviceName(), status));
     } else if (isBDMedia_) {
         std::vector<uint8_t> structure(UDFDeviceDriverInfo::bdDiscStructureLength);
         if (!readStructure(discStructureCommand(1, 0, UDFDeviceDriverInfo::bdDiscStructureLength), structure.data(),
                            static_cast<uint32_t>(structure.size()), &status))
-            return TMBShared::returnError(error, strings.format("s.00047", deviceName(), status));
+            return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::bdDiscInformationUnreadable, deviceName(), status));
         std::copy(structure.begin() + 4, structure.begin() + 68, info_->layer_0.bytes.begin());
         std::copy(structure.begin() + 68, structure.begin() + 132, info_->layer_1.bytes.begin());
     }
@@ -172,12 +172,12 @@ bool UDFDeviceDriver::unmountMedia(TMBErrorRef* error) {
     const auto& strings = TMBVirtualUDFStrings::table();
     switch (transport_->unmountDevice(unmountTimeoutSeconds)) {
         case UDFScsiTransport::UnmountResult::unmounted: return true;
-        case UDFScsiTransport::UnmountResult::noMedium: return TMBShared::returnError(error, strings.format("s.00048", deviceName()));
-        case UDFScsiTransport::UnmountResult::noTool: return TMBShared::returnError(error, strings.format("s.00049", deviceName()));
-        case UDFScsiTransport::UnmountResult::unknownDevice: return TMBShared::returnError(error, strings.format("s.00050", deviceName(), deviceName()));
+        case UDFScsiTransport::UnmountResult::noMedium: return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::noDiscToUnmount, deviceName()));
+        case UDFScsiTransport::UnmountResult::noTool: return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::noUnmountTool, deviceName()));
+        case UDFScsiTransport::UnmountResult::unknownDevice: return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::notBlockDevice, deviceName(), deviceName()));
         case UDFScsiTransport::UnmountResult::refused: break;
     }
-    return TMBShared::returnError(error, strings.format("s.00051", deviceName()));
+    return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::unmountRefused, deviceName()));
 }
 
 bool UDFDeviceDriver::getExclusiveAccess(TMBErrorRef* error) {
@@ -187,23 +187,23 @@ bool UDFDeviceDriver::getExclusiveAccess(TMBErrorRef* error) {
     if (failure == 0) return true;
     const auto& strings = TMBVirtualUDFStrings::table();
     if (failure == ENOENT || failure == ENODEV || failure == ENXIO)
-        return TMBShared::returnError(error, strings.format("s.00052", deviceName()));
-    return TMBShared::returnError(error, strings.format("s.00053", deviceName(), failure));
+        return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driveGone, deviceName()));
+    return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::exclusiveUseRefused, deviceName(), failure));
 }
 
 bool UDFDeviceDriver::releaseExclusiveAccess(TMBErrorRef* error) {
     if (!transport_ || !transport_->isExclusive()) return true;
     const int failure = transport_->closeExclusive();
     if (failure == 0) return true;
-    return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00054", deviceName(), failure));
+    return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::exclusiveUseNotReleased, deviceName(), failure));
 }
 
 bool UDFDeviceDriver::transferBuffer(void* buffer, uint32_t sectorCount, uint32_t startingSector, bool isWrite,
                                      TMBErrorRef* error) {
-    if (!transport_) return TMBShared::returnError(error, TMBVirtualUDFStrings::table().text("s.00055"));
+    if (!transport_) return TMBShared::returnError(error, TMBVirtualUDFStrings::table().text(TMBVirtualUDFMessage::driveReleased));
     if (!getExclusiveAccess(error)) return false;
     if (uint64_t{startingSector} + sectorCount > 0x100000000ULL)
-        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00056", deviceName(), sectorCount,
+        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::sectorsNotAddressable, deviceName(), sectorCount,
                                                                                   startingSector));
     const uint32_t limit = std::max<uint32_t>(1, std::min(maximumCommandSectors, transport_->maximumTransferSectors()));
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -228,20 +228,20 @@ bool UDFDeviceDriver::transferCommand(uint8_t* buffer, uint32_t sectorCount, uin
     const UDFScsiTransport::Reply reply = transport_->execute(
         command, isWrite ? UDFScsiTransport::Direction::toDevice : UDFScsiTransport::Direction::fromDevice, buffer, length,
         transferTimeoutMilliseconds);
-    if (reply.callError != 0) return TMBShared::returnError(error, strings.format("s.00059", deviceName(), reply.callError));
-    if (reply.timedOut) return TMBShared::returnError(error, strings.format("s.00058", deviceName(), startingSector));
+    if (reply.callError != 0) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::commandNotRun, deviceName(), reply.callError));
+    if (reply.timedOut) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::readTimedOut, deviceName(), startingSector));
     if (reply.driverStatus != 0)
-        return TMBShared::returnError(error, strings.format("s.00060", deviceName(), reply.driverStatus));
-    if (reply.hostStatus != 0) return TMBShared::returnError(error, strings.format("s.00061", deviceName(), reply.hostStatus));
+        return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driverFailure, deviceName(), reply.driverStatus));
+    if (reply.hostStatus != 0) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::commandNotCompleted, deviceName(), reply.hostStatus));
     if (reply.status != UDFScsiTransport::statusGood) {
         // Fixed-format sense data: key in byte 2, additional sense code and qualifier in 12 and 13.
         const bool hasSense = reply.senseLength >= 14;
-        return TMBShared::returnError(error, strings.format("s.00062", deviceName(), startingSector, reply.status,
+        return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::transferFailed, deviceName(), startingSector, reply.status,
                                                             hasSense ? reply.sense[2] & 0x0F : 0, hasSense ? reply.sense[12] : 0,
                                                             hasSense ? reply.sense[13] : 0));
     }
     if (reply.transferred != length)
-        return TMBShared::returnError(error, strings.format("s.00063", deviceName(), reply.transferred, length));
+        return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::shortTransfer, deviceName(), reply.transferred, length));
     return true;
 }
 

@@ -44,7 +44,7 @@ bool UDFImageDriver::initWithImageFile(const std::string* imageFilePath, const i
     if (imageFilePath) imageFilePath_ = *imageFilePath;
     if (isWritingAllowed) {
         if (imagePipe) close(*imagePipe);
-        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00067", imageName()));
+        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::imageNotWritable, imageName()));
     }
     if (imagePipe) {
         readHandle_ = *imagePipe;
@@ -53,7 +53,7 @@ bool UDFImageDriver::initWithImageFile(const std::string* imageFilePath, const i
     }
     readHandle_ = open(imageFilePath_.c_str(), O_RDONLY | O_CLOEXEC);
     if (readHandle_ < 0)
-        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00068", imageName(),
+        return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::imageUnopenable, imageName(),
                                                                                   std::strerror(errno)));
     return true;
 }
@@ -67,7 +67,7 @@ bool UDFImageDriver::readFromSector(uint32_t sector, void* buffer, uint32_t coun
     const bool read = isPipe_ ? readPipe(bytes, length, position) : readFile(bytes, length, position);
     if (read) return true;
     const uint64_t lastSector = count == 0 ? uint64_t{sector} : uint64_t{sector} + count - 1;
-    return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format("s.00066", imageName(), sector, lastSector));
+    return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::imageUnreadable, imageName(), sector, lastSector));
 }
 
 bool UDFImageDriver::readFile(uint8_t* bytes, uint64_t length, uint64_t position) {

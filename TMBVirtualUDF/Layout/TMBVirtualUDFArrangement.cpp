@@ -27,13 +27,13 @@ using Volume = TMBVirtualUDFVolume;
 // The identifier of a directory's parent: no name, no implementation use.
 constexpr uint32_t parentEntryLength = UDFFileIdentifierDescriptorFields::paddedLength(0, 0);
 
-const char* passErrorKey(uint32_t type) {
+TMBVirtualUDFMessage::Key passError(uint32_t type) {
     switch (type) {
-        case Node::placementFirst: return "s.00032";
-        case Node::placementLayer0: return "s.00033";
-        case Node::placementAfterLayerBreak: return "s.00034";
-        case Node::placementLayer1: return "s.00035";
-        default: return "s.00036";
+        case Node::placementFirst: return TMBVirtualUDFMessage::firstNodesUnarranged;
+        case Node::placementLayer0: return TMBVirtualUDFMessage::layer0NodesUnarranged;
+        case Node::placementAfterLayerBreak: return TMBVirtualUDFMessage::afterLayerBreakNodesUnarranged;
+        case Node::placementLayer1: return TMBVirtualUDFMessage::layer1NodesUnarranged;
+        default: return TMBVirtualUDFMessage::lastNodesUnarranged;
     }
 }
 
@@ -91,7 +91,7 @@ void TMBVirtualUDFArrangement::reset() {
     std::string timeProblem;
     volume_->setArrangementTime(TMBVirtualUDFRecordingTime::arrangementTime(&timeProblem).secondsSince1970);
     if (!timeProblem.empty()) volume_->addErrorWithType(Volume::errorDisaster, timeProblem);
-    if (!volume_->isVolumeUDF2()) volume_->addErrorWithType(Volume::errorDisaster, TMBVirtualUDFStrings::text("s.00101"));
+    if (!volume_->isVolumeUDF2()) volume_->addErrorWithType(Volume::errorDisaster, TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::onlyUdf250Writable));
 }
 
 void TMBVirtualUDFArrangement::assignDirectorySectors(TMBVirtualUDFDirectory* directory, uint32_t& length) {
@@ -214,7 +214,7 @@ bool TMBVirtualUDFArrangement::placeMovableNodes(const std::vector<TMBRef<TMBVir
 
 bool TMBVirtualUDFArrangement::placementPass(uint32_t type) {
     if (placeMovableNodes(childrenOf(volume_->rootGroup().get()), rootDisplayGroup_, type, true)) return true;
-    volume_->addErrorWithType(Volume::errorDisaster, TMBVirtualUDFStrings::text(passErrorKey(type)));
+    volume_->addErrorWithType(Volume::errorDisaster, TMBVirtualUDFStrings::text(passError(type)));
     return false;
 }
 
@@ -237,11 +237,11 @@ void TMBVirtualUDFArrangement::placeFixedNode(TMBVirtualUDFNode* node) {
         if (other->sectorLength() == 0 || node->sectorLength() == 0) continue;
         if (other->sectorStart() < end && p < other->sectorEnd())
             volume_->addErrorWithType(Volume::errorError,
-                                      TMBVirtualUDFStrings::table().format("s.00030", other->nodeName(), node->nodeName(), p),
+                                      TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::overlapsFixedSector, other->nodeName(), node->nodeName(), p),
                                       node->nodeName(), p);
     }
     if (isStreamSegment(node) && volume_->alignedSector(p) != p)
-        volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::table().format("s.00031", node->nodeName(), p),
+        volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::unalignedFixedSector, node->nodeName(), p),
                                   node->nodeName(), p);
     node->setSectorStart(p);
     node->setNodePlacement(Node::placementFixed);
@@ -282,11 +282,11 @@ void TMBVirtualUDFArrangement::checkFiles(TMBVirtualUDFDirectory* directory) {
             if (!isPlaced(segment.get())) unplaced = true;
             extents.push_back({segment->sectorStart(), uint64_t{segment->sectorLength()} * Node::sectorSize});
         }
-        if (unplaced) volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::text("s.00037"), file->nodeName());
+        if (unplaced) volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::fileInNoGroup), file->nodeName());
         std::size_t needed = TMBVirtualUDFDescriptorWriter::countFileExtents(extents);
         if (needed > TMBVirtualUDFDescriptorWriter::maximumFileExtents())
             volume_->addErrorWithType(Volume::errorDisaster,
-                                      TMBVirtualUDFStrings::table().format("s.00100", file->nodeName(), needed,
+                                      TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::tooManyExtents, file->nodeName(), needed,
                                                                            TMBVirtualUDFDescriptorWriter::maximumFileExtents()),
                                       file->nodeName());
     }
@@ -319,14 +319,14 @@ void TMBVirtualUDFArrangement::applyLayerLimits() {
     TMBRef<TMBVirtualUDFVolumeBreak> end = volume_->volumeBreak();
     if (!isLayerBreakPlaced()) {
         if (M != 0 && M < end->sectorStart())
-            volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::text("s.00041"));
+            volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::volumeTooLarge));
         return;
     }
     const uint32_t l0 = layerBreak->sectorStart();
     const uint32_t l1 = end->sectorStart() - l0;
     uint32_t target = std::max(volume_->minimumLayerSectors(), l0);
     if (l1 > target) {
-        volume_->addErrorWithType(Volume::errorNotice, TMBVirtualUDFStrings::text("s.00038"));
+        volume_->addErrorWithType(Volume::errorNotice, TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::layerBreakMoved));
         target = l1;
     }
     if (target != 0) target = std::min(target, M);
@@ -342,8 +342,8 @@ void TMBVirtualUDFArrangement::applyLayerLimits() {
         postamble->setPartitionDataSectorEnd(postamble->partitionDataSectorEnd() + shift);
     }
     if (M != 0) {
-        if (M < l0) volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::text("s.00039"));
-        else if (M < l1) volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::text("s.00040"));
+        if (M < l0) volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::layer0TooLarge));
+        else if (M < l1) volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::layer1TooLarge));
     }
 }
 
@@ -374,7 +374,7 @@ bool TMBVirtualUDFArrangement::recomputeDisplayGroup(TMBVirtualUDFDisplayGroup* 
     if (!first) {
         group->setSectorStart(volume_->fileSectorBase() + volume_->fileSectorOffset());
         group->setPrimitiveSectorLength(0);
-        volume_->addErrorWithType(Volume::errorWarning, TMBVirtualUDFStrings::text("s.00029"), group->nodeName());
+        volume_->addErrorWithType(Volume::errorWarning, TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::groupWithoutData), group->nodeName());
         return false;
     }
     group->setSectorStart(first->sectorStart());
@@ -395,12 +395,12 @@ void TMBVirtualUDFArrangement::checkStreamSegments() {
         while (index < count && file->objectInFileSegmentsAtIndex(index)->mutableSelf() != segment->mutableSelf()) ++index;
         if (G != 0 && index + 1 < count && segment->sectorLength() % G != 0)
             volume_->addErrorWithType(Volume::errorError,
-                                      TMBVirtualUDFStrings::table().format("s.00070", index + 1, file->nodeName()),
+                                      TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::segmentNotGranular, index + 1, file->nodeName()),
                                       file->nodeName(), segment->sectorStart());
         auto known = latest.find(file->mutableSelf());
         if (known != latest.end() && segment->relativeSectorOffset() < known->second)
             volume_->addErrorWithType(Volume::errorError,
-                                      TMBVirtualUDFStrings::table().format("s.00069", index + 1, file->nodeName()),
+                                      TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::segmentBeforeEarlierSegment, index + 1, file->nodeName()),
                                       file->nodeName(), segment->sectorStart());
         latest[file->mutableSelf()] = segment->relativeSectorOffset();
     }

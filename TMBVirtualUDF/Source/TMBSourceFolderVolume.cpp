@@ -43,7 +43,7 @@ TMBRef<TMBSourceFolderVolume> TMBSourceFolderVolume::sourceVolumeWithBaseDirecto
 }
 
 bool TMBSourceFolderVolume::initWithBaseDirectoryPath(const std::string& baseDirectoryPath, TMBErrorRef* error) {
-    if (error) *error = TMBShared::appError(TMBVirtualUDFStrings::text("s.00001"));
+    if (error) *error = TMBShared::appError(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::sourceFolderUnreadable));
     setPrimitiveBaseDirectoryPath(baseDirectoryPath);
     setPrimitiveVolumeIdentifier(lastPathComponent(baseDirectoryPath));
     resolvedBasePath_ = resolvedPath(baseDirectoryPath);
@@ -72,11 +72,11 @@ bool TMBSourceFolderVolume::attributesOfMacPath(const std::string& path, FileAtt
     if (S_ISLNK(status.st_mode)) {
         const std::string target = resolvedPath(path);
         if (target.empty())
-            return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text("s.00071"), relativePath(path)));
+            return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::linkTargetMissing), relativePath(path)));
         if (!isInside(target, resolvedBasePath_))
-            return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text("s.00072"), relativePath(path)));
+            return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::linkOutsideSource), relativePath(path)));
         if (stat(target.c_str(), &status) != 0)
-            return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text("s.00071"), relativePath(path)));
+            return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::linkTargetMissing), relativePath(path)));
     }
     attributes->kind = S_ISDIR(status.st_mode)   ? FileAttributes::Kind::Directory
                        : S_ISREG(status.st_mode) ? FileAttributes::Kind::RegularFile
@@ -92,7 +92,7 @@ TMBRef<TMBSourceDirectory> TMBSourceFolderVolume::directoryWithAbsolutePath(cons
     FileAttributes self;
     if (!attributesOfMacPath(path, &self, error)) return nullptr;
     if (!scanPath.insert(self.identity).second) {
-        TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text("s.00073"), relativePath(path)));
+        TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::linkLoop), relativePath(path)));
         return nullptr;
     }
     std::vector<std::string> names;
@@ -116,6 +116,6 @@ TMBRef<TMBSourceDirectory> TMBSourceFolderVolume::directoryWithAbsolutePath(cons
     }
     scanPath.erase(self.identity);
     TMBRef<TMBSourceDirectory> directory = TMBSourceDirectory::directoryWithVolume(*this, directoryName, children);
-    if (!directory) TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text("s.00000"), directoryName));
+    if (!directory) TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::sourceSubfolderUnreadable), directoryName));
     return directory;
 }

@@ -39,8 +39,8 @@ uint64_t sectorsForBytes(uint64_t bytes) { return (bytes + sectorSize - 1) / sec
 bool fail(TMBErrorRef* error, const std::string& text) { return TMBShared::returnError(error, text); }
 
 template <class... Args>
-std::string text(const char* key, const Args&... arguments) {
-    return TMBVirtualUDFStrings::table().format(key, arguments...);
+std::string text(TMBVirtualUDFMessage::Key message, const Args&... arguments) {
+    return TMBVirtualUDFStrings::table().format(message, arguments...);
 }
 
 // The identifier of an entity identifier field up to its first zero byte.
@@ -92,7 +92,7 @@ void TMBSourceUDFVolume::releaseResources() {
 bool TMBSourceUDFVolume::validateDescriptorTag(std::span<const uint8_t> sector, uint16_t tagIdentifier,
                                                uint32_t sectorNumber, TMBErrorRef* error) {
     if (validateDescriptor(sector, tagIdentifier)) return true;
-    return fail(error, text("s.00005", sectorNumber, tagIdentifier));
+    return fail(error, text(TMBVirtualUDFMessage::invalidDescriptor, sectorNumber, tagIdentifier));
 }
 
 bool TMBSourceUDFVolume::readSector(uint32_t sector, std::vector<uint8_t>& buffer, TMBErrorRef* error) const {
@@ -101,7 +101,7 @@ bool TMBSourceUDFVolume::readSector(uint32_t sector, std::vector<uint8_t>& buffe
 }
 
 bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErrorRef* error) {
-    if (error) *error = TMBShared::appError(text("s.00013"));
+    if (error) *error = TMBShared::appError(text(TMBVirtualUDFMessage::notUdfVolume));
     driver_ = driver;
     setPrimitiveValue(TMBValue(driver), "driver");
 
@@ -137,17 +137,17 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
     setPrimitiveVolumeSectorLength(static_cast<uint32_t>(std::min<uint64_t>(sectors, UINT32_MAX)));
 
     const uint32_t blockSize = logicalFields.number(Logical::logicalBlockSize);
-    if (blockSize != sectorSize) return fail(error, text("s.00112", TMBFormat("logical block size %ld", blockSize)));
+    if (blockSize != sectorSize) return fail(error, text(TMBVirtualUDFMessage::unreadablePartitionKind, TMBFormat("logical block size %ld", blockSize)));
     partitionMap_ = UDFPartitionMap::mapFromLogicalVolumeDescriptor(logical, partitionStart, partitionLength);
-    if (!partitionMap_) return fail(error, text("s.00014"));
+    if (!partitionMap_) return fail(error, text(TMBVirtualUDFMessage::missingVolumeDescriptors));
     if (partitionMap_->hasVirtualPartition() && !readVirtualAllocationTable(*partitionMap_, error)) return false;
 
     const uint32_t fileSetBlock = logicalFields.number(Logical::fileSetDescriptorBlock);
     const uint16_t fileSetPartition = logicalFields.number(Logical::fileSetDescriptorPartition);
     const UDFPartitionMap::Reference* fileSetReference = partitionMap_->reference(fileSetPartition);
-    if (!fileSetReference) return fail(error, text("s.00015"));
+    if (!fileSetReference) return fail(error, text(TMBVirtualUDFMessage::missingFileSet));
     if (fileSetReference->kind == UDFPartitionMap::Kind::unsupported)
-        return fail(error, text("s.00112", fileSetReference->identifier));
+        return fail(error, text(TMBVirtualUDFMessage::unreadablePartitionKind, fileSetReference->identifier));
     if (fileSetReference->kind == UDFPartitionMap::Kind::metadata && !readMetadataFile(*partitionMap_, error)) return false;
     const uint32_t directoryBase = fileSetReference->kind == UDFPartitionMap::Kind::metadata
                                        ? partitionStart + partitionMap_->metadataRuns().front().block
@@ -155,9 +155,9 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
 
     std::optional<uint32_t> fileSetSector = partitionMap_->absoluteSector(fileSetPartition, fileSetBlock);
     std::vector<uint8_t> fileSet;
-    if (!fileSetSector) return fail(error, text("s.00015"));
+    if (!fileSetSector) return fail(error, text(TMBVirtualUDFMessage::missingFileSet));
     if (!readSector(*fileSetSector, fileSet, error)) return false;
-    if (!validateDescriptor(fileSet, Tag::fileSetDescriptor)) return fail(error, text("s.00015"));
+    if (!validateDescriptor(fileSet, Tag::fileSetDescriptor)) return fail(error, text(TMBVirtualUDFMessage::missingFileSet));
     UDFFieldReader fileSetFields(fileSet);
 
     uint32_t rootSector = 0;
@@ -169,7 +169,7 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
         if (error) *error = readError;
         return false;
     }
-    if (!rootEntry || !rootEntry->isDirectory()) return fail(error, text("s.00016"));
+    if (!rootEntry || !rootEntry->isDirectory()) return fail(error, text(TMBVirtualUDFMessage::invalidRootEntry));
 
     setPrimitiveDirectorySectorBase(directoryBase);
     setPrimitiveFileSectorBase(partitionStart);
@@ -193,14 +193,14 @@ bool TMBSourceUDFVolume::readVolumeDescriptorSequence(uint32_t location, uint32_
     const uint32_t count = std::min(length / sectorSize, maximumSequenceSectors);
     for (uint32_t i = 0; i < count && uint64_t{location} + i <= UINT32_MAX; ++i) {
         if (!readSector(location + i, sector, error)) return false;
-        if (!validateDescriptor(sector, 0)) return fail(error, text("s.00013"));
+        if (!validateDescriptor(sector, 0)) return fail(error, text(TMBVirtualUDFMessage::notUdfVolume));
         const uint16_t tag = UDFFieldReader(sector).number(Tag::tagIdentifier);
         if (tag == 0 || tag == Tag::terminatingDescriptor) break;
         if (tag == Tag::primaryVolumeDescriptor) found[0] = sector;
         if (tag == Tag::partitionDescriptor) found[1] = sector;
         if (tag == Tag::logicalVolumeDescriptor) found[2] = sector;
     }
-    if (found[0].empty() || found[1].empty() || found[2].empty()) return fail(error, text("s.00014"));
+    if (found[0].empty() || found[1].empty() || found[2].empty()) return fail(error, text(TMBVirtualUDFMessage::missingVolumeDescriptors));
     primary = std::move(found[0]);
     partition = std::move(found[1]);
     logical = std::move(found[2]);
@@ -230,12 +230,12 @@ bool TMBSourceUDFVolume::readMetadataFile(UDFPartitionMap& map, TMBErrorRef* err
         map.setMetadataRuns(std::move(runs));
         return true;
     }
-    return fail(error, text("s.00015"));
+    return fail(error, text(TMBVirtualUDFMessage::missingFileSet));
 }
 
 bool TMBSourceUDFVolume::readVirtualAllocationTable(UDFPartitionMap& map, TMBErrorRef* error) {
     using Table = UDFVirtualAllocationTableFields;
-    const std::string failure = text("s.00112", "virtual partition without a readable allocation table");
+    const std::string failure = text(TMBVirtualUDFMessage::unreadablePartitionKind, "virtual partition without a readable allocation table");
     const uint64_t mediumEnd = driver_->mediumSectorCount() ? driver_->mediumSectorCount()
                                                            : uint64_t{map.partitionStart()} + map.partitionLength();
     const uint64_t lowest = std::max<uint64_t>({map.partitionStart(), mediumEnd > maximumTrailingEmptySectors
@@ -284,7 +284,7 @@ bool TMBSourceUDFVolume::collectAllocationDescriptors(const UDFFileEntry& entry,
                                                       std::vector<UDFAllocationDescriptor>& descriptors,
                                                       TMBErrorRef* error) {
     if (entry.allocationType != UDFFileEntry::shortDescriptors && entry.allocationType != UDFFileEntry::longDescriptors)
-        return fail(error, text("s.00110", name, "extended allocation descriptors"));
+        return fail(error, text(TMBVirtualUDFMessage::unreadableFileData, name, "extended allocation descriptors"));
     std::vector<UDFAllocationDescriptor> pending = entry.allocationDescriptors;
     std::vector<uint8_t> sector;
     for (uint32_t extents = 0;; ++extents) {
@@ -293,10 +293,10 @@ bool TMBSourceUDFVolume::collectAllocationDescriptors(const UDFFileEntry& entry,
         if (continues) pending.pop_back();
         descriptors.insert(descriptors.end(), pending.begin(), pending.end());
         if (!continues) return true;
-        if (extents == maximumAllocationExtents) return fail(error, text("s.00110", name, "too many allocation extents"));
+        if (extents == maximumAllocationExtents) return fail(error, text(TMBVirtualUDFMessage::unreadableFileData, name, "too many allocation extents"));
         // An allocation extent descriptor: tag, previous location, L_AD, then descriptors.
         std::optional<uint32_t> location = partitionMap_->absoluteSector(next.filePartition, next.fileLocation);
-        if (!location) return fail(error, text("s.00009", name, next.filePartition));
+        if (!location) return fail(error, text(TMBVirtualUDFMessage::unknownPartition, name, next.filePartition));
         if (!readSector(*location, sector, error)) return false;
         if (!validateDescriptorTag(sector, Tag::allocationExtentDescriptor, *location, error)) return false;
         const uint32_t areaLength = UDFFieldReader(sector).number(AllocationExtent::lengthOfAllocationDescriptors);
@@ -320,10 +320,10 @@ bool TMBSourceUDFVolume::readEntryData(const UDFFileEntry& entry, uint32_t entry
             const uint64_t sectors = sectorsForBytes(descriptor.fileLength);
             if (descriptor.extentType != UDFAllocationDescriptor::recorded ||
                 data.size() + sectors * sectorSize > maximumDirectoryLength)
-                return fail(error, text("s.00012", name));
+                return fail(error, text(TMBVirtualUDFMessage::folderUnreadable, name));
             std::optional<uint32_t> first =
                 partitionMap_->absoluteSector(descriptor.filePartition, descriptor.fileLocation, static_cast<uint32_t>(sectors));
-            if (!first) return fail(error, text("s.00012", name));
+            if (!first) return fail(error, text(TMBVirtualUDFMessage::folderUnreadable, name));
             const std::size_t start = data.size();
             runs.push_back({start, *first});
             data.resize(start + sectors * sectorSize);
@@ -350,24 +350,24 @@ bool TMBSourceUDFVolume::readIdentifiers(std::span<const uint8_t> data, const st
         const std::span<const uint8_t> identifier = data.subspan(offset);
         const uint16_t tag = Tag::fileIdentifierDescriptor;
         if (identifier.size() < FileIdentifier::headerLength || !validateDescriptor(identifier, tag))
-            return fail(error, text("s.00005", sectorOf(offset), tag));
+            return fail(error, text(TMBVirtualUDFMessage::invalidDescriptor, sectorOf(offset), tag));
         UDFFieldReader fields(identifier);
         const uint8_t characteristics = fields.number(FileIdentifier::fileCharacteristics);
         const uint8_t nameLength = fields.number(FileIdentifier::lengthOfFileIdentifier);
         const uint16_t useLength = fields.number(FileIdentifier::lengthOfImplementationUse);
         const std::size_t length = FileIdentifier::headerLength + useLength + nameLength;
-        if (length > identifier.size()) return fail(error, text("s.00005", sectorOf(offset), tag));
+        if (length > identifier.size()) return fail(error, text(TMBVirtualUDFMessage::invalidDescriptor, sectorOf(offset), tag));
         offset += std::min(identifier.size(), FileIdentifier::paddedLength(useLength, nameLength));
         if (characteristics & (FileIdentifier::parentCharacteristic | FileIdentifier::deletedCharacteristic)) continue;
 
         const std::span<const uint8_t> nameBytes = identifier.subspan(FileIdentifier::headerLength + useLength, nameLength);
         const uint8_t compression = nameLength > 0 ? nameBytes[0] : 0;
-        if (compression != 8 && compression != 16) return fail(error, text("s.00006", compression));
+        if (compression != 8 && compression != 16) return fail(error, text(TMBVirtualUDFMessage::unknownNameCompression, compression));
         // The name read as a d-string whose last byte holds its length.
         field.assign(nameBytes.begin(), nameBytes.end());
         field.push_back(nameLength);
         std::string name = getOSTACompactEncodingString(field.data(), field.size()).value_or("");
-        if (!isUsableName(name)) return fail(error, text("s.00007", name));
+        if (!isUsableName(name)) return fail(error, text(TMBVirtualUDFMessage::nameWithSlash, name));
         identifiers.push_back({std::move(name), characteristics, fields.number(FileIdentifier::ICBPartition),
                                fields.number(FileIdentifier::ICBBlock)});
     }
@@ -408,7 +408,7 @@ TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFF
                                                                       const std::string& directoryName, Scan& scan,
                                                                       TMBErrorRef* error) {
     if (scan.depth > maximumDirectoryDepth) {
-        fail(error, text("s.00111", directoryName, maximumDirectoryDepth));
+        fail(error, text(TMBVirtualUDFMessage::folderTooDeep, directoryName, maximumDirectoryDepth));
         return nullptr;
     }
     std::vector<uint8_t> data;
@@ -430,13 +430,13 @@ TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFF
         TMBRef<UDFFileEntry> childEntry = readChildEntry(identifiers, index, window, &childSector, &readError);
         if (!childEntry) {
             if (readError && error) *error = readError;
-            else fail(error, text("s.00008", identifier.name));
+            else fail(error, text(TMBVirtualUDFMessage::invalidOrLoopingEntry, identifier.name));
             return nullptr;
         }
         TMBRef<TMBSourceNode> child;
         if (identifier.characteristics & FileIdentifier::directoryCharacteristic) {
             if (!scan.visitedDirectories.insert(childSector).second) {
-                fail(error, text("s.00008", identifier.name));
+                fail(error, text(TMBVirtualUDFMessage::invalidOrLoopingEntry, identifier.name));
                 return nullptr;
             }
             ++scan.depth;
@@ -453,7 +453,7 @@ TMBRef<TMBSourceDirectory> TMBSourceUDFVolume::directoryWithFileEntry(const UDFF
         return nullptr;
     }
     TMBRef<TMBSourceDirectory> directory = TMBSourceDirectory::directoryWithVolume(*this, directoryName, children);
-    if (!directory) fail(error, text("s.00012", directoryName));
+    if (!directory) fail(error, text(TMBVirtualUDFMessage::folderUnreadable, directoryName));
     return directory;
 }
 
@@ -462,7 +462,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
     std::vector<UDFAllocationDescriptor> descriptors;
     if (entry.allocationType == UDFFileEntry::embedded) {
         if (entry.informationLength > 0) {
-            fail(error, text("s.00110", fileName, "data inside its entry"));
+            fail(error, text(TMBVirtualUDFMessage::unreadableFileData, fileName, "data inside its entry"));
             return nullptr;
         }
     } else if (!collectAllocationDescriptors(entry, fileName, descriptors, error)) {
@@ -473,12 +473,12 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
     std::optional<uint32_t> fileOffset;
     for (const UDFAllocationDescriptor& descriptor : descriptors) {
         if (descriptor.extentType != UDFAllocationDescriptor::recorded) {
-            fail(error, text("s.00110", fileName, "unrecorded extents"));
+            fail(error, text(TMBVirtualUDFMessage::unreadableFileData, fileName, "unrecorded extents"));
             return nullptr;
         }
         const UDFPartitionMap::Reference* reference = partitionMap_->reference(descriptor.filePartition);
         if (!reference) {
-            fail(error, text("s.00009", fileName, descriptor.filePartition));
+            fail(error, text(TMBVirtualUDFMessage::unknownPartition, fileName, descriptor.filePartition));
             return nullptr;
         }
         const uint64_t sectors = sectorsForBytes(descriptor.fileLength);
@@ -487,12 +487,12 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
             std::optional<uint32_t> absolute = partitionMap_->absoluteSector(descriptor.filePartition, descriptor.fileLocation,
                                                                              static_cast<uint32_t>(sectors));
             if (!absolute) {
-                fail(error, text("s.00003", fileName));
+                fail(error, text(TMBVirtualUDFMessage::fileBeyondVolumeEnd, fileName));
                 return nullptr;
             }
             sectorOffset = *absolute - partitionMap_->partitionStart();
         } else if (reference->kind == UDFPartitionMap::Kind::unsupported) {
-            fail(error, text("s.00112", reference->identifier));
+            fail(error, text(TMBVirtualUDFMessage::unreadablePartitionKind, reference->identifier));
             return nullptr;
         }
         fileOffset = fileOffset ? std::min(*fileOffset, sectorOffset) : sectorOffset;
@@ -502,12 +502,12 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
     }
     for (std::size_t i = 0; i + 1 < extents.size(); ++i) {
         if (extents[i]->byteLength() != uint64_t{extents[i]->sectorLength()} * sectorSize) {
-            fail(error, text("s.00010", fileName));
+            fail(error, text(TMBVirtualUDFMessage::unalignedDataExtent, fileName));
             return nullptr;
         }
     }
     if (sectorSum > UINT32_MAX) {
-        fail(error, text("s.00002", fileName));
+        fail(error, text(TMBVirtualUDFMessage::extentTooLong, fileName));
         return nullptr;
     }
     if (extents.empty()) {
@@ -517,7 +517,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
     TMBRef<TMBSourceUDFFile> file = TMBSourceUDFFile::fileWithVolume(*this, fileName, *fileOffset,
                                                                      static_cast<uint32_t>(sectorSum), byteSum, extents);
     if (!file) {
-        fail(error, text("s.00011", fileName));
+        fail(error, text(TMBVirtualUDFMessage::fileNotCreated, fileName));
         return nullptr;
     }
     scan.files.push_back({*fileOffset, static_cast<uint32_t>(sectorSum), TMBValue(file)});
@@ -527,9 +527,9 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
 
 bool TMBSourceUDFVolume::validateExtentForFile(const std::string& fileName, uint32_t sectorOffset, uint64_t sectorLength64,
                                                TMBErrorRef* error) const {
-    if (sectorLength64 > UINT32_MAX) return fail(error, text("s.00002", fileName));
+    if (sectorLength64 > UINT32_MAX) return fail(error, text(TMBVirtualUDFMessage::extentTooLong, fileName));
     if (uint64_t{fileSectorBase()} + sectorOffset + sectorLength64 > volumeSectorLength())
-        return fail(error, text("s.00003", fileName));
+        return fail(error, text(TMBVirtualUDFMessage::fileBeyondVolumeEnd, fileName));
     return true;
 }
 
@@ -539,7 +539,7 @@ bool TMBSourceUDFVolume::createExtentForFile(const std::string& fileName, uint32
     if (!validateExtentForFile(fileName, sectorOffset, sectorLength64, error)) return false;
     TMBRef<TMBSourceUDFExtent> extent =
         TMBSourceUDFExtent::extentWithVolume(*this, sectorOffset, static_cast<uint32_t>(sectorLength64), byteLength);
-    if (!extent) return fail(error, text("s.00004", fileName));
+    if (!extent) return fail(error, text(TMBVirtualUDFMessage::extentNotCreated, fileName));
     extents.push_back(extent);
     scan.extents.push_back({sectorOffset, static_cast<uint32_t>(sectorLength64), TMBValue(extent)});
     return true;

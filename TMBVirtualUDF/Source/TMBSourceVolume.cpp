@@ -10,7 +10,7 @@
 TMB_TRANSACTION_CLASS_DEFINE(TMBSourceVolume)
 
 void TMBSourceVolume::presetDefaultError(TMBErrorRef* error) {
-    if (error) *error = TMBShared::appError(TMBVirtualUDFStrings::text("s.00017"));
+    if (error) *error = TMBShared::appError(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::sourceVolumeUnopenable));
 }
 
 TMBRef<TMBSourceDirectory> TMBSourceVolume::directoryForPath(const std::string& path) const {

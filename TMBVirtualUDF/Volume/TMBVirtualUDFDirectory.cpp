@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "TMBFormat.h"
+#include "TMBVirtualUDFMessage.h"
 #include "TMBVirtualUDFTreeEditor.h"
 #include "TMBVirtualUDFVolume.h"
 
@@ -11,7 +12,7 @@ TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFDirectory)
 TMBRef<TMBVirtualUDFDirectory> TMBVirtualUDFDirectory::directoryWithDirectoryName(const std::string& name,
                                                                                   TMBVirtualUDFVolume* volume) {
     TMBRef<TMBVirtualUDFDirectory> directory = createWithRootObject<TMBVirtualUDFDirectory>(rootOf(volume));
-    if (!directory->initWithVolume(volume, name, "s.00018")) return nullptr;
+    if (!directory->initWithVolume(volume, name, TMBVirtualUDFMessage::nodeTypeDirectory)) return nullptr;
     return directory;
 }
 

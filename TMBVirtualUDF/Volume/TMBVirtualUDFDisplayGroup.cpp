@@ -1,6 +1,7 @@
 #include "TMBVirtualUDFDisplayGroup.h"
 
 #include "TMBFormat.h"
+#include "TMBVirtualUDFMessage.h"
 #include "TMBVirtualUDFVolume.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFDisplayGroup)
@@ -9,7 +10,7 @@ TMBRef<TMBVirtualUDFDisplayGroup> TMBVirtualUDFDisplayGroup::displayGroupWithNod
     if (!node) return nullptr;
     TMBVirtualUDFVolume* volume = node->volume().get();
     TMBRef<TMBVirtualUDFDisplayGroup> group = createWithRootObject<TMBVirtualUDFDisplayGroup>(rootOf(volume));
-    if (!group->initWithVolume(volume, node->nodeName(), "s.00019")) return nullptr;
+    if (!group->initWithVolume(volume, node->nodeName(), TMBVirtualUDFMessage::nodeTypeGroup)) return nullptr;
     group->setOriginalNode(node->mutableTwin());
     return group;
 }

@@ -1,5 +1,6 @@
 #include "TMBVirtualUDFDisplayLink.h"
 
+#include "TMBVirtualUDFMessage.h"
 #include "TMBVirtualUDFVolume.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFDisplayLink)
@@ -8,7 +9,7 @@ TMBRef<TMBVirtualUDFDisplayLink> TMBVirtualUDFDisplayLink::displayLinkWithNode(T
     if (!node || node->asDisplayLink()) return nullptr;
     TMBVirtualUDFVolume* volume = node->volume().get();
     TMBRef<TMBVirtualUDFDisplayLink> link = createWithRootObject<TMBVirtualUDFDisplayLink>(rootOf(volume));
-    if (!link->initWithVolume(volume, std::string(), "s.00020")) return nullptr;
+    if (!link->initWithVolume(volume, std::string(), TMBVirtualUDFMessage::nodeTypeLink)) return nullptr;
     link->setOriginalNode(node->mutableTwin());
     return link;
 }

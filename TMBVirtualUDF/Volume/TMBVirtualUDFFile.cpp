@@ -22,7 +22,8 @@ void TMBVirtualUDFFile::initWithByteLength(uint64_t byteLength) { setByteLength(
 
 void TMBVirtualUDFFile::setIsTransportStream(bool isTransportStream) {
     setPrimitiveIsTransportStream(isTransportStream);
-    setNodeType(TMBVirtualUDFStrings::text(isTransportStream ? "s.00021" : "s.00022"));
+    setNodeType(TMBVirtualUDFStrings::text(isTransportStream ? TMBVirtualUDFMessage::nodeTypeStreamFile
+                                                             : TMBVirtualUDFMessage::nodeTypeFile));
 }
 
 void TMBVirtualUDFFile::setByteLength(uint64_t byteLength) {
@@ -32,7 +33,7 @@ void TMBVirtualUDFFile::setByteLength(uint64_t byteLength) {
 
 TMBRef<TMBVirtualUDFFileSegment> TMBVirtualUDFFile::makeSegment(uint32_t relativeSectorOffset, uint32_t sectorLength) {
     TMBRef<TMBVirtualUDFFileSegment> segment = createWithRootObject<TMBVirtualUDFFileSegment>(rootOf(volume().get()));
-    segment->initWithVolume(volume().get(), nodeName(), "s.00023");
+    segment->initWithVolume(volume().get(), nodeName(), TMBVirtualUDFMessage::nodeTypeFileSegment);
     segment->setRelativeSectorOffset(relativeSectorOffset);
     segment->setPrimitiveSectorLength(sectorLength);
     segment->setSectorStart(sectorStart() + relativeSectorOffset);

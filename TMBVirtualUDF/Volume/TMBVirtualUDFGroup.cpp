@@ -1,6 +1,7 @@
 #include "TMBVirtualUDFGroup.h"
 
 #include "TMBFormat.h"
+#include "TMBVirtualUDFMessage.h"
 #include "TMBVirtualUDFTreeEditor.h"
 #include "TMBVirtualUDFVolume.h"
 
@@ -9,7 +10,7 @@ TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFGroup)
 TMBRef<TMBVirtualUDFGroup> TMBVirtualUDFGroup::groupWithGroupName(const std::string& name,
                                                                   TMBVirtualUDFVolume* volume) {
     TMBRef<TMBVirtualUDFGroup> group = createWithRootObject<TMBVirtualUDFGroup>(rootOf(volume));
-    if (!group->initWithVolume(volume, name, "s.00019")) return nullptr;
+    if (!group->initWithVolume(volume, name, TMBVirtualUDFMessage::nodeTypeGroup)) return nullptr;
     return group;
 }
 

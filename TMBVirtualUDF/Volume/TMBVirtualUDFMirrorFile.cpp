@@ -3,6 +3,7 @@
 #include "TMBDataProducer.h"
 #include "TMBFormat.h"
 #include "TMBVirtualUDFDirectory.h"
+#include "TMBVirtualUDFMessage.h"
 #include "TMBVirtualUDFVolume.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFMirrorFile)
@@ -10,7 +11,7 @@ TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFMirrorFile)
 TMBRef<TMBVirtualUDFMirrorFile> TMBVirtualUDFMirrorFile::mirrorFileWithFile(TMBVirtualUDFFile* file) {
     TMBVirtualUDFVolume* volume = file->volume().get();
     TMBRef<TMBVirtualUDFMirrorFile> mirror = createWithRootObject<TMBVirtualUDFMirrorFile>(rootOf(volume));
-    if (!mirror->initWithVolume(volume, file->nodeName(), "s.00025")) return nullptr;
+    if (!mirror->initWithVolume(volume, file->nodeName(), TMBVirtualUDFMessage::nodeTypeMirrorFile)) return nullptr;
     mirror->setOriginalFile(file);
     return mirror;
 }

@@ -16,11 +16,11 @@ const TMBTransactionObject* TMBVirtualUDFNode::rootOf(TMBVirtualUDFVolume* volum
 }
 
 bool TMBVirtualUDFNode::initWithVolume(TMBVirtualUDFVolume* volume, const std::string& nodeName,
-                                       const std::string& nodeTypeKey) {
+                                       TMBVirtualUDFMessage::Key nodeType) {
     if (nodeName.find('/') != std::string::npos) return false;
     setVolume(volume ? volume->mutableTwin() : nullptr);
     setNodeName(nodeName);
-    setNodeType(TMBVirtualUDFStrings::text(nodeTypeKey));
+    setNodeType(TMBVirtualUDFStrings::text(nodeType));
     return true;
 }
 

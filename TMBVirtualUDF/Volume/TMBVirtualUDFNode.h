@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TMBTransactionObject.h"
+#include "TMBVirtualUDFMessage.h"
 
 class TMBVirtualUDFVolume;
 class TMBVirtualUDFChild;
@@ -86,7 +87,8 @@ public:
 
 protected:
     // initWithVolume:nodeName:nodeType: on a pair created by the caller; false for a name with "/".
-    bool initWithVolume(TMBVirtualUDFVolume* volume, const std::string& nodeName, const std::string& nodeTypeKey);
+    bool initWithVolume(TMBVirtualUDFVolume* volume, const std::string& nodeName,
+                        TMBVirtualUDFMessage::Key nodeType);
     std::string baseDescription() const;
     static std::string pointerText(const void* pointer);
     // The mutable twin of the volume's tree root, for creating nodes in it.

@@ -5,13 +5,14 @@
 #include "TMBSourceDataProducer.h"
 #include "TMBVirtualUDFDataPromiser.h"
 #include "TMBVirtualUDFDirectory.h"
+#include "TMBVirtualUDFMessage.h"
 #include "TMBVirtualUDFVolume.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFPromiseFile)
 
 bool TMBVirtualUDFPromiseFile::initPromiseFile(TMBVirtualUDFVolume* volume, const std::string& fileName,
                                                uint64_t byteLength) {
-    if (!initWithVolume(volume, fileName, "s.00022")) return false;
+    if (!initWithVolume(volume, fileName, TMBVirtualUDFMessage::nodeTypeFile)) return false;
     initWithByteLength(byteLength);
     return true;
 }

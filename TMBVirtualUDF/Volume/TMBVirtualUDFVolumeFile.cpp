@@ -2,6 +2,7 @@
 
 #include "TMBDigestDataProducer.h"
 #include "TMBFailure.h"
+#include "TMBVirtualUDFMessage.h"
 #include "TMBVirtualUDFVolume.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMBVirtualUDFVolumeFile)
@@ -19,7 +20,7 @@ TMBRef<TMBVirtualUDFVolumeFile> TMBVirtualUDFVolumeFile::fileWithVirtualVolume(T
         TMB_FAIL("TMBVirtualUDFVolumeFile", "fileWithVirtualVolume:fileName:encryption:inVolume:",
                  "Cannot use virtual volume as own file");
     TMBRef<TMBVirtualUDFVolumeFile> file = createWithRootObject<TMBVirtualUDFVolumeFile>(rootOf(volume));
-    if (!file->initWithVolume(volume, fileName, "s.00022")) return nullptr;
+    if (!file->initWithVolume(volume, fileName, TMBVirtualUDFMessage::nodeTypeFile)) return nullptr;
     file->setPrimitiveValue(TMBValue(virtualVolume->mutableTwin()), "virtualVolume");
     file->setAreTransportStreamsEncrypted(encryption);
     file->setByteLength(uint64_t{virtualVolume->totalSectors()} * sectorSize);

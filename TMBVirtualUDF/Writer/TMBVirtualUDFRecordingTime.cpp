@@ -25,7 +25,7 @@ std::optional<int64_t> TMBVirtualUDFRecordingTime::epochFromText(std::string_vie
 TMBValue::Date TMBVirtualUDFRecordingTime::arrangementTime(std::string* problem) {
     if (std::optional<std::string> text = epochText()) {
         if (std::optional<int64_t> seconds = epochFromText(*text)) return TMBValue::Date{static_cast<double>(*seconds)};
-        if (problem) *problem = TMBVirtualUDFStrings::table().format("s.00114", *text, latestEpoch);
+        if (problem) *problem = TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::invalidSourceDateEpoch, *text, latestEpoch);
     }
     return TMBValue::Date{std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()};
 }

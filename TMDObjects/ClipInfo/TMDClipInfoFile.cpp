@@ -22,8 +22,8 @@ std::string fileName(uint32_t fileNumber) {
     return fileNumber <= TMDContent::maximumFileNumber ? TMDContent::fileNameWithFileNumber(fileNumber, "clpi") : "clpi";
 }
 
-bool fail(std::string* problem, const char* key) {
-    *problem = TMDObjectsStrings::text(key);
+bool fail(std::string* problem, TMDObjectsMessage::Key message) {
+    *problem = TMDObjectsStrings::text(message);
     return false;
 }
 
@@ -63,16 +63,16 @@ TMBRef<TMDClipInfoFile> TMDClipInfoFile::clipInfoFileWithFileNumber(uint32_t fil
     Addresses addresses;
     std::string problem;
     bool ok = true;
-    if (!clipInfo->readHeader(data, &addresses)) ok = fail(&problem, "s.00062");
-    else if (!data.seek(atcDeltaBlockStart) || !clipInfo->readAtcDeltasAndFonts(data, addresses.hasAtcDeltas)) ok = fail(&problem, "s.00073");
-    else if (!data.seek(addresses.sequenceInfo) || !clipInfo->readSequenceInfo(data)) ok = fail(&problem, "s.00068");
-    else if (!data.seek(addresses.programInfo) || !clipInfo->readProgramInfo(data, &problem)) ok = problem.empty() ? fail(&problem, "s.00069") : false;
-    else if (!data.seek(addresses.cpi) || !clipInfo->readCpi(data)) ok = fail(&problem, "s.00072");
+    if (!clipInfo->readHeader(data, &addresses)) ok = fail(&problem, TMDObjectsMessage::damagedHeader);
+    else if (!data.seek(atcDeltaBlockStart) || !clipInfo->readAtcDeltasAndFonts(data, addresses.hasAtcDeltas)) ok = fail(&problem, TMDObjectsMessage::damagedAtcDeltasOrFonts);
+    else if (!data.seek(addresses.sequenceInfo) || !clipInfo->readSequenceInfo(data)) ok = fail(&problem, TMDObjectsMessage::damagedSequenceInfo);
+    else if (!data.seek(addresses.programInfo) || !clipInfo->readProgramInfo(data, &problem)) ok = problem.empty() ? fail(&problem, TMDObjectsMessage::damagedProgramInfo) : false;
+    else if (!data.seek(addresses.cpi) || !clipInfo->readCpi(data)) ok = fail(&problem, TMDObjectsMessage::damagedEntryPointMap);
     TMBRef<TMDExtensionSet> extensions;
     if (ok && !TMDExtensionSet::readFromFileData(bytes, addresses.extension, clipInfo.get(), &extensions, nullptr))
-        ok = fail(&problem, "s.00066");
+        ok = fail(&problem, TMDObjectsMessage::damagedExtensionData);
     if (!ok) {
-        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00061", fileName(fileNumber), problem));
+        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::invalidClipInfoFile, fileName(fileNumber), problem));
         return nullptr;
     }
     if (extensions) clipInfo->setPrimitiveExtensionSet(extensions);
@@ -164,14 +164,14 @@ bool TMDClipInfoFile::readProgramInfo(TMBByteReader& data, std::string* problem)
         if (!stream) {
             if (block.ok()) {
                 const uint8_t* record = block.data() + position;
-                *problem = TMDObjectsStrings::table().format("s.00070", static_cast<long>(record[0] << 8 | record[1]),
+                *problem = TMDObjectsStrings::table().format(TMDObjectsMessage::unknownStreamCodingType, static_cast<long>(record[0] << 8 | record[1]),
                                                              static_cast<long>(record[3]));
             }
             return false;
         }
         const TMBValue pid(stream->streamPid());
         if (streams.count(pid)) {
-            *problem = TMDObjectsStrings::table().format("s.00071", static_cast<long>(stream->streamPid()));
+            *problem = TMDObjectsStrings::table().format(TMDObjectsMessage::duplicateProgramPid, static_cast<long>(stream->streamPid()));
             return false;
         }
         streams.emplace(pid, TMBValue(stream));

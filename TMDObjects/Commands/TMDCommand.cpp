@@ -301,7 +301,7 @@ TMDCommandRef TMDCommand::commandWithStruct(const TMDCommandStruct& s, std::stri
     const TableEntry* entry = tableEntryForOperation(s.operation);
     const TMDCommand2OperandStruct& dual = s.operands.dual;
     if (!entry) {
-        if (warning) *warning = TMDObjectsStrings::text("s.00000");
+        if (warning) *warning = TMDObjectsStrings::text(TMDObjectsMessage::invalidCommand);
         return TMBMake<TMDCommand>(s.operation, dual.operand1, false, dual.operand2, false);
     }
     switch (entry->form) {

@@ -13,11 +13,11 @@ constexpr uint32_t bit15 = 0x00008000;
 constexpr uint32_t bit14 = 0x00004000;
 constexpr uint32_t bit13 = 0x00002000;
 
-// Largest allowed value of an operand kind, the value that replaces a larger one, and the warning key.
+// Largest allowed value of an operand kind, the value that replaces a larger one, and the warning.
 struct Limit {
     uint32_t maximum;
     uint32_t replacement;
-    const char* warningKey;
+    TMDObjectsMessage::Key warning;
 };
 
 // An operand limited differently as an immediate and as a register.
@@ -29,28 +29,28 @@ struct OperandLimits {
 constexpr uint32_t maxGPR = 4095;
 constexpr uint32_t maxPSR = 127;
 
-constexpr OperandLimits lineLimits{{0x7FFFFFFF, 0, "s.00038"}, {maxGPR, 0, "s.00044"}};
-constexpr OperandLimits objectLimits{{0xFFFF, 0, "s.00019"}, {maxGPR, 0, "s.00001"}};
-constexpr OperandLimits titleLimits{{0xFFFF, 1, "s.00039"}, {maxGPR, 0, "s.00002"}};
-constexpr OperandLimits playlistLimits{{0x7FFFFFFF, 0, "s.00040"}, {maxGPR, 0, "s.00003"}};
-constexpr OperandLimits playitemLimits{{0x7FFFFFFF, 0, "s.00041"}, {maxGPR, 0, "s.00004"}};
-constexpr OperandLimits playmarkLimits{{0x7FFFFFFF, 0, "s.00042"}, {maxGPR, 0, "s.00005"}};
-constexpr OperandLimits buttonLimits{{0xFFFF, 0xFFFF, "s.00023"}, {maxGPR, 0, "s.00024"}};
-constexpr OperandLimits timerObjectLimits{{0xFFFF, 0xFFFF, "s.00019"}, {maxGPR, 0, "s.00020"}};
-constexpr OperandLimits durationLimits{{0xFFFF, 0xFFFF, "s.00021"}, {maxGPR, 0, "s.00022"}};
-constexpr OperandLimits pageLimits{{255, 255, "s.00025"}, {maxGPR, 0, "s.00026"}};
-constexpr OperandLimits audioLimits{{255, 255, "s.00015"}, {maxGPR, 0, "s.00017"}};
-constexpr OperandLimits subtitleLimits{{4095, 4095, "s.00016"}, {maxGPR, 0, "s.00018"}};
-constexpr OperandLimits igLimits{{255, 255, "s.00035"}, {maxGPR, 0, "s.00036"}};
-constexpr OperandLimits angleLimits{{255, 255, "s.00043"}, {maxGPR, 0, "s.00037"}};
-constexpr OperandLimits videoLimits{{255, 255, "s.00011"}, {maxGPR, 0, "s.00013"}};
+constexpr OperandLimits lineLimits{{0x7FFFFFFF, 0, TMDObjectsMessage::lineOutOfRange}, {maxGPR, 0, TMDObjectsMessage::lineGprOutOfRange}};
+constexpr OperandLimits objectLimits{{0xFFFF, 0, TMDObjectsMessage::movieObjectOutOfRange}, {maxGPR, 0, TMDObjectsMessage::movieObjectGprOutOfRange}};
+constexpr OperandLimits titleLimits{{0xFFFF, 1, TMDObjectsMessage::titleOutOfRange}, {maxGPR, 0, TMDObjectsMessage::titleGprOutOfRange}};
+constexpr OperandLimits playlistLimits{{0x7FFFFFFF, 0, TMDObjectsMessage::playlistOutOfRange}, {maxGPR, 0, TMDObjectsMessage::playlistGprOutOfRange}};
+constexpr OperandLimits playitemLimits{{0x7FFFFFFF, 0, TMDObjectsMessage::playItemOutOfRange}, {maxGPR, 0, TMDObjectsMessage::playItemGprOutOfRange}};
+constexpr OperandLimits playmarkLimits{{0x7FFFFFFF, 0, TMDObjectsMessage::markOutOfRange}, {maxGPR, 0, TMDObjectsMessage::markGprOutOfRange}};
+constexpr OperandLimits buttonLimits{{0xFFFF, 0xFFFF, TMDObjectsMessage::buttonOutOfRange}, {maxGPR, 0, TMDObjectsMessage::buttonGprOutOfRange}};
+constexpr OperandLimits timerObjectLimits{{0xFFFF, 0xFFFF, TMDObjectsMessage::movieObjectOutOfRange}, {maxGPR, 0, TMDObjectsMessage::timeoutMovieObjectGprOutOfRange}};
+constexpr OperandLimits durationLimits{{0xFFFF, 0xFFFF, TMDObjectsMessage::timeoutDurationOutOfRange}, {maxGPR, 0, TMDObjectsMessage::timeoutDurationGprOutOfRange}};
+constexpr OperandLimits pageLimits{{255, 255, TMDObjectsMessage::pageOutOfRange}, {maxGPR, 0, TMDObjectsMessage::pageGprOutOfRange}};
+constexpr OperandLimits audioLimits{{255, 255, TMDObjectsMessage::audioStreamOutOfRange}, {maxGPR, 0, TMDObjectsMessage::audioStreamGprOutOfRange}};
+constexpr OperandLimits subtitleLimits{{4095, 4095, TMDObjectsMessage::subtitleStreamOutOfRange}, {maxGPR, 0, TMDObjectsMessage::subtitleStreamGprOutOfRange}};
+constexpr OperandLimits igLimits{{255, 255, TMDObjectsMessage::igStreamOutOfRange}, {maxGPR, 0, TMDObjectsMessage::igStreamGprOutOfRange}};
+constexpr OperandLimits angleLimits{{255, 255, TMDObjectsMessage::angleOutOfRange}, {maxGPR, 0, TMDObjectsMessage::angleGprOutOfRange}};
+constexpr OperandLimits videoLimits{{255, 255, TMDObjectsMessage::secondaryVideoStreamOutOfRange}, {maxGPR, 0, TMDObjectsMessage::secondaryVideoStreamGprOutOfRange}};
 // The size field holds four bits, so a size register is one of GPR 0 to 15.
-constexpr OperandLimits videoSizeLimits{{15, 15, "s.00012"}, {15, 0, "s.00014"}};
+constexpr OperandLimits videoSizeLimits{{15, 15, TMDObjectsMessage::pipSizeOutOfRange}, {15, 0, TMDObjectsMessage::pipSizeGprOutOfRange}};
 // Decoding reads eight bits of an immediate secondary subtitle stream.
-constexpr OperandLimits secondarySubtitleLimits{{255, 255, "s.00016"}, {maxGPR, 0, "s.00018"}};
-constexpr Limit destinationLimit{maxGPR, 0, "s.00006"};
-constexpr OperandLimits firstCompareLimits{{maxPSR, 0, "s.00027"}, {maxGPR, 0, "s.00006"}};  // PSR, GPR
-constexpr OperandLimits sourceLimits{{maxPSR, 0, "s.00009"}, {maxGPR, 0, "s.00010"}};        // PSR, GPR
+constexpr OperandLimits secondarySubtitleLimits{{255, 255, TMDObjectsMessage::subtitleStreamOutOfRange}, {maxGPR, 0, TMDObjectsMessage::subtitleStreamGprOutOfRange}};
+constexpr Limit destinationLimit{maxGPR, 0, TMDObjectsMessage::firstOperandGprOutOfRange};
+constexpr OperandLimits firstCompareLimits{{maxPSR, 0, TMDObjectsMessage::firstOperandPsrOutOfRange}, {maxGPR, 0, TMDObjectsMessage::firstOperandGprOutOfRange}};  // PSR, GPR
+constexpr OperandLimits sourceLimits{{maxPSR, 0, TMDObjectsMessage::secondOperandPsrOutOfRange}, {maxGPR, 0, TMDObjectsMessage::secondOperandGprOutOfRange}};        // PSR, GPR
 
 // Collects the warning of the last replaced operand into the caller's out-parameter.
 class WarningSink {
@@ -61,14 +61,14 @@ public:
     uint32_t limited(int32_t value, const Limit& limit) {
         const uint32_t word = static_cast<uint32_t>(value);
         if (word <= limit.maximum) return word;
-        warn(limit.warningKey);
+        warn(limit.warning);
         return limit.replacement;
     }
     uint32_t limited(int32_t value, bool immediate, const OperandLimits& limits) {
         return limited(value, immediate ? limits.immediate : limits.reg);
     }
-    void warn(const char* key) {
-        if (warning_) *warning_ = TMDObjectsStrings::text(key);
+    void warn(TMDObjectsMessage::Key message) {
+        if (warning_) *warning_ = TMDObjectsStrings::text(message);
     }
 
 private:
@@ -232,11 +232,11 @@ TMDCommandRef TMDCommand::commandSetWithOperation(uint32_t operation, int32_t op
     WarningSink sink(warning);
     uint32_t source;
     if (operation == TMDOperationSwap && type2 != TMDOperandGPR) {
-        sink.warn("s.00007");
+        sink.warn(TMDObjectsMessage::swapNeedsTwoGprs);
         source = 0;
         type2 = TMDOperandGPR;
     } else if (operation == TMDOperationRnd && type2 == TMDOperandImmediate && operand2 == 0) {
-        sink.warn("s.00008");
+        sink.warn(TMDObjectsMessage::randomLimitZero);
         source = 1;
     } else {
         source = limitedRegister(sink, operand2, type2, sourceLimits);

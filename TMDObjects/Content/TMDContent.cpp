@@ -78,7 +78,7 @@ private:
     static bool invalidFile(const std::string& path, const TMBErrorRef& problem, TMBErrorRef* error) {
         const std::string reason = problem ? problem->localizedDescription() : std::string();
         if (!reason.empty() && reason.find(path) != std::string::npos) return TMBShared::returnError(error, reason);
-        return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00083", path,
+        return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::invalidFile, path,
                                                                                reason.empty() ? "unknown layout" : reason));
     }
 
@@ -93,7 +93,7 @@ TMBRef<TMDContent> TMDContent::contentWithRootObject(const TMBTransactionObject*
 TMBRef<TMDContent> TMDContent::contentWithSourceVolume(TMBSourceVolume& sourceVolume, evp_md_ctx_st* shaContext,
                                                        TMBProgress* progress, TMBErrorRef* error,
                                                        const TMBTransactionObject* rootObject) {
-    if (error) *error = TMBShared::appError(TMDObjectsStrings::text("s.00033"));
+    if (error) *error = TMBShared::appError(TMDObjectsStrings::text(TMDObjectsMessage::contentUnreadable));
     TMBRef<TMDContent> content = contentWithRootObject(rootObject);
     TMDContentLoader loader(*content, sourceVolume, shaContext, progress);
     if (!loader.read(error)) return nullptr;
@@ -101,7 +101,7 @@ TMBRef<TMDContent> TMDContent::contentWithSourceVolume(TMBSourceVolume& sourceVo
 }
 
 bool TMDContent::getDigestWithSourceVolume(TMBSourceVolume& sourceVolume, evp_md_ctx_st* shaContext, TMBErrorRef* error) {
-    if (error) *error = TMBShared::appError(TMDObjectsStrings::text("s.00034"));
+    if (error) *error = TMBShared::appError(TMDObjectsStrings::text(TMDObjectsMessage::contentDigestFailed));
     TMDContentReader reader(sourceVolume, shaContext, nullptr);
     return reader.read(error);
 }
@@ -120,7 +120,7 @@ bool TMDContent::linkTitlesToMovieObjects(TMBErrorRef* error) {
             const std::string name = title->titleNumber() == TMDTitle::firstPlayTitleNumber ? std::string("first play")
                                      : title->titleNumber() == TMDTitle::topMenuTitleNumber ? std::string("top menu")
                                                                                             : TMBFormat("title %u", title->titleNumber());
-            return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00084", name, movieObjectIndex, movieObjectCount));
+            return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::indexNamesMissingMovieObject, name, movieObjectIndex, movieObjectCount));
         }
         title->setMovieObject(movieObjects->objectInMovieObjectsAtIndex(movieObjectIndex));
     }
@@ -135,7 +135,7 @@ std::optional<TMDContent::Bytes> TMDContent::allDataFromSourceFile(const std::st
     TMBRef<TMBSourceNode> node = sourceVolume.nodeForPath(directoryPath, fileName);
     TMBSourceFile* file = node ? node->asFile() : nullptr;
     if (!file) {
-        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00032", TMDContentReader::displayPath(directoryPath, fileName)));
+        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::fileMissing, TMDContentReader::displayPath(directoryPath, fileName)));
         return std::nullopt;
     }
     return allDataFromSourceFile(*file, shaContext, progress, error);
@@ -144,14 +144,14 @@ std::optional<TMDContent::Bytes> TMDContent::allDataFromSourceFile(const std::st
 std::optional<TMDContent::Bytes> TMDContent::allDataFromSourceFile(TMBSourceFile& sourceFile, evp_md_ctx_st* shaContext,
                                                                    TMBProgress* progress, TMBErrorRef* error) {
     const std::string path = pathOfFile(sourceFile);
-    if (progress) progress->setActionName(TMDObjectsStrings::table().format("s.00029", sourceFile.nodeName()));
+    if (progress) progress->setActionName(TMDObjectsStrings::table().format(TMDObjectsMessage::readingFile, sourceFile.nodeName()));
     if (sourceFile.byteLength() > maximumWholeFileLength) {
-        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00086", path, sourceFile.byteLength()));
+        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::navigationFileTooLong, path, sourceFile.byteLength()));
         return std::nullopt;
     }
     std::optional<Bytes> data = TMBSourceVolume::allDataFromSourceFile(&sourceFile);
     if (!data) {
-        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00030", path));
+        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::fileUnreadable, path));
         return std::nullopt;
     }
     if (!advanceProgress(progress, sourceFile.byteLength(), error)) return std::nullopt;
@@ -161,7 +161,7 @@ std::optional<TMDContent::Bytes> TMDContent::allDataFromSourceFile(TMBSourceFile
 
 bool TMDContent::getPartialDigestFromSourceFile(TMBSourceFile& sourceFile, evp_md_ctx_st* shaContext,
                                                 TMBProgress* progress, TMBErrorRef* error) {
-    if (progress) progress->setActionName(TMDObjectsStrings::table().format("s.00029", sourceFile.nodeName()));
+    if (progress) progress->setActionName(TMDObjectsStrings::table().format(TMDObjectsMessage::readingFile, sourceFile.nodeName()));
     const uint64_t byteLength = sourceFile.byteLength();
     uint8_t lengthBytes[8];
     for (int i = 0; i < 8; ++i) lengthBytes[i] = static_cast<uint8_t>(byteLength >> (8 * i));
@@ -172,7 +172,7 @@ bool TMDContent::getPartialDigestFromSourceFile(TMBSourceFile& sourceFile, evp_m
         TMBRef<TMBDataProducer> producer = sourceFile.dataProducer();
         const bool produced = producer && producer->produceDataInBuffer(head.data(), head.size(), 0);
         if (producer) producer->releaseDataProducer();
-        if (!produced) return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00030", pathOfFile(sourceFile)));
+        if (!produced) return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::fileUnreadable, pathOfFile(sourceFile)));
     }
     if (!advanceProgress(progress, byteLength, error)) return false;
     feedDigest(shaContext, head.data(), head.size());

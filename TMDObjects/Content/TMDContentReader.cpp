@@ -28,7 +28,7 @@ bool TMDContentReader::readNumberedFiles(const char* directoryPath, const char* 
                                          TMBErrorRef* error) {
     TMBRef<TMBSourceDirectory> directory = sourceVolume_.directoryForPath(directoryPath);
     if (!directory)
-        return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00080", displayPath(directoryPath, "")));
+        return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::folderMissing, displayPath(directoryPath, "")));
     std::set<uint32_t> numbers;
     for (std::size_t i = 0, count = directory->countOfDirectoryNodes(); i < count; ++i) {
         TMBRef<TMBSourceNode> node = directory->objectInDirectoryNodesAtIndex(i);
@@ -36,11 +36,11 @@ bool TMDContentReader::readNumberedFiles(const char* directoryPath, const char* 
         std::string foundExtension;
         const uint32_t number = TMDContent::fileNumberFromFileName(node->nodeName(), &foundExtension);
         if (number == TMBNotFound32 || !TMBSourceNameComparison::equalIgnoringCase(foundExtension, extension))
-            return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00081", path, extension));
+            return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::misnamedFile, path, extension));
         if (!numbers.insert(number).second)
-            return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00085", path));
+            return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::duplicateFileNumber, path));
         TMBSourceFile* file = node->asFile();
-        if (!file) return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00032", path));
+        if (!file) return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::fileMissing, path));
         std::optional<TMDContent::Bytes> data = TMDContent::allDataFromSourceFile(*file, shaContext_, progress_, error);
         if (!data) return false;
         if (!isClipInfo) {
@@ -52,7 +52,7 @@ bool TMDContentReader::readNumberedFiles(const char* directoryPath, const char* 
         TMBRef<TMBSourceNode> stream = sourceVolume_.nodeForPath(streamPath, streamName);
         TMBSourceFile* streamFile = stream ? stream->asFile() : nullptr;
         if (!streamFile)
-            return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00032", displayPath(streamPath, streamName)));
+            return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::fileMissing, displayPath(streamPath, streamName)));
         if (!TMDContent::getPartialDigestFromSourceFile(*streamFile, shaContext_, progress_, error)) return false;
     }
     return true;

@@ -147,7 +147,7 @@ bool TMDGraphicsRenderer::renderPage(const TMDIGPage& page, ButtonState state, u
             if (!cut) continue;
             Picture picture;
             if (!renderCut(*cut, &picture))
-                return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00097", button->buttonID()));
+                return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::buttonPictureUndecodable, button->buttonID()));
             TMBPoint origin = cut->framePixelOrigin();
             drawPicture(picture, int64_t(origin.x), int64_t(origin.y), *canvas);
         }

@@ -19,7 +19,7 @@ uint64_t nextSegmentDataVersion() {
 }
 
 bool fail(TMBErrorRef* error, const std::string& reason) {
-    return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00090", reason));
+    return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::invalidGraphicsSegment, reason));
 }
 
 // The smallest data length of each type (index = type).
@@ -82,11 +82,11 @@ uint8_t TMDGraphicsSegment::codeFromSegmentType(uint32_t segmentType) {
 
 TMBRef<TMDGraphicsSegment> TMDGraphicsSegment::segmentFromPesPacket(const TMBPesPacket& packet, TMBErrorRef* error) {
     if (!packet.isComplete()) {
-        fail(error, TMDObjectsStrings::text("s.00091"));
+        fail(error, TMDObjectsStrings::text(TMDObjectsMessage::segmentLengthDisagreesWithPacket));
         return {};
     }
     if (!packet.ptsFlag()) {
-        fail(error, TMDObjectsStrings::text("s.00095"));
+        fail(error, TMDObjectsStrings::text(TMDObjectsMessage::segmentPacketWithoutTimeStamp));
         return {};
     }
     std::vector<TMBRange64> ranges = payloadSourceRanges(packet);
@@ -96,7 +96,7 @@ TMBRef<TMDGraphicsSegment> TMDGraphicsSegment::segmentFromPesPacket(const TMBPes
 }
 
 bool TMDGraphicsSegment::appendPesPacket(const TMBPesPacket& packet, TMBErrorRef* error) {
-    if (!packet.isComplete()) return fail(error, TMDObjectsStrings::text("s.00091"));
+    if (!packet.isComplete()) return fail(error, TMDObjectsStrings::text(TMDObjectsMessage::segmentLengthDisagreesWithPacket));
     std::vector<TMBRange64> ranges = payloadSourceRanges(packet);
     return continueWithSegmentBytes(packet.payloadData(), &ranges, error);
 }
@@ -126,12 +126,12 @@ std::size_t TMDGraphicsSegment::repeatedFragmentHeaderLength() const { return se
 static bool segmentDataOf(std::span<const uint8_t> bytes, uint32_t* type, std::span<const uint8_t>* data,
                           TMBErrorRef* error) {
     if (bytes.size() < TMDGraphicsSegment::segmentHeaderByteLength)
-        return fail(error, TMDObjectsStrings::text("s.00091"));
+        return fail(error, TMDObjectsStrings::text(TMDObjectsMessage::segmentLengthDisagreesWithPacket));
     *type = TMDGraphicsSegment::segmentTypeFromCode(bytes[0]);
-    if (*type == 0) return fail(error, TMDObjectsStrings::table().format("s.00092", bytes[0]));
+    if (*type == 0) return fail(error, TMDObjectsStrings::table().format(TMDObjectsMessage::unknownSegmentCode, bytes[0]));
     std::size_t length = (std::size_t(bytes[1]) << 8) | bytes[2];
     if (bytes.size() != TMDGraphicsSegment::segmentHeaderByteLength + length)
-        return fail(error, TMDObjectsStrings::text("s.00091"));
+        return fail(error, TMDObjectsStrings::text(TMDObjectsMessage::segmentLengthDisagreesWithPacket));
     *data = bytes.subspan(TMDGraphicsSegment::segmentHeaderByteLength);
     return true;
 }
@@ -142,7 +142,7 @@ bool TMDGraphicsSegment::startWithSegmentBytes(std::span<const uint8_t> bytes, u
     if (!segmentDataOf(bytes, &segmentType_, &data, error)) return false;
     std::size_t minimum = minimumDataLength[segmentType_];
     if (segmentType_ == endOfDisplaySet ? !data.empty() : data.size() < minimum)
-        return fail(error, TMDObjectsStrings::table().format("s.00093", minimum));
+        return fail(error, TMDObjectsStrings::table().format(TMDObjectsMessage::segmentTooShort, minimum));
     pts_ = pts;
     dts_ = dts;
     hasSourceRanges_ = sourceRanges && !sourceRanges->empty();
@@ -156,22 +156,22 @@ bool TMDGraphicsSegment::startWithSegmentBytes(std::span<const uint8_t> bytes, u
         return true;
     }
     uint8_t descriptor = data_[sequenceDescriptorOffset()];
-    if (!(descriptor & firstFragmentFlag)) return fail(error, TMDObjectsStrings::text("s.00094"));
+    if (!(descriptor & firstFragmentFlag)) return fail(error, TMDObjectsStrings::text(TMDObjectsMessage::fragmentDoesNotContinue));
     if (descriptor & lastFragmentFlag) return finishFragments(error);
     return true;
 }
 
 bool TMDGraphicsSegment::continueWithSegmentBytes(std::span<const uint8_t> bytes,
                                                   const std::vector<TMBRange64>* sourceRanges, TMBErrorRef* error) {
-    if (isComplete_) return fail(error, TMDObjectsStrings::text("s.00094"));
+    if (isComplete_) return fail(error, TMDObjectsStrings::text(TMDObjectsMessage::fragmentDoesNotContinue));
     uint32_t type = 0;
     std::span<const uint8_t> data;
     if (!segmentDataOf(bytes, &type, &data, error)) return false;
     std::size_t skipped = repeatedFragmentHeaderLength();
-    if (type != segmentType_ || data.size() < skipped) return fail(error, TMDObjectsStrings::text("s.00094"));
+    if (type != segmentType_ || data.size() < skipped) return fail(error, TMDObjectsStrings::text(TMDObjectsMessage::fragmentDoesNotContinue));
     uint8_t descriptor = data[sequenceDescriptorOffset()];
     if ((descriptor & firstFragmentFlag) || !std::equal(data.begin(), data.begin() + sequenceDescriptorOffset(), data_.begin()))
-        return fail(error, TMDObjectsStrings::text("s.00094"));
+        return fail(error, TMDObjectsStrings::text(TMDObjectsMessage::fragmentDoesNotContinue));
     std::size_t appended = data.size() - skipped;
     if (hasSourceRanges_ && !(sourceRanges && appendRangeWindow(*sourceRanges, segmentHeaderByteLength + skipped,
                                                                 appended, packetSourceRanges_))) {
@@ -189,7 +189,7 @@ bool TMDGraphicsSegment::finishFragments(TMBErrorRef* error) {
     std::size_t lengthOffset = sequenceDescriptorOffset() + 1;
     std::size_t declared = (std::size_t(data_[lengthOffset]) << 16) | (std::size_t(data_[lengthOffset + 1]) << 8) |
                            data_[lengthOffset + 2];
-    if (data_.size() != lengthOffset + 3 + declared) return fail(error, TMDObjectsStrings::text("s.00096"));
+    if (data_.size() != lengthOffset + 3 + declared) return fail(error, TMDObjectsStrings::text(TMDObjectsMessage::reassembledLengthDisagrees));
     isComplete_ = true;
     return true;
 }

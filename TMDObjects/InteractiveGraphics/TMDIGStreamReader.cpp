@@ -27,16 +27,16 @@ TMBRef<TMDIGStream> TMDIGStreamReader::igStreamForClipNumber(uint32_t clipNumber
                                                              const TMBTransactionObject* rootObject) {
     std::string name = TMDContent::fileNameWithFileNumber(clipNumber, "m2ts");
     std::string path = TMDContentReader::displayPath(TMDContentReader::streamPath, name);
-    if (progress) progress->setActionName(TMDObjectsStrings::table().format("s.00029", name));
+    if (progress) progress->setActionName(TMDObjectsStrings::table().format(TMDObjectsMessage::readingFile, name));
     TMBRef<TMBSourceNode> node = sourceVolume.nodeForPath(TMDContentReader::streamPath, name);
     TMBSourceFile* file = node ? node->asFile() : nullptr;
     if (!file) {
-        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00030", path));
+        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::fileUnreadable, path));
         return {};
     }
     TMBRef<TMBDataProducer> producer = file->dataProducer();
     if (!producer) {
-        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00031", path));
+        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::fileHasNoData, path));
         return {};
     }
     TMBRef<TMDIGStream> stream = igStreamForClipNumber(clipNumber, *producer, progress, error, rootObject);
@@ -47,7 +47,7 @@ TMBRef<TMDIGStream> TMDIGStreamReader::igStreamForClipNumber(uint32_t clipNumber
 TMBRef<TMDIGStream> TMDIGStreamReader::igStreamForClipNumber(uint32_t clipNumber, TMBDataProducer& dataProducer,
                                                              TMBProgress* progress, TMBErrorRef* error,
                                                              const TMBTransactionObject* rootObject) {
-    TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00028", clipNumber));
+    TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::igStreamUnreadable, clipNumber));
     const uint64_t length = dataProducer.dataByteLength();
     if (length % TMBTransportPacket::alignedUnitByteLength) return {};
     constexpr uint32_t packetLength = TMBTransportPacket::sourcePacketByteLength;

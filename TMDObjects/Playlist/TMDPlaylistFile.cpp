@@ -48,10 +48,10 @@ TMBRef<TMDPlaylistFile> TMDPlaylistFile::playlistFileWithFileNumber(uint32_t fil
               playlist->readMarks(data, &problem);
     TMBRef<TMDExtensionSet> extensions;
     if (ok && !TMDExtensionSet::readFromFileData(bytes, extensionStart, playlist.get(), &extensions, nullptr))
-        ok = fail(&problem, TMDObjectsStrings::text("s.00066"));
+        ok = fail(&problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedExtensionData));
     if (!ok) {
-        if (problem.empty()) problem = TMDObjectsStrings::text("s.00062");
-        TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00060", fileName(fileNumber), problem));
+        if (problem.empty()) problem = TMDObjectsStrings::text(TMDObjectsMessage::damagedHeader);
+        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::invalidPlaylistFile, fileName(fileNumber), problem));
         return nullptr;
     }
     if (extensions) playlist->setPrimitiveExtensionSet(extensions);
@@ -84,20 +84,20 @@ bool TMDPlaylistFile::readHeader(TMBByteReader& data, uint32_t* playlistStart, u
 bool TMDPlaylistFile::readPlaylist(TMBByteReader& data, std::string* problem) {
     const uint32_t length = data.u32be();
     TMBByteReader block = data.subReader(length);
-    if (!data.ok() || length == 0) return fail(problem, TMDObjectsStrings::text("s.00067"));
+    if (!data.ok() || length == 0) return fail(problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedPlayItemList));
     block.skip(2);
     const uint16_t playitemCount = block.u16be();
     const uint16_t subpathCount = block.u16be();
-    if (!block.ok()) return fail(problem, TMDObjectsStrings::text("s.00067"));
+    if (!block.ok()) return fail(problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedPlayItemList));
     TMBValue::Array playitems, subpaths;
     for (uint16_t i = 0; i < playitemCount; ++i) {
         TMBRef<TMDPlayitem> playitem = TMDPlayitem::playitemWithData(block, this);
-        if (!playitem) return fail(problem, TMDObjectsStrings::table().format("s.00063", static_cast<long>(i)));
+        if (!playitem) return fail(problem, TMDObjectsStrings::table().format(TMDObjectsMessage::damagedPlayItem, static_cast<long>(i)));
         playitems.push_back(TMBValue(playitem));
     }
     for (uint16_t i = 0; i < subpathCount; ++i) {
         TMBRef<TMDSubpath> subpath = TMDSubpath::subpathWithData(block, this);
-        if (!subpath) return fail(problem, TMDObjectsStrings::table().format("s.00064", static_cast<long>(i)));
+        if (!subpath) return fail(problem, TMDObjectsStrings::table().format(TMDObjectsMessage::damagedSubPath, static_cast<long>(i)));
         subpaths.push_back(TMBValue(subpath));
     }
     setPlayitems(playitems);
@@ -109,11 +109,11 @@ bool TMDPlaylistFile::readMarks(TMBByteReader& data, std::string* problem) {
     const uint32_t length = data.u32be();
     TMBByteReader block = data.subReader(length);
     const uint16_t count = block.u16be();
-    if (!data.ok() || !block.ok() || length == 0) return fail(problem, TMDObjectsStrings::text("s.00065"));
+    if (!data.ok() || !block.ok() || length == 0) return fail(problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedMarkList));
     TMBValue::Array marks;
     for (uint16_t i = 0; i < count; ++i) {
         TMBRef<TMDPlaymark> mark = TMDPlaymark::playmarkWithData(block, this);
-        if (!mark) return fail(problem, TMDObjectsStrings::text("s.00065"));
+        if (!mark) return fail(problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedMarkList));
         marks.push_back(TMBValue(mark));
     }
     setPlaymarks(marks);

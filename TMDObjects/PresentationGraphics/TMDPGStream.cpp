@@ -20,8 +20,8 @@ constexpr auto arrayField = &TMDGraphicsSegmentPlist::arrayField;
 constexpr uint32_t epochStartState = 2, epochContinueState = 3, acquisitionPointState = 1;
 
 template <class... Args>
-bool fail(std::string* problem, const char* key, const Args&... arguments) {
-    *problem = TMDObjectsStrings::table().format(key, arguments...);
+bool fail(std::string* problem, TMDObjectsMessage::Key message, const Args&... arguments) {
+    *problem = TMDObjectsStrings::table().format(message, arguments...);
     return false;
 }
 
@@ -48,7 +48,7 @@ TMBRef<TMDPGStream> TMDPGStream::streamWithDisplaySet(const DisplaySet& displayS
     if (!displaySet.empty() && displaySet.front()->segmentType() == Segment::presentationComposition)
         composition = displaySet.front()->segmentPlist();
     if (composition.isNone()) {
-        TMBShared::returnError(error, TMDObjectsStrings::text("s.00124"));
+        TMBShared::returnError(error, TMDObjectsStrings::text(TMDObjectsMessage::firstDisplaySetUndecodable));
         return {};
     }
     TMBRef<TMDPGStream> stream = streamWithRootObject(rootObject);
@@ -66,7 +66,7 @@ bool TMDPGStream::appendDisplaySet(const DisplaySet& displaySet, TMBErrorRef* er
     std::string problem;
     if (addDisplaySet(displaySet, &problem)) return true;
     clearDecodingState();
-    return TMBShared::returnError(error, TMDObjectsStrings::table().format("s.00100", number, problem));
+    return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::invalidPGDisplaySet, number, problem));
 }
 
 void TMDPGStream::clearDecodingState() {
@@ -76,7 +76,7 @@ void TMDPGStream::clearDecodingState() {
 }
 
 bool TMDPGStream::addDisplaySet(const DisplaySet& displaySet, std::string* problem) {
-    if (!decoding_.pendingDecoding) return fail(problem, "s.00101");
+    if (!decoding_.pendingDecoding) return fail(problem, TMDObjectsMessage::pgDecodingStopped);
     if (displaySet.empty()) {
         endPendingEpoch(std::nullopt);
         for (const TMBRef<TMDPGEpoch>& epoch : decoding_.pendingEpochs) insertObjectInEpochsAtIndex(epoch, countOfEpochs());
@@ -100,7 +100,7 @@ bool TMDPGStream::addDisplaySet(const DisplaySet& displaySet, std::string* probl
             if (!checkWindowsWithPlist(plist, problem)) return false;
     }
     if (flagField(parts.composition, Segment::pcsPaletteUpdatedKey) && !parts.objectDefinitions.empty())
-        return fail(problem, "s.00122");
+        return fail(problem, TMDObjectsMessage::paletteUpdateDefinesObjects);
     for (const TMBValue& plist : parts.objectDefinitions)
         if (!decodeFrameRollWithPlist(plist, problem)) return false;
     for (const TMBValue& plist : parts.paletteDefinitions)
@@ -117,13 +117,13 @@ bool TMDPGStream::splitDisplaySet(const DisplaySet& displaySet, SetParts* parts,
         uint32_t type = displaySet[i]->segmentType();
         if (type == Segment::presentationComposition) ++compositions;
         if (type < Segment::paletteDefinition || type > Segment::presentationComposition)
-            return fail(problem, "s.00103", i + 1, segmentKindName(type));
+            return fail(problem, TMDObjectsMessage::segmentKindNotInPG, i + 1, segmentKindName(type));
     }
-    if (compositions != 1) return fail(problem, "s.00102", compositions);
+    if (compositions != 1) return fail(problem, TMDObjectsMessage::compositionCountNotOne, compositions);
     for (std::size_t i = 0; i < displaySet.size(); ++i) {
         const TMDGraphicsSegment& segment = *displaySet[i];
         TMBValue plist = segment.segmentPlist();
-        if (plist.isNone()) return fail(problem, "s.00104", i + 1, segmentKindName(segment.segmentType()));
+        if (plist.isNone()) return fail(problem, TMDObjectsMessage::undecodableSegment, i + 1, segmentKindName(segment.segmentType()));
         switch (segment.segmentType()) {
             case Segment::presentationComposition:
                 parts->composition = plist;
@@ -145,10 +145,10 @@ bool TMDPGStream::checkCompositionSequence(const SetParts& parts, bool isNewEpoc
     if (!isNewEpoch) {
         uint32_t last = decoding_.lastCompositionNumber;
         *isRepeat = number == last;
-        if (!*isRepeat && number != ((last + 1) & 0xFFFF)) return fail(problem, "s.00105", number, last);
+        if (!*isRepeat && number != ((last + 1) & 0xFFFF)) return fail(problem, TMDObjectsMessage::compositionNumberOutOfSequence, number, last);
     }
     if (decoding_.pendingEpoch && !*isRepeat && time < decoding_.lastCompositionTime)
-        return fail(problem, "s.00106", time, decoding_.lastCompositionTime);
+        return fail(problem, TMDObjectsMessage::compositionTimeGoesBack, time, decoding_.lastCompositionTime);
     return true;
 }
 
@@ -177,15 +177,15 @@ bool TMDPGStream::decodeScenesWithPlist(const TMBValue& plist, std::string* prob
     TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
     const TMBValue::Array& windows = arrayField(plist, Segment::windowsKey);
     std::size_t total = epoch->countOfScenes() + windows.size();
-    if (total > epoch->maximumSceneCount()) return fail(problem, "s.00107", total, epoch->maximumSceneCount());
+    if (total > epoch->maximumSceneCount()) return fail(problem, TMDObjectsMessage::tooManyWindows, total, epoch->maximumSceneCount());
     uint64_t videoWidth = videoPixelWidth(), videoHeight = videoPixelHeight();
     for (const TMBValue& window : windows) {
         uint32_t windowID = field(window, Segment::windowIDKey);
         uint64_t x = field(window, Segment::windowXPositionKey), y = field(window, Segment::windowYPositionKey);
         uint64_t width = field(window, Segment::windowXSizeKey), height = field(window, Segment::windowYSizeKey);
-        if (decoding_.pendingWindowIDs.count(windowID)) return fail(problem, "s.00108", windowID);
+        if (decoding_.pendingWindowIDs.count(windowID)) return fail(problem, TMDObjectsMessage::windowDefinedTwice, windowID);
         if (width == 0 || height == 0 || x + width > videoWidth || y + height > videoHeight)
-            return fail(problem, "s.00109", windowID, x, y, width, height, videoWidth, videoHeight);
+            return fail(problem, TMDObjectsMessage::windowOutsideVideo, windowID, x, y, width, height, videoWidth, videoHeight);
         TMBRef<TMDGraphicsScene> scene = TMDGraphicsScene::sceneWithRootObject(this);
         epoch->insertObjectInScenesAtIndex(scene, epoch->countOfScenes());
         decoding_.pendingWindowIDs[windowID] = scene;
@@ -196,7 +196,7 @@ bool TMDPGStream::decodeScenesWithPlist(const TMBValue& plist, std::string* prob
 bool TMDPGStream::checkWindowsWithPlist(const TMBValue& plist, std::string* problem) const {
     for (const TMBValue& window : arrayField(plist, Segment::windowsKey)) {
         uint32_t windowID = field(window, Segment::windowIDKey);
-        if (!decoding_.pendingWindowIDs.count(windowID)) return fail(problem, "s.00123", windowID);
+        if (!decoding_.pendingWindowIDs.count(windowID)) return fail(problem, TMDObjectsMessage::windowNotDefinedAtEpochStart, windowID);
     }
     return true;
 }
@@ -211,23 +211,23 @@ bool TMDPGStream::decodeFrameRollWithPlist(const TMBValue& plist, std::string* p
     TMBValue::Bytes pixelData = pixels.type() == TMBValue::Type::Data ? pixels.dataValue() : TMBValue::Bytes{};
     std::vector<uint8_t> indexes;
     if (!TMDGraphicsRenderer::decodeRunLength(pixelData, width, height, &indexes))
-        return fail(problem, "s.00112", objectID, width, height);
+        return fail(problem, TMDObjectsMessage::objectPixelsDoNotFit, objectID, width, height);
     TMBRef<TMDGraphicsFrameRoll>& roll = decoding_.pendingObjectIDs[objectID];
     if (!roll) {
         if (epoch->countOfFrameRolls() >= epoch->maximumFrameRollCount()) {
             decoding_.pendingObjectIDs.erase(objectID);
-            return fail(problem, "s.00113", epoch->maximumFrameRollCount());
+            return fail(problem, TMDObjectsMessage::tooManyObjects, epoch->maximumFrameRollCount());
         }
         roll = TMDGraphicsFrameRoll::frameRollWithPixelSize(TMBSize{float(width), float(height)}, this);
         epoch->insertObjectInFrameRollsAtIndex(roll, epoch->countOfFrameRolls());
     }
     TMBSize size = roll->framePixelSize();
     if (uint32_t(size.width) != width || uint32_t(size.height) != height)
-        return fail(problem, "s.00111", objectID, uint32_t(size.width), uint32_t(size.height), width, height);
+        return fail(problem, TMDObjectsMessage::objectSizeChanged, objectID, uint32_t(size.width), uint32_t(size.height), width, height);
     uint32_t count = uint32_t(roll->countOfFrames());
     uint32_t extended = version + (count & ~0xFFu);
     if (count > 0 && extended == count - 1) return true;
-    if (extended != count) return fail(problem, "s.00110", objectID, version, count & 0xFFu);
+    if (extended != count) return fail(problem, TMDObjectsMessage::objectVersionOutOfSequence, objectID, version, count & 0xFFu);
     TMBRef<TMDGraphicsFrame> frame = TMDGraphicsFrame::frameWithRootObject(this);
     frame->setPixelData(pixelData);
     roll->insertObjectInFramesAtIndex(frame, count);
@@ -241,7 +241,7 @@ bool TMDPGStream::decodePaletteWithPlist(const TMBValue& plist, std::string* pro
     if (!roll) {
         if (epoch->countOfPaletteRolls() >= epoch->maximumPaletteRollCount()) {
             decoding_.pendingPaletteIDs.erase(paletteID);
-            return fail(problem, "s.00116", epoch->maximumPaletteRollCount());
+            return fail(problem, TMDObjectsMessage::tooManyPalettes, epoch->maximumPaletteRollCount());
         }
         roll = TMDGraphicsPaletteRoll::paletteRollWithRootObject(this);
         epoch->insertObjectInPaletteRollsAtIndex(roll, epoch->countOfPaletteRolls());
@@ -253,8 +253,8 @@ bool TMDPGStream::decodePaletteWithPlist(const TMBValue& plist, std::string* pro
     switch (roll->addPaletteVersion(version, bytes, &expected)) {
         case TMDGraphicsPaletteRoll::Addition::added:
         case TMDGraphicsPaletteRoll::Addition::repeated: return true;
-        case TMDGraphicsPaletteRoll::Addition::versionOutOfSequence: return fail(problem, "s.00114", paletteID, version, expected);
-        case TMDGraphicsPaletteRoll::Addition::invalidEntryID: return fail(problem, "s.00115", paletteID);
+        case TMDGraphicsPaletteRoll::Addition::versionOutOfSequence: return fail(problem, TMDObjectsMessage::paletteVersionOutOfSequence, paletteID, version, expected);
+        case TMDGraphicsPaletteRoll::Addition::invalidEntryID: return fail(problem, TMDObjectsMessage::paletteEntryOutOfRange, paletteID);
     }
     return false;
 }
@@ -268,11 +268,11 @@ bool TMDPGStream::decodeStepWithComposition(const TMBValue& composition, uint32_
     const TMBValue::Array& objects = arrayField(composition, Segment::pcsCompositionObjectsKey);
     if (objects.empty()) return true;
     TMBRef<TMDPGStep> step = TMDPGStep::stepWithRootObject(this);
-    if (objects.size() > step->maximumCutCount()) return fail(problem, "s.00117", objects.size(), step->maximumCutCount());
+    if (objects.size() > step->maximumCutCount()) return fail(problem, TMDObjectsMessage::tooManyObjectsShown, objects.size(), step->maximumCutCount());
     uint32_t paletteID = field(composition, Segment::pcsPaletteIDKey);
     auto roll = decoding_.pendingPaletteIDs.find(paletteID);
     TMBRef<TMDGraphicsPalette> palette = roll == decoding_.pendingPaletteIDs.end() ? nullptr : roll->second->lastPalette();
-    if (!palette) return fail(problem, "s.00119", paletteID);
+    if (!palette) return fail(problem, TMDObjectsMessage::undefinedPalette, paletteID);
     step->setShouldAcquire(field(composition, Segment::compositionStateKey) == acquisitionPointState);
     epoch->insertObjectInStepsAtIndex(step, epoch->countOfSteps());
     for (const TMBValue& object : objects)
@@ -286,9 +286,9 @@ bool TMDPGStream::decodeCutWithPlist(const TMBValue& plist, const TMBRef<TMDPGSt
     uint32_t objectID = field(plist, Segment::compositionObjectIDKey), windowID = field(plist, Segment::compositionWindowIDKey);
     auto roll = decoding_.pendingObjectIDs.find(objectID);
     TMBRef<TMDGraphicsFrame> frame = roll == decoding_.pendingObjectIDs.end() ? nullptr : roll->second->lastFrame();
-    if (!frame) return fail(problem, "s.00118", objectID);
+    if (!frame) return fail(problem, TMDObjectsMessage::undefinedObjectShown, objectID);
     auto scene = decoding_.pendingWindowIDs.find(windowID);
-    if (scene == decoding_.pendingWindowIDs.end()) return fail(problem, "s.00120", objectID, windowID);
+    if (scene == decoding_.pendingWindowIDs.end()) return fail(problem, TMDObjectsMessage::undefinedWindow, objectID, windowID);
     TMBRef<TMDPGCut> cut = TMDPGCut::cutWithRootObject(this);
     if (flagField(plist, Segment::compositionCroppedKey)) {
         TMBSize size = roll->second->framePixelSize();
@@ -296,7 +296,7 @@ bool TMDPGStream::decodeCutWithPlist(const TMBValue& plist, const TMBRef<TMDPGSt
         uint32_t x = field(plist, Segment::compositionCropXPositionKey), y = field(plist, Segment::compositionCropYPositionKey);
         uint32_t cropWidth = field(plist, Segment::compositionCropXSizeKey), cropHeight = field(plist, Segment::compositionCropYSizeKey);
         if (x >= width || y >= height || cropWidth == 0 || cropHeight == 0)
-            return fail(problem, "s.00121", x, y, cropWidth, cropHeight, objectID, width, height);
+            return fail(problem, TMDObjectsMessage::cropOutsideObject, x, y, cropWidth, cropHeight, objectID, width, height);
         cut->setFrameCropBounds(TMBRect::rectWithX(float(x), float(y), float(std::min(cropWidth, width - x)),
                                                    float(std::min(cropHeight, height - y))));
     }

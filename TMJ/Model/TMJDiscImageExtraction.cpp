@@ -56,7 +56,7 @@ bool TMJDiscImageExtraction::verifyArrangement(TMBVirtualUDFVolume& volume, cons
     for (const TMJVolumeLayout::Problem& problem : layout.problems()) {
         if (problem.type < TMBVirtualUDFVolume::errorError) continue;
         std::string text = problem.nodeName.empty() ? problem.text : problem.nodeName + ": " + problem.text;
-        return TMBShared::returnError(error, TMJStrings::table().format("s.00120", sourceName, text));
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::layoutNotCreated, sourceName, text));
     }
     return true;
 }
@@ -70,12 +70,12 @@ bool TMJDiscImageExtraction::extractDiscImage(const std::string& discPath, const
     if (!TMJDiscImageWriter::verifyImageFilePath(imageFilePath, error)) return false;
     TMBRef<TMJModel> model = TMJModel::modelWithDiscPath(discPath, progress, error);
     if (!model) return false;
-    if (progress) progress->setActionName(TMJStrings::table().text("s.00130"));
+    if (progress) progress->setActionName(TMJStrings::table().text(TMJMessage::arrangingVolume));
     TMBRef<TMBVirtualUDFVolume> volume =
         extractionVolumeWithModel(*model, volumeIdentifierForImageFilePath(imageFilePath));
     if (!volume) {
         model->cancelTransaction();
-        return TMBShared::returnError(error, TMJStrings::table().text("s.00121"));
+        return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::imageNotPrepared));
     }
     if (!verifyArrangement(*volume, model->volumePath(), error)) {
         model->cancelTransaction();
@@ -83,7 +83,7 @@ bool TMJDiscImageExtraction::extractDiscImage(const std::string& discPath, const
     }
     model->endTransactionWithUndoAction("");
     TMBRef<TMBDataProducer> producer = volume->dataProducerWithEncryption(false);
-    if (!producer) return TMBShared::returnError(error, TMJStrings::table().text("s.00121"));
+    if (!producer) return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::imageNotPrepared));
     TMJVolumeLayout layout(*volume);
     bool written = TMJDiscImageWriter::writeImageWithDataProducer(
         *producer, imageFilePath, progress, [&layout](uint64_t offset) { return layout.placeOfByteOffset(offset); }, error);
@@ -104,9 +104,9 @@ TMBRef<TMBProgressController> TMJDiscImageExtraction::startExtraction(const std:
         const TMBValue& context = progress.context();
         if (!extractDiscImage(context[TMBValue(discPathKey)].stringValue(), context[TMBValue(imageFilePathKey)].stringValue(),
                               &progress, &failure))
-            progress.setProgressError(failure ? failure : TMBShared::appError(TMJStrings::table().text("s.00121")));
+            progress.setProgressError(failure ? failure : TMBShared::appError(TMJStrings::table().text(TMJMessage::imageNotPrepared)));
     };
-    std::string name = TMJStrings::table().format("s.00075", fs::path(imageFilePath).filename().string());
+    std::string name = TMJStrings::table().format(TMJMessage::extractImage, fs::path(imageFilePath).filename().string());
     return TMBProgressController::startProgressWithOperation(work, name, TMBProgressOwner::none(), context,
                                                              std::move(completion), true, error);
 }

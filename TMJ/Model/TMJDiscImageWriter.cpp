@@ -32,12 +32,12 @@ bool TMJDiscImageWriter::verifyImageFilePath(const std::string& imageFilePath, T
     std::error_code code;
     fs::file_status status = fs::status(path, code);
     if (fs::is_directory(status) || (!imageFilePath.empty() && imageFilePath.back() == '/'))
-        return TMBShared::returnError(error, TMJStrings::table().format("s.00125", imageFilePath));
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::imageIsFolder, imageFilePath));
     if (fs::exists(status) && !fs::is_regular_file(status))
-        return TMBShared::returnError(error, TMJStrings::table().format("s.00127", imageFilePath, "not a file"));
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::imageNotReplaced, imageFilePath, "not a file"));
     const std::string folder = TMJTemporaryImageFile::folderOf(path);
     if (!fs::is_directory(fs::status(folder, code)))
-        return TMBShared::returnError(error, TMJStrings::table().format("s.00126", folder, std::strerror(ENOENT)));
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::imageNotCreated, folder, std::strerror(ENOENT)));
     return true;
 }
 
@@ -67,7 +67,7 @@ bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryImag
         progress->setProgressMinimum(0);
         progress->setProgressMaximum(static_cast<double>(chunks));
         progress->setProgressCurrent(0);
-        progress->setActionName(TMJStrings::table().text("s.00128"));
+        progress->setActionName(TMJStrings::table().text(TMJMessage::writingVolumeData));
     }
     TMJDoubleBufferedWriter writer(batchByteLength, [&file](const char* bytes, std::size_t length) {
         return file.append(bytes, length);
@@ -84,7 +84,7 @@ bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryImag
         if (!producer.produceDataInBuffer(buffer, length, offset)) {
             const uint64_t failed = firstUnreadableOffset(producer, buffer, length, offset);
             std::string where = describeOffset ? describeOffset(failed) : TMBFormat("sector %qu", failed / sectorSize);
-            return TMBShared::returnError(error, TMJStrings::table().format("s.00122", where));
+            return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::volumeDataUnreadable, where));
         }
         batched += static_cast<std::size_t>(length);
         if (batched == batchByteLength) {

@@ -46,12 +46,12 @@ std::string TMJModel::volumePathForDiscPath(const std::string& discPath) {
 TMBRef<TMJModel> TMJModel::modelWithDiscPath(const std::string& discPath, TMBProgress* progress, TMBErrorRef* error) {
     std::string volumePath = volumePathForDiscPath(discPath);
     if (volumePath.empty()) {
-        TMBShared::returnError(error, TMJStrings::table().format("s.00085", discPath));
+        TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::notDiscSource, discPath));
         return nullptr;
     }
     if (progress) {
         progress->setProgressIsIndeterminate(true);
-        progress->setActionName(TMJStrings::table().text("s.00129"));
+        progress->setActionName(TMJStrings::table().text(TMJMessage::readingSource));
     }
     TMBRef<TMJModel> model = createRoot<TMJModel>();
     model->setPrimitiveVolumePath(volumePath);

@@ -60,7 +60,7 @@ bool TMJTemporaryImageFile::create(TMBErrorRef* error) {
         }
         if (errno != EEXIST) break;
     }
-    return TMBShared::returnError(error, TMJStrings::table().format("s.00126", folderOf(imageFilePath_),
+    return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::imageNotCreated, folderOf(imageFilePath_),
                                                                      systemErrorText(errno)));
 }
 
@@ -108,7 +108,7 @@ bool TMJTemporaryImageFile::replaceImageFile(TMBErrorRef* error) {
     }
     if (code != 0 || !closeFile()) return writeError(error, code != 0 ? code : errno);
     if (::rename(path_.c_str(), imageFilePath_.c_str()) != 0)
-        return TMBShared::returnError(error, TMJStrings::table().format("s.00127", imageFilePath_, systemErrorText(errno)));
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::imageNotReplaced, imageFilePath_, systemErrorText(errno)));
     path_.clear();
     syncFolder();
     return true;
@@ -124,7 +124,7 @@ void TMJTemporaryImageFile::syncFolder() const {
 }
 
 bool TMJTemporaryImageFile::writeError(TMBErrorRef* error, int code) const {
-    return TMBShared::returnError(error, TMJStrings::table().format("s.00123", imageFilePath_, systemErrorText(code)));
+    return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::volumeDataNotWritten, imageFilePath_, systemErrorText(code)));
 }
 
 bool TMJTemporaryImageFile::closeFile() {

@@ -66,8 +66,8 @@ std::string readError(const std::vector<uint8_t>& archive) {
     return error ? error->localizedDescription() : "no error";
 }
 
-const std::string unreadable = TMBTransactionObjectsStrings::table().text("s.00004");
-const std::string wrongVersion = TMBTransactionObjectsStrings::table().text("s.00005");
+const std::string unreadable = TMBTransactionObjectsStrings::table().text(TMBTransactionObjectsMessage::unreadableDocument);
+const std::string wrongVersion = TMBTransactionObjectsStrings::table().text(TMBTransactionObjectsMessage::unreadableVersion);
 
 // Index of the first object of the archive whose name property is the given one.
 std::size_t objectNamed(const Json& j, const std::string& name) {

@@ -56,8 +56,8 @@ TEST(TMBTransactionDocumentRules, DocumentDoesNotCloseWhileItsOperationsRun) {
     EXPECT_FALSE(TMBTransactionDocumentRules::documentShouldClose(&document));
     ASSERT_TRUE(TMBRunLoop::main().runUntil([&] { return started.load(); }, 10));
     auto alert = TMBTransactionDocumentRules::closeAlert();
-    EXPECT_EQ(alert.stopButton, TMBTransactionObjectsStrings::table().text("s.00001"));
-    EXPECT_EQ(alert.message, TMBTransactionObjectsStrings::table().text("s.00002"));
+    EXPECT_EQ(alert.stopButton, TMBTransactionObjectsStrings::table().text(TMBTransactionObjectsMessage::stopOperations));
+    EXPECT_EQ(alert.message, TMBTransactionObjectsStrings::table().text(TMBTransactionObjectsMessage::closeWhileRunning));
     TMBTransactionDocumentRules::stopOperations(&document);
     EXPECT_TRUE(TMBRunLoop::main().runUntil([&] { return completed && stopped; }, 10));
     EXPECT_TRUE(TMBTransactionDocumentRules::documentShouldClose(&document));

@@ -42,10 +42,10 @@ struct Volume {
     }
 };
 
-std::string text(const char* key) { return TMBVirtualUDFStrings::text(key); }
+std::string text(TMBVirtualUDFMessage::Key message) { return TMBVirtualUDFStrings::text(message); }
 template <class... A>
-std::string format(const char* key, const A&... arguments) {
-    return TMBVirtualUDFStrings::table().format(key, arguments...);
+std::string format(TMBVirtualUDFMessage::Key message, const A&... arguments) {
+    return TMBVirtualUDFStrings::table().format(message, arguments...);
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ TEST(TMBVirtualUDFArrangement, EntriesDataOrderLinksAndUnplacedFiles) {
     auto orphan = v.file("ORPHAN", 2);
     v.volume->rootGroup()->removeObjectFromGroupChildrenAtIndex(1);  // the root directory
     v.volume->rearrangeVolumeNodes();
-    EXPECT_THAT(v.errors(), ::testing::Contains("2:" + text("s.00037")));
+    EXPECT_THAT(v.errors(), ::testing::Contains("2:" + text(TMBVirtualUDFMessage::fileInNoGroup)));
     EXPECT_FALSE(v.volume->hasDisasterError());
 }
 
@@ -145,7 +145,7 @@ TEST(TMBVirtualUDFArrangement, LayerBreakAtMinimumAndShiftForLargerLayerOne) {
     w.volume->rearrangeVolumeNodes();
     uint32_t l0 = w.volume->layerBreak()->sectorStart();
     uint32_t total = w.volume->totalSectors();
-    EXPECT_THAT(w.errors(), ::testing::ElementsAre("0:" + text("s.00038")));
+    EXPECT_THAT(w.errors(), ::testing::ElementsAre("0:" + text(TMBVirtualUDFMessage::layerBreakMoved)));
     EXPECT_EQ(l0 % 32, 0u);
     EXPECT_GE(l0, total - l0) << "layer 0 at least as large as layer 1";
     EXPECT_LT(l0 - (total - l0), 64u);
@@ -154,7 +154,7 @@ TEST(TMBVirtualUDFArrangement, LayerBreakAtMinimumAndShiftForLargerLayerOne) {
 
     w.volume->setMaximumLayerSectors(1000);
     w.volume->rearrangeVolumeNodes();
-    EXPECT_THAT(w.errors(), ::testing::Contains("2:" + text("s.00040")));
+    EXPECT_THAT(w.errors(), ::testing::Contains("2:" + text(TMBVirtualUDFMessage::layer1TooLarge)));
     w.volume->setMaximumLayerSectors(0);
     w.volume->rearrangeVolumeNodes();
     EXPECT_LT(w.volume->layerBreak()->sectorStart(), 1000u) << "no limit: the layer break stays";
@@ -176,8 +176,8 @@ TEST(TMBVirtualUDFArrangement, FixedOffsetsOverlapsAlignmentAndStreamGranularity
     uint32_t base = v.volume->fileSectorBase();
     EXPECT_EQ(two->objectInFileSegmentsAtIndex(0)->sectorStart(), base + 5);
     EXPECT_EQ(two->objectInFileSegmentsAtIndex(0)->nodePlacement(), 4u);
-    EXPECT_THAT(v.errors(), ::testing::Contains("2:" + format("s.00030", "ONE", "TWO", base + 5)));
-    EXPECT_THAT(v.errors(), ::testing::Contains("2:" + format("s.00031", "S.m2ts", base + 67)));
+    EXPECT_THAT(v.errors(), ::testing::Contains("2:" + format(TMBVirtualUDFMessage::overlapsFixedSector, "ONE", "TWO", base + 5)));
+    EXPECT_THAT(v.errors(), ::testing::Contains("2:" + format(TMBVirtualUDFMessage::unalignedFixedSector, "S.m2ts", base + 67)));
     EXPECT_EQ(loose->objectInFileSegmentsAtIndex(0)->sectorStart(), base + 97) << "movable data follows the fixed";
 
     Volume g;
@@ -188,7 +188,7 @@ TEST(TMBVirtualUDFArrangement, FixedOffsetsOverlapsAlignmentAndStreamGranularity
     split->addFileSegmentAtRelativeSectorOffset(25);
     g.groupRootDirectory();
     g.volume->rearrangeVolumeNodes();
-    EXPECT_THAT(g.errors(), ::testing::ElementsAre("2:" + format("s.00070", 2, "S.m2ts")));
+    EXPECT_THAT(g.errors(), ::testing::ElementsAre("2:" + format(TMBVirtualUDFMessage::segmentNotGranular, 2, "S.m2ts")));
     g.volume->setStreamGranularity(0x7FFFFFFF);
     g.volume->rearrangeVolumeNodes();
     EXPECT_THAT(g.errors(), ::testing::IsEmpty());
@@ -200,7 +200,7 @@ TEST(TMBVirtualUDFArrangement, TooManyExtentsIsADisasterAndStopsProduction) {
     for (uint32_t r = 2; r < 120; r += 2) file->addFileSegmentAtRelativeSectorOffset(r);
     v.groupRootDirectory();
     v.volume->rearrangeVolumeNodes();
-    EXPECT_THAT(v.errors(), ::testing::ElementsAre("3:" + format("s.00100", "MANY", 60, 55)));
+    EXPECT_THAT(v.errors(), ::testing::ElementsAre("3:" + format(TMBVirtualUDFMessage::tooManyExtents, "MANY", 60, 55)));
     EXPECT_TRUE(v.volume->hasDisasterError());
     auto producer = v.volume->dataProducerWithEncryption(false);
     std::vector<uint8_t> buffer(2048);
@@ -246,7 +246,7 @@ TEST(TMBVirtualUDFArrangement, SourceDateEpochIsTheRecordingTimeInUTC) {
     // A malformed value is a disaster that names it: no image is made with a time nobody asked for.
     epoch.set("12x");
     v.volume->rearrangeVolumeNodes();
-    EXPECT_THAT(v.errors(), ::testing::ElementsAre("3:" + format("s.00114", "12x", TMBVirtualUDFRecordingTime::latestEpoch)));
+    EXPECT_THAT(v.errors(), ::testing::ElementsAre("3:" + format(TMBVirtualUDFMessage::invalidSourceDateEpoch, "12x", TMBVirtualUDFRecordingTime::latestEpoch)));
     EXPECT_TRUE(v.volume->hasDisasterError());
     EXPECT_EQ(TMBVirtualUDFRecordingTime::offsetMinutesAt(TMBValue::Date{1700000000.0}), 60);
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ std::string hexOf(const Words& w) {
     return text;
 }
 
-std::string warningText(const char* key) { return key[0] ? TMDObjectsStrings::text(key) : std::string(); }
+std::string warningText(std::optional<TMDObjectsMessage::Key> message) {
+    return message ? TMDObjectsStrings::text(*message) : std::string();
+}
 
 template <class F>
 std::string failureMessage(F&& body) {
@@ -94,7 +97,7 @@ TEST_P(TMDCommandDescriptionTest, ReadsDescribesAndNormalises) {
     EXPECT_EQ(command->commandDescription(), c.text);
     EXPECT_EQ(hexOf(*command), hexOf(c.normalised));
     const bool isInvalid = std::string(c.text) == "Invalid";
-    EXPECT_EQ(warning, isInvalid ? warningText("s.00000") : "");
+    EXPECT_EQ(warning, isInvalid ? warningText(TMDObjectsMessage::invalidCommand) : "");
     // A normalised command reads back as itself.
     const auto bytes = command->commandBytes();
     TMDCommandRef again = TMDCommand::commandWithBytes(bytes.data(), &warning);
@@ -323,145 +326,145 @@ struct FactoryCase {
     const char* name;
     std::function<TMDCommandRef(std::string*)> make;
     Words words;
-    const char* warningKey;
+    std::optional<TMDObjectsMessage::Key> warning;
 };
 
 TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
     using C = TMDCommand;
     const FactoryCase cases[] = {
-        {"go to", [](auto w) { return C::commandGoTo(7, true, w); }, {0x20810000, 7, 0}, ""},
-        {"go to bit 31", [](auto w) { return C::commandGoTo(-1, true, w); }, {0x20810000, 0, 0}, "s.00038"},
-        {"go to register", [](auto w) { return C::commandGoTo(5000, false, w); }, {0x20010000, 0, 0}, "s.00044"},
-        {"jump object", [](auto w) { return C::commandJumpToObject(0xFFFF, true, w); }, {0x21800000, 0xFFFF, 0}, ""},
-        {"jump object big", [](auto w) { return C::commandJumpToObject(0x10000, true, w); }, {0x21800000, 0, 0}, "s.00019"},
-        {"call object register", [](auto w) { return C::commandCallObject(4096, false, w); }, {0x21020000, 0, 0}, "s.00001"},
-        {"jump title big", [](auto w) { return C::commandJumpToTitle(0x10000, true, w); }, {0x21810000, 1, 0}, "s.00039"},
-        {"call title register", [](auto w) { return C::commandCallTitle(4095, false, w); }, {0x21030000, 4095, 0}, ""},
-        {"call title register big", [](auto w) { return C::commandCallTitle(4096, false, w); }, {0x21030000, 0, 0}, "s.00002"},
-        {"play playlist", [](auto w) { return C::commandPlayPlaylist(0x7FFFFFFF, true, w); }, {0x22800000, 0x7FFFFFFF, 0}, ""},
-        {"play playlist bit 31", [](auto w) { return C::commandPlayPlaylist(INT32_MIN, true, w); }, {0x22800000, 0, 0}, "s.00040"},
-        {"play playlist register", [](auto w) { return C::commandPlayPlaylist(9999, false, w); }, {0x22000000, 0, 0}, "s.00003"},
+        {"go to", [](auto w) { return C::commandGoTo(7, true, w); }, {0x20810000, 7, 0}, std::nullopt},
+        {"go to bit 31", [](auto w) { return C::commandGoTo(-1, true, w); }, {0x20810000, 0, 0}, TMDObjectsMessage::lineOutOfRange},
+        {"go to register", [](auto w) { return C::commandGoTo(5000, false, w); }, {0x20010000, 0, 0}, TMDObjectsMessage::lineGprOutOfRange},
+        {"jump object", [](auto w) { return C::commandJumpToObject(0xFFFF, true, w); }, {0x21800000, 0xFFFF, 0}, std::nullopt},
+        {"jump object big", [](auto w) { return C::commandJumpToObject(0x10000, true, w); }, {0x21800000, 0, 0}, TMDObjectsMessage::movieObjectOutOfRange},
+        {"call object register", [](auto w) { return C::commandCallObject(4096, false, w); }, {0x21020000, 0, 0}, TMDObjectsMessage::movieObjectGprOutOfRange},
+        {"jump title big", [](auto w) { return C::commandJumpToTitle(0x10000, true, w); }, {0x21810000, 1, 0}, TMDObjectsMessage::titleOutOfRange},
+        {"call title register", [](auto w) { return C::commandCallTitle(4095, false, w); }, {0x21030000, 4095, 0}, std::nullopt},
+        {"call title register big", [](auto w) { return C::commandCallTitle(4096, false, w); }, {0x21030000, 0, 0}, TMDObjectsMessage::titleGprOutOfRange},
+        {"play playlist", [](auto w) { return C::commandPlayPlaylist(0x7FFFFFFF, true, w); }, {0x22800000, 0x7FFFFFFF, 0}, std::nullopt},
+        {"play playlist bit 31", [](auto w) { return C::commandPlayPlaylist(INT32_MIN, true, w); }, {0x22800000, 0, 0}, TMDObjectsMessage::playlistOutOfRange},
+        {"play playlist register", [](auto w) { return C::commandPlayPlaylist(9999, false, w); }, {0x22000000, 0, 0}, TMDObjectsMessage::playlistGprOutOfRange},
         {"play item: item is checked before playlist",
-         [](auto w) { return C::commandPlayPlaylistPlayitem(-1, true, -1, true, w); }, {0x42C10000, 0, 0}, "s.00040"},
+         [](auto w) { return C::commandPlayPlaylistPlayitem(-1, true, -1, true, w); }, {0x42C10000, 0, 0}, TMDObjectsMessage::playlistOutOfRange},
         {"play item register", [](auto w) { return C::commandPlayPlaylistPlayitem(1, true, 4096, false, w); },
-         {0x42810000, 1, 0}, "s.00004"},
+         {0x42810000, 1, 0}, TMDObjectsMessage::playItemGprOutOfRange},
         {"play item immediate", [](auto w) { return C::commandPlayPlaylistPlayitem(1, false, -5, true, w); },
-         {0x42410000, 1, 0}, "s.00041"},
-        {"play mark", [](auto w) { return C::commandPlayPlaylistPlaymark(3, true, 2, true, w); }, {0x42C20000, 3, 2}, ""},
+         {0x42410000, 1, 0}, TMDObjectsMessage::playItemOutOfRange},
+        {"play mark", [](auto w) { return C::commandPlayPlaylistPlaymark(3, true, 2, true, w); }, {0x42C20000, 3, 2}, std::nullopt},
         {"play mark immediate", [](auto w) { return C::commandPlayPlaylistPlaymark(3, true, -2, true, w); },
-         {0x42C20000, 3, 0}, "s.00042"},
+         {0x42C20000, 3, 0}, TMDObjectsMessage::markOutOfRange},
         {"play mark register", [](auto w) { return C::commandPlayPlaylistPlaymark(3, true, 5000, false, w); },
-         {0x42820000, 3, 0}, "s.00005"},
-        {"link item", [](auto w) { return C::commandLinkPlayitem(-1, true, w); }, {0x22840000, 0, 0}, "s.00041"},
-        {"link mark register", [](auto w) { return C::commandLinkPlaymark(4096, false, w); }, {0x22050000, 0, 0}, "s.00005"},
-        {"enable button", [](auto w) { return C::commandEnableButton(0x10000, true, w); }, {0x31800004, 0xFFFF, 0}, "s.00023"},
-        {"disable button register", [](auto w) { return C::commandDisableButton(4096, false, w); }, {0x31000005, 0, 0}, "s.00024"},
+         {0x42820000, 3, 0}, TMDObjectsMessage::markGprOutOfRange},
+        {"link item", [](auto w) { return C::commandLinkPlayitem(-1, true, w); }, {0x22840000, 0, 0}, TMDObjectsMessage::playItemOutOfRange},
+        {"link mark register", [](auto w) { return C::commandLinkPlaymark(4096, false, w); }, {0x22050000, 0, 0}, TMDObjectsMessage::markGprOutOfRange},
+        {"enable button", [](auto w) { return C::commandEnableButton(0x10000, true, w); }, {0x31800004, 0xFFFF, 0}, TMDObjectsMessage::buttonOutOfRange},
+        {"disable button register", [](auto w) { return C::commandDisableButton(4096, false, w); }, {0x31000005, 0, 0}, TMDObjectsMessage::buttonGprOutOfRange},
         {"timer: duration is checked before object",
          [](auto w) { return C::commandSetNavigationTimerObject(0x10000, true, 0x10000, true, w); },
-         {0x51C00002, 0xFFFF, 0xFFFF}, "s.00019"},
+         {0x51C00002, 0xFFFF, 0xFFFF}, TMDObjectsMessage::movieObjectOutOfRange},
         {"timer duration", [](auto w) { return C::commandSetNavigationTimerObject(2, true, 0x10000, true, w); },
-         {0x51C00002, 2, 0xFFFF}, "s.00021"},
+         {0x51C00002, 2, 0xFFFF}, TMDObjectsMessage::timeoutDurationOutOfRange},
         {"timer registers", [](auto w) { return C::commandSetNavigationTimerObject(4096, false, 4096, false, w); },
-         {0x51000002, 0, 0}, "s.00020"},
+         {0x51000002, 0, 0}, TMDObjectsMessage::timeoutMovieObjectGprOutOfRange},
         {"timer duration register", [](auto w) { return C::commandSetNavigationTimerObject(1, false, 4096, false, w); },
-         {0x51000002, 1, 0}, "s.00022"},
+         {0x51000002, 1, 0}, TMDObjectsMessage::timeoutDurationGprOutOfRange},
         {"button page", [](auto w) { return C::commandSetButtonPage(1, true, true, true, 2, true, true, w); },
-         {0x51C00003, 0x80000002, 0xC0000001}, ""},
+         {0x51C00003, 0x80000002, 0xC0000001}, std::nullopt},
         {"button page: page is checked before button",
          [](auto w) { return C::commandSetButtonPage(256, true, false, true, 0x10000, true, true, w); },
-         {0x51C00003, 0x8000FFFF, 0x800000FF}, "s.00023"},
+         {0x51C00003, 0x8000FFFF, 0x800000FF}, TMDObjectsMessage::buttonOutOfRange},
         {"page register", [](auto w) { return C::commandSetButtonPage(4096, true, false, false, 0, false, true, w); },
-         {0x51800003, 0, 0x80000000}, "s.00026"},
+         {0x51800003, 0, 0x80000000}, TMDObjectsMessage::pageGprOutOfRange},
         {"button register", [](auto w) { return C::commandSetButtonPage(0, false, true, true, 4096, true, false, w); },
-         {0x51400003, 0x80000000, 0}, "s.00024"},
+         {0x51400003, 0x80000000, 0}, TMDObjectsMessage::buttonGprOutOfRange},
         {"page immediate", [](auto w) { return C::commandSetButtonPage(300, true, false, true, 0, false, true, w); },
-         {0x51C00003, 0, 0x800000FF}, "s.00025"},
+         {0x51C00003, 0, 0x800000FF}, TMDObjectsMessage::pageOutOfRange},
         {"unset values are not checked",
          [](auto w) { return C::commandSetButtonPage(999, false, true, true, 0x99999, false, true, w); },
-         {0x51C00003, 0, 0}, ""},
+         {0x51C00003, 0, 0}, std::nullopt},
         {"stream", [](auto w) { return C::commandSetStreamAudio(2, true, 5, true, true, true, 3, true, 2, true, true, w); },
-         {0x51C00001, 0x8002C005, 0x80038002}, ""},
+         {0x51C00001, 0x8002C005, 0x80038002}, std::nullopt},
         {"stream: audio is checked last",
          [](auto w) { return C::commandSetStreamAudio(256, true, 5000, true, false, true, 256, true, 256, true, true, w); },
-         {0x51C00001, 0x80FF8FFF, 0x80FF80FF}, "s.00015"},
+         {0x51C00001, 0x80FF8FFF, 0x80FF80FF}, TMDObjectsMessage::audioStreamOutOfRange},
         {"stream subtitle", [](auto w) { return C::commandSetStreamAudio(0, false, 4096, true, false, true, 256, true, 256, true, true, w); },
-         {0x51C00001, 0x00008FFF, 0x80FF80FF}, "s.00016"},
+         {0x51C00001, 0x00008FFF, 0x80FF80FF}, TMDObjectsMessage::subtitleStreamOutOfRange},
         {"stream IG", [](auto w) { return C::commandSetStreamAudio(0, false, 0, false, false, true, 256, true, 256, true, true, w); },
-         {0x51C00001, 0, 0x80FF80FF}, "s.00035"},
+         {0x51C00001, 0, 0x80FF80FF}, TMDObjectsMessage::igStreamOutOfRange},
         {"stream angle", [](auto w) { return C::commandSetStreamAudio(0, false, 0, false, false, true, 0, false, 256, true, true, w); },
-         {0x51C00001, 0, 0x000080FF}, "s.00043"},
+         {0x51C00001, 0, 0x000080FF}, TMDObjectsMessage::angleOutOfRange},
         {"stream angle register", [](auto w) { return C::commandSetStreamAudio(0, false, 0, false, false, false, 0, false, 4096, true, false, w); },
-         {0x51000001, 0, 0x00008000}, "s.00037"},
+         {0x51000001, 0, 0x00008000}, TMDObjectsMessage::angleGprOutOfRange},
         {"stream IG register", [](auto w) { return C::commandSetStreamAudio(0, false, 0, false, false, false, 4096, true, 0, false, false, w); },
-         {0x51000001, 0, 0x80000000}, "s.00036"},
+         {0x51000001, 0, 0x80000000}, TMDObjectsMessage::igStreamGprOutOfRange},
         {"stream audio register", [](auto w) { return C::commandSetStreamAudio(4096, true, 0, false, false, false, 0, false, 0, false, false, w); },
-         {0x51000001, static_cast<uint32_t>(0x80000000), 0}, "s.00017"},
+         {0x51000001, static_cast<uint32_t>(0x80000000), 0}, TMDObjectsMessage::audioStreamGprOutOfRange},
         {"stream subtitle register", [](auto w) { return C::commandSetStreamAudio(0, false, 4096, true, false, false, 0, false, 0, false, false, w); },
-         {0x51000001, 0x00008000, 0}, "s.00018"},
+         {0x51000001, 0x00008000, 0}, TMDObjectsMessage::subtitleStreamGprOutOfRange},
         {"stream register audio", [](auto w) { return C::commandSetStreamAudio(4095, true, 0, false, false, false, 0, false, 0, false, false, w); },
-         {0x51000001, 0x8FFF0000, 0}, ""},
+         {0x51000001, 0x8FFF0000, 0}, std::nullopt},
         {"secondary", [](auto w) {
              return C::commandSetSecondaryStreamVideo(1, true, 3, true, true, true, 0, true, true, 4, true, true, true, true, w);
-         }, {0x51C00006, 0xC0830001, 0xC000E004}, ""},
+         }, {0x51C00006, 0xC0830001, 0xC000E004}, std::nullopt},
         {"secondary: audio is checked last", [](auto w) {
              return C::commandSetSecondaryStreamVideo(256, true, 16, true, false, true, 256, true, false, 256, true, false, false, true, w);
-         }, {0x51C00006, 0x808F00FF, 0x80FF80FF}, "s.00015"},
+         }, {0x51C00006, 0x808F00FF, 0x80FF80FF}, TMDObjectsMessage::audioStreamOutOfRange},
         {"secondary video", [](auto w) {
              return C::commandSetSecondaryStreamVideo(256, true, 16, true, false, true, 0, false, false, 256, true, false, false, true, w);
-         }, {0x51C00006, 0x808F00FF, 0x000080FF}, "s.00011"},
+         }, {0x51C00006, 0x808F00FF, 0x000080FF}, TMDObjectsMessage::secondaryVideoStreamOutOfRange},
         {"secondary subtitle", [](auto w) {
              return C::commandSetSecondaryStreamVideo(0, false, 16, true, false, true, 0, false, false, 256, true, false, false, true, w);
-         }, {0x51C00006, 0x008F0000, 0x000080FF}, "s.00016"},
+         }, {0x51C00006, 0x008F0000, 0x000080FF}, TMDObjectsMessage::subtitleStreamOutOfRange},
         {"secondary size", [](auto w) {
              return C::commandSetSecondaryStreamVideo(0, false, 16, true, false, true, 0, false, false, 0, false, false, false, true, w);
-         }, {0x51C00006, 0x008F0000, 0}, "s.00012"},
+         }, {0x51C00006, 0x008F0000, 0}, TMDObjectsMessage::pipSizeOutOfRange},
         {"secondary size register", [](auto w) {
              return C::commandSetSecondaryStreamVideo(0, false, 16, true, false, false, 0, false, false, 0, false, false, false, false, w);
-         }, {0x51000006, 0x00800000, 0}, "s.00014"},
+         }, {0x51000006, 0x00800000, 0}, TMDObjectsMessage::pipSizeGprOutOfRange},
         {"secondary video register", [](auto w) {
              return C::commandSetSecondaryStreamVideo(4096, true, 0, false, false, false, 0, false, false, 0, false, false, false, false, w);
-         }, {0x51000006, 0x80000000, 0}, "s.00013"},
+         }, {0x51000006, 0x80000000, 0}, TMDObjectsMessage::secondaryVideoStreamGprOutOfRange},
         {"secondary audio register", [](auto w) {
              return C::commandSetSecondaryStreamVideo(0, false, 0, false, false, false, 4096, true, false, 0, false, false, false, false, w);
-         }, {0x51000006, 0, 0x80000000}, "s.00017"},
+         }, {0x51000006, 0, 0x80000000}, TMDObjectsMessage::audioStreamGprOutOfRange},
         {"secondary subtitle register", [](auto w) {
              return C::commandSetSecondaryStreamVideo(0, false, 0, false, false, false, 0, false, false, 4096, true, false, false, false, w);
-         }, {0x51000006, 0, 0x00008000}, "s.00018"},
+         }, {0x51000006, 0, 0x00008000}, TMDObjectsMessage::subtitleStreamGprOutOfRange},
         {"move immediate", [](auto w) { return C::commandMoveWithOperand1(1, -200, TMDOperandImmediate, w); },
-         {0x50400001, 1, 0xFFFFFF38}, ""},
-        {"move PSR", [](auto w) { return C::commandMoveWithOperand1(1, 4, TMDOperandPSR, w); }, {0x50000001, 1, 0x80000004}, ""},
+         {0x50400001, 1, 0xFFFFFF38}, std::nullopt},
+        {"move PSR", [](auto w) { return C::commandMoveWithOperand1(1, 4, TMDOperandPSR, w); }, {0x50000001, 1, 0x80000004}, std::nullopt},
         {"move: source is checked before destination",
-         [](auto w) { return C::commandMoveWithOperand1(4096, 128, TMDOperandPSR, w); }, {0x50000001, 0, 0x80000000}, "s.00006"},
-        {"move PSR big", [](auto w) { return C::commandMoveWithOperand1(1, 128, TMDOperandPSR, w); }, {0x50000001, 1, 0x80000000}, "s.00009"},
-        {"add GPR big", [](auto w) { return C::commandAddWithOperand1(1, 4096, TMDOperandGPR, w); }, {0x50000003, 1, 0}, "s.00010"},
-        {"random 0", [](auto w) { return C::commandRndWithOperand1(1, 0, TMDOperandImmediate, w); }, {0x50400008, 1, 1}, "s.00008"},
-        {"random GPR 0", [](auto w) { return C::commandRndWithOperand1(1, 0, TMDOperandGPR, w); }, {0x50000008, 1, 0}, ""},
+         [](auto w) { return C::commandMoveWithOperand1(4096, 128, TMDOperandPSR, w); }, {0x50000001, 0, 0x80000000}, TMDObjectsMessage::firstOperandGprOutOfRange},
+        {"move PSR big", [](auto w) { return C::commandMoveWithOperand1(1, 128, TMDOperandPSR, w); }, {0x50000001, 1, 0x80000000}, TMDObjectsMessage::secondOperandPsrOutOfRange},
+        {"add GPR big", [](auto w) { return C::commandAddWithOperand1(1, 4096, TMDOperandGPR, w); }, {0x50000003, 1, 0}, TMDObjectsMessage::secondOperandGprOutOfRange},
+        {"random 0", [](auto w) { return C::commandRndWithOperand1(1, 0, TMDOperandImmediate, w); }, {0x50400008, 1, 1}, TMDObjectsMessage::randomLimitZero},
+        {"random GPR 0", [](auto w) { return C::commandRndWithOperand1(1, 0, TMDOperandGPR, w); }, {0x50000008, 1, 0}, std::nullopt},
         {"swap PSR", [](auto w) { return C::commandSetWithOperation(TMDOperationSwap, 1, 4, TMDOperandPSR, w); },
-         {0x50000002, 1, 0}, "s.00007"},
-        {"swap", [](auto w) { return C::commandSwapWithOperand1(1, 4096, w); }, {0x50000002, 1, 0}, "s.00010"},
-        {"shift right", [](auto w) { return C::commandShiftRightWithOperand1(2, 3, TMDOperandImmediate, w); }, {0x5040000F, 2, 3}, ""},
+         {0x50000002, 1, 0}, TMDObjectsMessage::swapNeedsTwoGprs},
+        {"swap", [](auto w) { return C::commandSwapWithOperand1(1, 4096, w); }, {0x50000002, 1, 0}, TMDObjectsMessage::secondOperandGprOutOfRange},
+        {"shift right", [](auto w) { return C::commandShiftRightWithOperand1(2, 3, TMDOperandImmediate, w); }, {0x5040000F, 2, 3}, std::nullopt},
         {"compare", [](auto w) { return C::commandCompareEQWithOperand1(2, TMDOperandGPR, 4, TMDOperandPSR, w); },
-         {0x48000200, 2, 0x80000004}, ""},
+         {0x48000200, 2, 0x80000004}, std::nullopt},
         {"compare immediates", [](auto w) { return C::commandCompareGTWithOperand1(-1, TMDOperandImmediate, 0x7FFFFFFF, TMDOperandImmediate, w); },
-         {0x48C00500, 0xFFFFFFFF, 0x7FFFFFFF}, ""},
+         {0x48C00500, 0xFFFFFFFF, 0x7FFFFFFF}, std::nullopt},
         {"compare first PSR", [](auto w) { return C::commandCompareBCWithOperand1(128, TMDOperandPSR, 1, TMDOperandGPR, w); },
-         {0x48000100, 0x80000000, 1}, "s.00027"},
+         {0x48000100, 0x80000000, 1}, TMDObjectsMessage::firstOperandPsrOutOfRange},
         {"compare first GPR", [](auto w) { return C::commandCompareNEWithOperand1(4096, TMDOperandGPR, 1, TMDOperandGPR, w); },
-         {0x48000300, 0, 1}, "s.00006"},
+         {0x48000300, 0, 1}, TMDObjectsMessage::firstOperandGprOutOfRange},
         {"compare: operand 2 is checked last", [](auto w) {
              return C::commandCompareLTWithOperand1(4096, TMDOperandGPR, 200, TMDOperandPSR, w);
-         }, {0x48000700, 0, 0x80000000}, "s.00009"},
+         }, {0x48000700, 0, 0x80000000}, TMDObjectsMessage::secondOperandPsrOutOfRange},
         {"compare second GPR", [](auto w) { return C::commandCompareLEWithOperand1(1, TMDOperandGPR, 4096, TMDOperandGPR, w); },
-         {0x48000600, 1, 0}, "s.00010"},
+         {0x48000600, 1, 0}, TMDObjectsMessage::secondOperandGprOutOfRange},
         {"compare GE", [](auto w) { return C::commandCompareGEWithOperand1(1, TMDOperandPSR, 3, TMDOperandImmediate, w); },
-         {0x48400400, 0x80000001, 3}, ""},
+         {0x48400400, 0x80000001, 3}, std::nullopt},
     };
     for (const FactoryCase& c : cases) {
         std::string warning = "stale";
         TMDCommandRef command = c.make(&warning);
         EXPECT_EQ(hexOf(*command), hexOf(c.words)) << c.name;
-        EXPECT_EQ(warning, warningText(c.warningKey)) << c.name;
-        EXPECT_NE(warning, c.warningKey[0] ? c.warningKey : "-") << c.name << ": the key has no text";
+        EXPECT_EQ(warning, warningText(c.warning)) << c.name;
+        EXPECT_NE(warning, c.warning ? std::string(c.warning->key()) : "-") << c.name << ": the key has no text";
         // What a factory builds is normalised: reading it back changes nothing and warns of nothing.
         std::string again;
         const auto bytes = command->commandBytes();
@@ -482,12 +485,12 @@ TEST(TMDCommand, CommandWithStructRebuildsThroughTheFactories) {
     std::string warning;
     TMDCommandRef command = TMDCommand::commandWithStruct(s, &warning);
     EXPECT_EQ(command->rawOperand2(), 1);
-    EXPECT_EQ(warning, TMDObjectsStrings::text("s.00008"));
+    EXPECT_EQ(warning, TMDObjectsStrings::text(TMDObjectsMessage::randomLimitZero));
 
     s = TMDCommand(0x00100000, 5, true, 6, true).commandStruct();
     command = TMDCommand::commandWithStruct(s, &warning);
     EXPECT_EQ(hexOf(*command), "00D00000 00000005 00000006");
-    EXPECT_EQ(warning, TMDObjectsStrings::text("s.00000"));
+    EXPECT_EQ(warning, TMDObjectsStrings::text(TMDObjectsMessage::invalidCommand));
 }
 
 // Every word that can be read normalises in one step: reading the normalised bytes again gives the
@@ -516,7 +519,7 @@ TEST(TMDCommand, NormalisationIsStableForArbitraryWords) {
         TMDCommandRef reread = TMDCommand::commandWithBytes(normalised.data(), &again);
         ASSERT_TRUE(reread->isEqual(*command)) << hexOf(raw) << " -> " << hexOf(*command) << " -> " << hexOf(*reread);
         const bool isInvalid = text == "Invalid";
-        ASSERT_EQ(again, isInvalid ? TMDObjectsStrings::text("s.00000") : "") << hexOf(raw);
+        ASSERT_EQ(again, isInvalid ? TMDObjectsStrings::text(TMDObjectsMessage::invalidCommand) : "") << hexOf(raw);
         if (isInvalid) {
             ASSERT_EQ(hexOf(*command), hexOf(raw));
         }

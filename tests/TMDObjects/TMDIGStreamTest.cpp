@@ -194,7 +194,7 @@ TEST_F(TMDIGStreamTest, StreamFilesWithoutAWholeMenuGiveTheClipError) {
         TMBErrorRef error;
         EXPECT_FALSE(TMDIGStreamReader::igStreamForClipNumber(3, producer, nullptr, &error, root.get()));
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->localizedDescription(), TMDObjectsStrings::table().format("s.00028", 3));
+        EXPECT_EQ(error->localizedDescription(), TMDObjectsStrings::table().format(TMDObjectsMessage::igStreamUnreadable, 3));
     }
 }
 
@@ -222,7 +222,7 @@ TEST_F(TMDIGStreamTest, ContentDecodesTheMenuStreamItsClipHolds) {
 
     BytesProducer empty(std::vector<uint8_t>(6144, 0));
     EXPECT_FALSE(content->igStreamForClipNumber(4, empty, nullptr, &error));
-    EXPECT_EQ(error->localizedDescription(), TMDObjectsStrings::table().format("s.00028", 4));
+    EXPECT_EQ(error->localizedDescription(), TMDObjectsStrings::table().format(TMDObjectsMessage::igStreamUnreadable, 4));
 }
 
 // Synthetic display sets.

@@ -201,7 +201,7 @@ TEST_F(TMDPGStreamTest, SubtitleStreamDecodesIntoEpochsStepsAndCuts) {
 }
 
 TEST_F(TMDPGStreamTest, FirstDisplaySetMustBeginWithAComposition) {
-    const std::string message = TMDObjectsStrings::text("s.00124");
+    const std::string message = TMDObjectsStrings::text(TMDObjectsMessage::firstDisplaySetUndecodable);
     for (const Set& set : {Set{}, Set{ods(0, 0), pcs(0, 2, 30, {})}, Set{rawSegment(0x16, truncatedComposition)}}) {
         TMBErrorRef error;
         EXPECT_FALSE(TMDPGStream::streamWithDisplaySet(set, root.get(), &error));
@@ -217,7 +217,7 @@ TEST_F(TMDPGStreamTest, FirstDisplaySetMustBeginWithAComposition) {
 }
 
 TEST_F(TMDPGStreamTest, MalformedDisplaySetsAreRefusedNamingTheProblem) {
-    const TMBStringTable& strings = TMDObjectsStrings::table();
+    const auto& strings = TMDObjectsStrings::table();
     struct Case {
         const char* name;
         Set next;
@@ -230,38 +230,38 @@ TEST_F(TMDPGStreamTest, MalformedDisplaySetsAreRefusedNamingTheProblem) {
     std::vector<uint8_t> truncatedWindows = {2, 0, 0, 0, 0, 0, 0, 0, 4, 0};  // two windows announced, one short
     std::vector<Case> cases = {
         {"next composition", {pcs(1, 0, 60, {shown(0, 0, 0, 0)})}, ""},
-        {"composition number skipped", {pcs(2, 0, 60, {})}, strings.format("s.00105", 2, 0)},
-        {"composition number going back", {pcs(0xFFFF, 0, 60, {})}, strings.format("s.00105", 0xFFFF, 0)},
-        {"composition before the previous", {pcs(1, 0, 20, {})}, strings.format("s.00106", 20, 30)},
-        {"new epoch before the previous composition", {pcs(1, 2, 20, {})}, strings.format("s.00106", 20, 30)},
-        {"object not defined", {pcs(1, 0, 60, {shown(9, 0, 0, 0)})}, strings.format("s.00118", 9)},
-        {"window not defined", {pcs(1, 0, 60, {shown(0, 3, 0, 0)})}, strings.format("s.00120", 0, 3)},
-        {"palette not defined", {pcs(1, 0, 60, {shown(0, 0, 0, 0)}, 4)}, strings.format("s.00119", 4)},
-        {"three objects shown", {pcs(1, 0, 60, {shown(0, 0, 0, 0), shown(0, 0, 5, 0), shown(0, 0, 9, 0)})}, strings.format("s.00117", 3, 2)},
+        {"composition number skipped", {pcs(2, 0, 60, {})}, strings.format(TMDObjectsMessage::compositionNumberOutOfSequence, 2, 0)},
+        {"composition number going back", {pcs(0xFFFF, 0, 60, {})}, strings.format(TMDObjectsMessage::compositionNumberOutOfSequence, 0xFFFF, 0)},
+        {"composition before the previous", {pcs(1, 0, 20, {})}, strings.format(TMDObjectsMessage::compositionTimeGoesBack, 20, 30)},
+        {"new epoch before the previous composition", {pcs(1, 2, 20, {})}, strings.format(TMDObjectsMessage::compositionTimeGoesBack, 20, 30)},
+        {"object not defined", {pcs(1, 0, 60, {shown(9, 0, 0, 0)})}, strings.format(TMDObjectsMessage::undefinedObjectShown, 9)},
+        {"window not defined", {pcs(1, 0, 60, {shown(0, 3, 0, 0)})}, strings.format(TMDObjectsMessage::undefinedWindow, 0, 3)},
+        {"palette not defined", {pcs(1, 0, 60, {shown(0, 0, 0, 0)}, 4)}, strings.format(TMDObjectsMessage::undefinedPalette, 4)},
+        {"three objects shown", {pcs(1, 0, 60, {shown(0, 0, 0, 0), shown(0, 0, 5, 0), shown(0, 0, 9, 0)})}, strings.format(TMDObjectsMessage::tooManyObjectsShown, 3, 2)},
         {"palette version repeated", {pcs(1, 0, 60, {}), pds(0, 0, halfWhite)}, ""},
-        {"palette version skipped", {pcs(1, 0, 60, {}), pds(0, 2, white)}, strings.format("s.00114", 0, 2, 1)},
-        {"palette entry 255", {pcs(1, 0, 60, {}), pds(0, 1, {255, 16, 128, 128, 255})}, strings.format("s.00115", 0)},
-        {"object version skipped", {pcs(1, 0, 60, {}), ods(0, 2)}, strings.format("s.00110", 0, 2, 1)},
-        {"new object not at version 0", {pcs(1, 0, 60, {}), ods(5, 1)}, strings.format("s.00110", 5, 1, 0)},
-        {"object resized", {pcs(1, 0, 60, {}), ods(0, 1, 2, 2, {1, 1, 0, 0, 1, 1, 0, 0})}, strings.format("s.00111", 0, 4, 2, 2, 2)},
-        {"run past the row end", {pcs(1, 0, 60, {}), ods(0, 1, 4, 2, {0, 0x85, 1})}, strings.format("s.00112", 0, 4, 2)},
-        {"object without pixels", {pcs(1, 0, 60, {}), ods(6, 0, 0, 2, {})}, strings.format("s.00112", 6, 0, 2)},
-        {"crop outside the object", {pcs(1, 0, 60, {shown(0, 0, 0, 0, false, Crop{4, 0, 1, 1})})}, strings.format("s.00121", 4, 0, 1, 1, 0, 4, 2)},
-        {"empty crop", {pcs(1, 0, 60, {shown(0, 0, 0, 0, false, Crop{0, 0, 0, 1})})}, strings.format("s.00121", 0, 0, 0, 1, 0, 4, 2)},
-        {"palette update defining objects", {pcs(1, 0, 60, {shown(0, 0, 0, 0)}, 0, true), ods(0, 1)}, strings.format("s.00122")},
-        {"unknown window in a later set", {pcs(1, 0, 60, {}), wds(60, {{1, 0, 0, 4, 4}})}, strings.format("s.00123", 1)},
-        {"window outside the video", {pcs(1, 2, 60, {}), wds(60, {{0, 1900, 0, 40, 10}})}, strings.format("s.00109", 0, 1900, 0, 40, 10, 1920, 1080)},
-        {"window defined twice", {pcs(1, 2, 60, {}), wds(60, {{0, 0, 0, 4, 4}, {0, 8, 8, 4, 4}})}, strings.format("s.00108", 0)},
-        {"three windows", {pcs(1, 2, 60, {}), wds(60, {{0, 0, 0, 4, 4}, {1, 8, 8, 4, 4}, {2, 16, 16, 4, 4}})}, strings.format("s.00107", 3, 2)},
-        {"too many objects in an epoch", tooManyObjects, strings.format("s.00113", 64)},
-        {"too many palettes in an epoch", tooManyPalettes, strings.format("s.00116", 8)},
-        {"two compositions", {pcs(1, 0, 60, {}), pcs(2, 0, 60, {})}, strings.format("s.00102", 2)},
-        {"no composition", {pds(0, 1, white)}, strings.format("s.00102", 0)},
+        {"palette version skipped", {pcs(1, 0, 60, {}), pds(0, 2, white)}, strings.format(TMDObjectsMessage::paletteVersionOutOfSequence, 0, 2, 1)},
+        {"palette entry 255", {pcs(1, 0, 60, {}), pds(0, 1, {255, 16, 128, 128, 255})}, strings.format(TMDObjectsMessage::paletteEntryOutOfRange, 0)},
+        {"object version skipped", {pcs(1, 0, 60, {}), ods(0, 2)}, strings.format(TMDObjectsMessage::objectVersionOutOfSequence, 0, 2, 1)},
+        {"new object not at version 0", {pcs(1, 0, 60, {}), ods(5, 1)}, strings.format(TMDObjectsMessage::objectVersionOutOfSequence, 5, 1, 0)},
+        {"object resized", {pcs(1, 0, 60, {}), ods(0, 1, 2, 2, {1, 1, 0, 0, 1, 1, 0, 0})}, strings.format(TMDObjectsMessage::objectSizeChanged, 0, 4, 2, 2, 2)},
+        {"run past the row end", {pcs(1, 0, 60, {}), ods(0, 1, 4, 2, {0, 0x85, 1})}, strings.format(TMDObjectsMessage::objectPixelsDoNotFit, 0, 4, 2)},
+        {"object without pixels", {pcs(1, 0, 60, {}), ods(6, 0, 0, 2, {})}, strings.format(TMDObjectsMessage::objectPixelsDoNotFit, 6, 0, 2)},
+        {"crop outside the object", {pcs(1, 0, 60, {shown(0, 0, 0, 0, false, Crop{4, 0, 1, 1})})}, strings.format(TMDObjectsMessage::cropOutsideObject, 4, 0, 1, 1, 0, 4, 2)},
+        {"empty crop", {pcs(1, 0, 60, {shown(0, 0, 0, 0, false, Crop{0, 0, 0, 1})})}, strings.format(TMDObjectsMessage::cropOutsideObject, 0, 0, 0, 1, 0, 4, 2)},
+        {"palette update defining objects", {pcs(1, 0, 60, {shown(0, 0, 0, 0)}, 0, true), ods(0, 1)}, strings.format(TMDObjectsMessage::paletteUpdateDefinesObjects)},
+        {"unknown window in a later set", {pcs(1, 0, 60, {}), wds(60, {{1, 0, 0, 4, 4}})}, strings.format(TMDObjectsMessage::windowNotDefinedAtEpochStart, 1)},
+        {"window outside the video", {pcs(1, 2, 60, {}), wds(60, {{0, 1900, 0, 40, 10}})}, strings.format(TMDObjectsMessage::windowOutsideVideo, 0, 1900, 0, 40, 10, 1920, 1080)},
+        {"window defined twice", {pcs(1, 2, 60, {}), wds(60, {{0, 0, 0, 4, 4}, {0, 8, 8, 4, 4}})}, strings.format(TMDObjectsMessage::windowDefinedTwice, 0)},
+        {"three windows", {pcs(1, 2, 60, {}), wds(60, {{0, 0, 0, 4, 4}, {1, 8, 8, 4, 4}, {2, 16, 16, 4, 4}})}, strings.format(TMDObjectsMessage::tooManyWindows, 3, 2)},
+        {"too many objects in an epoch", tooManyObjects, strings.format(TMDObjectsMessage::tooManyObjects, 64)},
+        {"too many palettes in an epoch", tooManyPalettes, strings.format(TMDObjectsMessage::tooManyPalettes, 8)},
+        {"two compositions", {pcs(1, 0, 60, {}), pcs(2, 0, 60, {})}, strings.format(TMDObjectsMessage::compositionCountNotOne, 2)},
+        {"no composition", {pds(0, 1, white)}, strings.format(TMDObjectsMessage::compositionCountNotOne, 0)},
         {"interactive composition", {pcs(1, 0, 60, {}), rawSegment(0x18, {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 4, 0, 0, 0, 0})},
-         strings.format("s.00103", 2, "interactive composition")},
-        {"truncated window definition", {pcs(1, 0, 60, {}), rawSegment(0x17, truncatedWindows)}, strings.format("s.00104", 2, "window definition")},
+         strings.format(TMDObjectsMessage::segmentKindNotInPG, 2, "interactive composition")},
+        {"truncated window definition", {pcs(1, 0, 60, {}), rawSegment(0x17, truncatedWindows)}, strings.format(TMDObjectsMessage::undecodableSegment, 2, "window definition")},
         {"truncated composition", {rawSegment(0x16, truncatedComposition)},
-         strings.format("s.00104", 1, "presentation composition")},
+         strings.format(TMDObjectsMessage::undecodableSegment, 1, "presentation composition")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,9 +273,9 @@ TEST_F(TMDPGStreamTest, MalformedDisplaySetsAreRefusedNamingTheProblem) {
         EXPECT_EQ(stream->isDecoding(), accepted);
         if (accepted) continue;
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->localizedDescription(), strings.format("s.00100", 2, c.problem));
+        EXPECT_EQ(error->localizedDescription(), strings.format(TMDObjectsMessage::invalidPGDisplaySet, 2, c.problem));
         EXPECT_FALSE(stream->appendDisplaySet({}, &error));
-        EXPECT_EQ(error->localizedDescription(), strings.format("s.00100", 3, strings.text("s.00101")));
+        EXPECT_EQ(error->localizedDescription(), strings.format(TMDObjectsMessage::invalidPGDisplaySet, 3, strings.text(TMDObjectsMessage::pgDecodingStopped)));
         EXPECT_EQ(stream->countOfEpochs(), 0u);
     }
 }

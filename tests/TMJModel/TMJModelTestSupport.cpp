@@ -53,7 +53,7 @@ TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageF
     if (!group) return startError;
     if (cancel) {
         // Cancel while the image is being written.
-        const std::string writing = TMJStrings::table().text("s.00128");
+        const std::string writing = TMJStrings::table().text(TMJMessage::writingVolumeData);
         TMBRunLoop::main().runUntil([&] { return done || group->progressOperations().front()->actionName() == writing; }, 60);
         for (const auto& operation : group->progressOperations()) operation->setProgressShouldCancel(true);
     }
