@@ -10,4 +10,6 @@ struct TMBSharedMessage {
     static constexpr Key operationNotStarted{"s.00000"};
     static constexpr Key waitingToStart{"s.00001"};
     static constexpr Key stopping{"s.00002"};
+    static constexpr Key aliasNotFound{"s.00003"};
+    static constexpr Key aliasGone{"s.00004"};
 };

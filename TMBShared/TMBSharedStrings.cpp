@@ -6,6 +6,9 @@ const TMBStringTable<TMBSharedMessage>& TMBSharedStrings::table() {
         {TMBSharedMessage::operationNotStarted, "Could not start the operation \"%@\"."},
         {TMBSharedMessage::waitingToStart, "Waiting to start…"},
         {TMBSharedMessage::stopping, "Stopping…"},
+        // File aliases.
+        {TMBSharedMessage::aliasNotFound, "\"%@\" cannot be found: %@"},
+        {TMBSharedMessage::aliasGone, "\"%@\" can no longer be found."},
     });
     return table;
 }

@@ -6,7 +6,9 @@
 #include <ostream>
 
 #include "TMJExtractCommand.h"
+#include "TMJImportCommand.h"
 #include "TMJInfoCommand.h"
+#include "TMJJobCommand.h"
 #include "TMJLayoutCommand.h"
 #include "TMJLsCommand.h"
 #include "TMJMenuCommand.h"
@@ -103,7 +105,9 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
 
     std::vector<std::unique_ptr<TMJCommand>> commands;
     commands.push_back(std::make_unique<TMJExtractCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJImportCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJInfoCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJJobCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJLayoutCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJLsCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJMenuCommand>(out_, err_));

@@ -1,7 +1,7 @@
 #pragma once
 // `tamber info SOURCE [--json]`: the index (version, first play, top menu, titles) and every movie
 // object with its flags and numbered command lines in words, the playlists, clips and menus, as text
-// or as one JSON object.
+// or as one JSON object. Of a job file (.tamber), what the job holds.
 #include <string>
 
 #include "TMJCommand.h"

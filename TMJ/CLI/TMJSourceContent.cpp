@@ -1,15 +1,14 @@
 #include "TMJSourceContent.h"
 
-#include <memory>
-#include <openssl/evp.h>
-
 #include "TMBFormat.h"
 #include "TMBShared.h"
 
 namespace {
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
+std::string hexText(const TMBValue::Bytes& bytes) {
+    std::string text;
+    for (uint8_t byte : bytes) text += TMBFormat("%.2x", byte);
+    return text;
+}
 }  // namespace
 
 bool TMJSourceContent::open(const std::string& sourcePath, TMBErrorRef* error, const TMBTransactionObject* contentRoot) {
@@ -29,20 +28,31 @@ bool TMJSourceContent::load(const std::string& sourcePath, const TMBTransactionO
     model_ = TMJModel::modelWithDiscPath(sourcePath, nullptr, error);
     if (!model_) return false;
     basePath_ = model_->volumePath();
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> shaContext(EVP_MD_CTX_new());
-    if (!shaContext || EVP_DigestInit_ex(shaContext.get(), EVP_sha1(), nullptr) != 1)
-        return TMBShared::returnError(error, "SHA-1 is not available");
-    content_ = TMDContent::contentWithSourceVolume(sourceVolume(), shaContext.get(), nullptr, error, contentRoot ? contentRoot : model_.get());
+    TMBValue::Bytes digest;
+    content_ = TMJModel::contentWithSourceVolume(sourceVolume(), nullptr, &digest, error, contentRoot ? contentRoot : model_.get());
     if (!content_) {
         model_->cancelTransaction();
         return false;
     }
     model_->endTransactionWithUndoAction("");
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int digestLength = 0;
-    EVP_DigestFinal_ex(shaContext.get(), digest, &digestLength);
-    contentDigest_.clear();
-    for (unsigned int i = 0; i < digestLength; ++i) contentDigest_ += TMBFormat("%.2x", digest[i]);
+    contentDigest_ = hexText(digest);
+    return true;
+}
+
+bool TMJSourceContent::openJob(const std::string& jobPath, TMBErrorRef* error) {
+    std::unique_ptr<TMJJobDocument> job = TMJJobDocument::documentWithFile(jobPath, error);
+    if (!job) {
+        if (error && *error && !(*error)->isCancel()) {
+            const std::string text = TMJModel::singleLineText((*error)->localizedDescription());
+            *error = TMBShared::appError(text.find(jobPath) == std::string::npos ? TMBFormat("%@: %@", jobPath, text) : text);
+        }
+        return false;
+    }
+    job_ = std::move(job);
+    model_ = TMBRef<TMJModel>(&job_->mutableModel());
+    content_ = model_->bdmvContent();
+    basePath_ = jobPath;
+    contentDigest_ = hexText(model_->bdmvDataDigest());
     return true;
 }
 

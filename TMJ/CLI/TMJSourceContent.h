@@ -1,14 +1,16 @@
 #pragma once
 // A BDMV source opened for the command line: a folder (the one that holds BDMV, or BDMV itself) or a
-// UDF disc image opened as the source volume of a job model, with its navigation content loaded and digested.
-#include <array>
+// UDF disc image opened as the source volume of a job model, with its navigation content loaded and
+// digested; or a saved job, reopened against its source, with the content it holds.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "TMBError.h"
 #include "TMBSourceVolume.h"
 #include "TMDContent.h"
 #include "TMDIGStream.h"
+#include "TMJJobDocument.h"
 #include "TMJModel.h"
 
 class TMJSourceContent {
@@ -18,10 +20,13 @@ public:
     // opened over the source, or in the tree of `contentRoot` (inside the transaction its caller
     // keeps open) when one is given.
     bool open(const std::string& sourcePath, TMBErrorRef* error, const TMBTransactionObject* contentRoot = nullptr);
+    // A job file: read, reopened against its source and verified. False with an error naming the job
+    // or its source.
+    bool openJob(const std::string& jobPath, TMBErrorRef* error);
     // The same source showing another content of it, such as its content read back from an archive.
     TMJSourceContent withContent(TMBRef<TMDContent> content) const;
 
-    // The folder that holds BDMV or the image file (absolute).
+    // The folder that holds BDMV or the image file (absolute); the job file of a job.
     const std::string& basePath() const { return basePath_; }
     TMBSourceVolume& sourceVolume() const { return *model_->sourceVolume(); }
     TMDContent& content() const { return *content_; }
@@ -35,6 +40,7 @@ public:
 private:
     bool load(const std::string& sourcePath, const TMBTransactionObject* contentRoot, TMBErrorRef* error);
 
+    std::shared_ptr<TMJJobDocument> job_;
     TMBRef<TMJModel> model_;
     TMBRef<TMDContent> content_;
     std::string basePath_;

@@ -11,44 +11,22 @@
 #include "TMBShared.h"
 #include "TMJDoubleBufferedWriter.h"
 #include "TMJStrings.h"
-#include "TMJTemporaryImageFile.h"
+#include "TMJTemporaryFile.h"
 
 namespace fs = std::filesystem;
 
-std::string TMJDiscImageWriter::resolvedImageFilePath(const std::string& imageFilePath) {
-    std::error_code code;
-    fs::path path = fs::absolute(imageFilePath, code).lexically_normal();
-    if (code) return imageFilePath;
-    // A link names the file it points at: that file is replaced, not the link.
-    if (fs::is_symlink(fs::symlink_status(path, code))) {
-        fs::path target = fs::weakly_canonical(path, code);
-        if (!code) return target.string();
-    }
-    return path.string();
-}
-
 bool TMJDiscImageWriter::verifyImageFilePath(const std::string& imageFilePath, TMBErrorRef* error) {
-    std::string path = resolvedImageFilePath(imageFilePath);
-    std::error_code code;
-    fs::file_status status = fs::status(path, code);
-    if (fs::is_directory(status) || (!imageFilePath.empty() && imageFilePath.back() == '/'))
-        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::imageIsFolder, imageFilePath));
-    if (fs::exists(status) && !fs::is_regular_file(status))
-        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::imageNotReplaced, imageFilePath, "not a file"));
-    const std::string folder = TMJTemporaryImageFile::folderOf(path);
-    if (!fs::is_directory(fs::status(folder, code)))
-        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::imageNotCreated, folder, std::strerror(ENOENT)));
-    return true;
+    return TMJTemporaryFile::verifyTargetPath(imageFilePath, TMJTemporaryFile::Contents::image, error);
 }
 
 bool TMJDiscImageWriter::writeImageWithDataProducer(TMBDataProducer& producer, const std::string& imageFilePath,
                                                     TMBProgress* progress, const OffsetDescriber& describeOffset,
                                                     TMBErrorRef* error) {
     if (!verifyImageFilePath(imageFilePath, error)) return false;
-    TMJTemporaryImageFile file(resolvedImageFilePath(imageFilePath));
+    TMJTemporaryFile file(TMJTemporaryFile::resolvedTargetPath(imageFilePath), TMJTemporaryFile::Contents::image);
     if (!file.create(error)) return false;
     if (!writeChunks(producer, file, progress, describeOffset, error)) return false;
-    return file.replaceImageFile(error);
+    return file.replaceTarget(error);
 }
 
 uint64_t TMJDiscImageWriter::firstUnreadableOffset(TMBDataProducer& producer, char* buffer, uint64_t length,
@@ -58,7 +36,7 @@ uint64_t TMJDiscImageWriter::firstUnreadableOffset(TMBDataProducer& producer, ch
     return offset;
 }
 
-bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryImageFile& file, TMBProgress* progress,
+bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryFile& file, TMBProgress* progress,
                                      const OffsetDescriber& describeOffset, TMBErrorRef* error) {
     const uint64_t total = producer.dataByteLength();
     const uint64_t chunks = (total + chunkByteLength - 1) / chunkByteLength;

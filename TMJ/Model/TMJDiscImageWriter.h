@@ -11,7 +11,7 @@
 
 class TMBDataProducer;
 class TMBProgress;
-class TMJTemporaryImageFile;
+class TMJTemporaryFile;
 
 class TMJDiscImageWriter {
 public:
@@ -35,9 +35,8 @@ public:
                                            TMBErrorRef* error);
 
 private:
-    static std::string resolvedImageFilePath(const std::string& imageFilePath);
     // The first sector of a chunk that the producer cannot deliver (to name it in the error).
     static uint64_t firstUnreadableOffset(TMBDataProducer& producer, char* buffer, uint64_t length, uint64_t offset);
-    static bool writeChunks(TMBDataProducer& producer, TMJTemporaryImageFile& file, TMBProgress* progress,
+    static bool writeChunks(TMBDataProducer& producer, TMJTemporaryFile& file, TMBProgress* progress,
                             const OffsetDescriber& describeOffset, TMBErrorRef* error);
 };

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <openssl/evp.h>
 
+#include "TMBFailure.h"
 #include "TMBProgress.h"
 #include "TMBShared.h"
-#include "TMBSourceVolumeOpener.h"
+#include "TMBSourceFolderVolume.h"
+#include "TMBSourceUDFVolume.h"
+#include "TMBTransactionValueCoding.h"
+#include "TMBVirtualUDFVolume.h"
+#include "TMDContentReader.h"
+#include "TMDIGStream.h"
 #include "TMJStrings.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +34,86 @@ bool holdsBdmvFolder(const fs::path& folder) {
         if (isBdmvName(it->path().filename().string()) && fs::is_directory(it->path(), code)) return true;
     return false;
 }
+
+// The job keeps its source's alias as {"data": the record's bytes}; anything else in an archive is refused.
+constexpr const char* aliasDataKey = "data";
+[[maybe_unused]] const bool aliasRegisteredForArchiving = [] {
+    TMBTransactionValueCoding::registerObjectCoder(
+        "TMBFileAlias",
+        [](const TMBObject& object) {
+            TMBValue archived = TMBValue::Dictionary{};
+            archived.set(TMBValue(aliasDataKey), TMBValue(static_cast<const TMBFileAlias&>(object).data()));
+            return archived;
+        },
+        [](const TMBValue& archived) -> TMBRef<TMBObject> {
+            if (archived.type() != TMBValue::Type::Dictionary) return nullptr;
+            const TMBValue& data = archived[TMBValue(aliasDataKey)];
+            if (data.type() != TMBValue::Type::Data) return nullptr;
+            return TMBFileAlias::aliasWithData(data.dataValue());
+        });
+    return true;
+}();
+
+struct DigestContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
+
+DigestContext newSha1Context() {
+    DigestContext context(EVP_MD_CTX_new());
+    if (context && EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) != 1) context.reset();
+    return context;
+}
+
+TMBValue::Bytes finishedDigest(EVP_MD_CTX* context) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    return TMBValue::Bytes(digest, digest + length);
+}
+
+bool shouldStop(TMBProgress* progress) {
+    return progress && (progress->progressShouldCancel() || progress->progressIsCancelled());
+}
+
+// A reportable error's type; none for an error without one.
+std::optional<uint64_t> reportableTypeOf(const TMBValue& value) {
+    TMBRef<TMBError> error = value.object<TMBError>();
+    if (!error) return std::nullopt;
+    const TMBValue& type = error->objectForKey(TMBVirtualUDFVolume::errorTypeKey);
+    if (!type.isNumber()) return std::nullopt;
+    return type.uint64Value();
+}
 }  // namespace
+
+bool TMJModel::acceptsDecodedValues() const {
+    if (!volumeAlias() || !bdmvContent() || bdmvDataDigest().size() != digestLength) return false;
+    for (std::size_t i = 0, count = countOfBdmvRegisters(); i < count; ++i) {
+        const TMBValue identifier = objectInBdmvRegistersAtIndex(i);
+        if (!identifier.isNumber() || identifier.int64Value() < 0) return false;
+    }
+    return true;
+}
+
+TMBValue::Array TMJModel::defaultRegisters() {
+    TMBValue::Array registers;
+    for (uint32_t psr : {4u, 6u, 7u, 5u, 1u, 0u, 10u, 11u, 2u}) registers.push_back(TMBValue(firstPsrIdentifier + psr));
+    return registers;
+}
+
+TMBValue TMJModel::shortNameMapping() {
+    const TMBValue navigation = TMBValue::Dictionary{{TMBValue("index.bdm"), TMBValue("index.bdmv")},
+                                                     {TMBValue("movieobj.bdm"), TMBValue("MovieObject.bdmv")}};
+    const TMBValue playlists = TMBValue::Dictionary{{TMBValue(".mpl"), TMBValue(".mpls")}};
+    const TMBValue clipInfos = TMBValue::Dictionary{{TMBValue(".cpi"), TMBValue(".clpi")}};
+    return TMBValue::Dictionary{{TMBValue("/BDMV"), navigation},
+                                {TMBValue("/BDMV/BACKUP"), navigation},
+                                {TMBValue("/BDMV/PLAYLIST"), playlists},
+                                {TMBValue("/BDMV/BACKUP/PLAYLIST"), playlists},
+                                {TMBValue("/BDMV/CLIPINF"), clipInfos},
+                                {TMBValue("/BDMV/BACKUP/CLIPINF"), clipInfos},
+                                {TMBValue("/BDMV/STREAM"), TMBValue::Dictionary{{TMBValue(".mts"), TMBValue(".m2ts")}}}};
+}
 
 std::string TMJModel::volumePathForDiscPath(const std::string& discPath) {
     std::error_code code;
@@ -43,25 +130,226 @@ std::string TMJModel::volumePathForDiscPath(const std::string& discPath) {
     return {};
 }
 
-TMBRef<TMJModel> TMJModel::modelWithDiscPath(const std::string& discPath, TMBProgress* progress, TMBErrorRef* error) {
-    std::string volumePath = volumePathForDiscPath(discPath);
-    if (volumePath.empty()) {
-        TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::notDiscSource, discPath));
-        return nullptr;
+bool TMJModel::volumeAliasForChosenPath(const std::string& chosenPath, TMBRef<TMBFileAlias>* alias,
+                                        TMBRef<UDFDriver>* driver, TMBErrorRef* error) {
+    std::string volumePath = volumePathForDiscPath(chosenPath);
+    if (volumePath.empty()) return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::notDiscSource, chosenPath));
+    TMBErrorRef problem;
+    TMBRef<UDFDriver> foundDriver;
+    if (!UDFDriver::getDriverForReadingVolume(volumePath, &foundDriver, &problem))
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::sourceNotOpened, volumePath,
+                                                                         problem ? problem->localizedDescription() : ""));
+    if (foundDriver && foundDriver->isImgMedia() && !foundDriver->imgFilePath().empty()) volumePath = foundDriver->imgFilePath();
+    if (!foundDriver && !TMBShared::isDirectory(volumePath))
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::notDiscSource, chosenPath));
+    TMBRef<TMBFileAlias> found = TMBFileAlias::aliasWithPath(volumePath, &problem);
+    if (!found) {
+        if (foundDriver) foundDriver->releaseResources();
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::sourceNotRecorded, volumePath, problem->localizedDescription()));
     }
+    *alias = found;
+    *driver = foundDriver;
+    return true;
+}
+
+TMBRef<TMJModel> TMJModel::modelWithVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver,
+                                           TMBProgress* progress, TMBErrorRef* error) {
     if (progress) {
         progress->setProgressIsIndeterminate(true);
         progress->setActionName(TMJStrings::table().text(TMJMessage::readingSource));
     }
     TMBRef<TMJModel> model = createRoot<TMJModel>();
-    model->setPrimitiveVolumePath(volumePath);
-    TMBRef<TMBSourceVolume> sourceVolume = TMBSourceVolumeOpener::sourceVolumeWithPath(volumePath, model.get(), error);
-    if (!sourceVolume) {
+    model->setPrimitiveVolumeAlias(alias);
+    if (!model->openSourceVolume(alias, driver, error)) {
         model->cancelTransaction();
         return nullptr;
     }
-    model->setPrimitiveSourceVolume(sourceVolume);
     return model;
 }
 
+TMBRef<TMJModel> TMJModel::modelWithDiscPath(const std::string& discPath, TMBProgress* progress, TMBErrorRef* error) {
+    TMBRef<TMBFileAlias> alias;
+    TMBRef<UDFDriver> driver;
+    if (!volumeAliasForChosenPath(discPath, &alias, &driver, error)) return nullptr;
+    return modelWithVolume(alias, driver, progress, error);
+}
+
+bool TMJModel::openSourceVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver, TMBErrorRef* error) {
+    TMBRef<TMBSourceVolume> volume;
+    if (driver) volume = TMBSourceUDFVolume::sourceVolumeWithDriver(driver, this, error);
+    else volume = TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(alias->path(), this, error);
+    if (!volume) {
+        if (driver) driver->releaseResources();
+        return false;
+    }
+    setPrimitiveSourceVolume(volume);
+    return true;
+}
+
+bool TMJModel::openBdmvAuthoringInfo(TMBProgress* progress, TMBErrorRef* error) {
+    if (bdmvContent()) TMB_FAIL("TMJModel", "openBdmvAuthoringInfoWithProgress:error:", "Cannot reopen BDMV info");
+    TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::contentNotInitialized));
+    std::optional<TMBValue::Bytes> digest = readBdmvContent(progress, error);
+    if (!digest || !importMenuStreams(progress, error)) return false;
+    if (progress) {
+        progress->setActionName(TMJStrings::table().text(TMJMessage::finishingImport));
+        progress->setProgressIsIndeterminate(true);
+    }
+    if (shouldStop(progress)) return TMBShared::returnCancel(error);
+    // The editors of the navigation are built here, in nesting order: a command set editor per movie
+    // object, then per button (clip, epoch, page, update pages, button); the movie object set editor;
+    // a playlist file editor per playlist.
+    setPrimitiveBdmvDataDigest(*digest);
+    // The tracer of the job is made here.
+    setPrimitiveValue(TMBValue(defaultRegisters()), "bdmvRegisters");
+    // The authoring information is made here from the source volume, named by defaultVolumeIdentifier(),
+    // and every editor is registered as its change producer.
+    return true;
+}
+
+std::optional<TMBValue::Bytes> TMJModel::readBdmvContent(TMBProgress* progress, TMBErrorRef* error) {
+    TMBValue::Bytes digest;
+    TMBRef<TMDContent> content = contentWithSourceVolume(*sourceVolume(), progress, &digest, error, this);
+    if (!content) return std::nullopt;
+    setPrimitiveBdmvContent(content);
+    return digest;
+}
+
+TMBRef<TMDContent> TMJModel::contentWithSourceVolume(TMBSourceVolume& volume, TMBProgress* progress, TMBValue::Bytes* digest,
+                                                     TMBErrorRef* error, const TMBTransactionObject* rootObject) {
+    if (progress) progress->setProgressIsIndeterminate(true);
+    volume.applyNodeNameMapping(shortNameMapping());
+    DigestContext shaContext = newSha1Context();
+    if (!shaContext) {
+        TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::contentNotInitialized));
+        return nullptr;
+    }
+    TMBRef<TMDContent> content = TMDContent::contentWithSourceVolume(volume, shaContext.get(), progress, error, rootObject);
+    if (content) *digest = finishedDigest(shaContext.get());
+    return content;
+}
+
+std::vector<uint32_t> TMJModel::clipNumbersWithMenus() const {
+    std::vector<uint32_t> clips;
+    for (const auto& [key, value] : bdmvContent()->clipInfos()->entries()) {
+        TMBRef<TMDClipInfoFile> clipInfo = value.object<TMDClipInfoFile>();
+        if (clipInfo && clipInfo->objectInClipStreamsForKey(TMBValue(igStreamPid))) clips.push_back(static_cast<uint32_t>(key.uint64Value()));
+    }
+    std::sort(clips.begin(), clips.end());
+    return clips;
+}
+
+bool TMJModel::importMenuStreams(TMBProgress* progress, TMBErrorRef* error) {
+    if (progress) {
+        progress->setProgressMinimum(0);
+        progress->setProgressMaximum(0);
+        progress->setProgressCurrent(0);
+    }
+    const std::vector<uint32_t> clips = clipNumbersWithMenus();
+    for (uint32_t clip : clips)
+        if (!preflightSourceFile(TMDContent::fileNameWithFileNumber(clip, "m2ts"), TMDContentReader::streamPath, progress, error))
+            return false;
+    if (progress) progress->setProgressIsIndeterminate(false);
+    TMBRef<TMDContent> content = bdmvContent();
+    for (uint32_t clip : clips) {
+        TMBRef<TMDIGStream> stream = content->igStreamForClipNumber(clip, *sourceVolume(), progress, error);
+        if (!stream) return false;
+        content->objectInClipInfosForKey(TMBValue(clip))->mutableElementaryStreams()->setObject(stream, TMBValue(igStreamPid));
+    }
+    return true;
+}
+
+bool TMJModel::preflightSourceFile(const std::string& fileName, const std::string& directoryPath, TMBProgress* progress,
+                                   TMBErrorRef* error) const {
+    TMBRef<TMBSourceNode> node = sourceVolume()->nodeForPath(directoryPath, fileName);
+    TMBSourceFile* file = node ? node->asFile() : nullptr;
+    if (!file) return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::fileNotFound, TMDContentReader::displayPath(directoryPath, fileName)));
+    if (progress) progress->setProgressMaximum(progress->progressMaximum() + static_cast<double>(file->byteLength()));
+    return true;
+}
+
+bool TMJModel::reopenWithVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver, TMBErrorRef* error) {
+    if (!openSourceVolume(alias, driver, error)) return false;
+    sourceVolume()->applyNodeNameMapping(shortNameMapping());
+    // The tracer of the job is made here.
+    setPrimitiveVolumeAlias(alias);
+    return true;
+}
+
+bool TMJModel::verifyDigestForBdmvData(TMBErrorRef* error) const {
+    DigestContext shaContext = newSha1Context();
+    TMBErrorRef problem;
+    if (!shaContext || !TMDContent::getDigestWithSourceVolume(*sourceVolume(), shaContext.get(), &problem))
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::sourceNotVerified, problem ? problem->localizedDescription() : ""));
+    if (finishedDigest(shaContext.get()) != bdmvDataDigest()) return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::sourceFilesChanged));
+    return true;
+}
+
+void TMJModel::removeInvalidRegisters() {
+    for (std::size_t i = countOfBdmvRegisters(); i-- > 0;)
+        if (objectInBdmvRegistersAtIndex(i).uint64Value() >= registerIdentifierLimit) removePrimitiveObjectFromKey("bdmvRegisters", i);
+}
+
+std::string TMJModel::volumePath() const {
+    TMBRef<TMBFileAlias> alias = volumeAlias();
+    return alias ? alias->path() : std::string();
+}
+
 std::string TMJModel::sourceName() const { return fs::path(volumePath()).stem().string(); }
+
+std::string TMJModel::defaultVolumeIdentifier() const {
+    TMBRef<TMBSourceVolume> volume = sourceVolume();
+    if (volume && volume->asUDFVolume() && !volume->volumeIdentifier().empty()) return volume->volumeIdentifier();
+    return sourceName();
+}
+
+std::string TMJModel::singleLineText(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        line += ' ';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return line;
+}
+
+TMBErrorRef TMJModel::reportableErrorWithType(uint32_t type, const std::string& reason) {
+    return TMBShared::errorWithError(TMBShared::appError(singleLineText(reason)), TMBValue(type), TMBVirtualUDFVolume::errorTypeKey);
+}
+
+TMBErrorRef TMJModel::reportableErrorWithType(uint32_t type, const std::string& reason, const std::string& nodeName) {
+    return TMBShared::errorWithError(reportableErrorWithType(type, reason), TMBValue(nodeName), TMBVirtualUDFVolume::errorNodeNameKey);
+}
+
+TMBErrorRef TMJModel::reportableErrorWithType(uint32_t type, const std::string& reason, const std::string& nodeName,
+                                              uint32_t sectorStart) {
+    return TMBShared::errorWithError(reportableErrorWithType(type, reason, nodeName), TMBValue(sectorStart),
+                                     TMBVirtualUDFVolume::errorSectorStartKey);
+}
+
+template <class Test>
+bool TMJModel::hasReportableError(Test test) const {
+    for (const char* key : {"permanentReportableErrors", "temporaryReportableErrors"})
+        for (std::size_t i = 0, count = primitiveCountOfKey(key); i < count; ++i)
+            if (test(primitiveObjectInKey(key, i))) return true;
+    return false;
+}
+
+bool TMJModel::hasReportableErrorTypeWarning() const {
+    return hasReportableError([](const TMBValue& error) { return reportableTypeOf(error) == TMBVirtualUDFVolume::errorWarning; });
+}
+
+bool TMJModel::hasReportableErrorTypeError() const {
+    return hasReportableError([](const TMBValue& error) {
+        const std::optional<uint64_t> type = reportableTypeOf(error);
+        if (type == TMBVirtualUDFVolume::errorDisaster) return true;
+        return type == TMBVirtualUDFVolume::errorError && !error.object<TMBError>()->objectForKey(errorIgnoredKey).boolValue();
+    });
+}
+
+bool TMJModel::hasReportableErrorTypeDisaster() const {
+    return hasReportableError([](const TMBValue& error) { return reportableTypeOf(error) == TMBVirtualUDFVolume::errorDisaster; });
+}

@@ -1,34 +1,132 @@
 #pragma once
-// The job model: the root of a job's transaction tree. For now it holds what an output needs from a
-// job: the path of the source and the source volume opened from it.
+// The job model: the root of a job's transaction tree. It holds the source (its file alias and the
+// source volume opened from it), the BDMV content read at import with the SHA-1 digest that proves the
+// source unchanged, the registers listed to the user and the problems found; it is built by the import
+// (TMJJobImport), saved and read back as a job document (TMJJobDocument) and reopened against its source.
+#include <optional>
 #include <string>
 
 #include "TMBError.h"
+#include "TMBFileAlias.h"
 #include "TMBSourceVolume.h"
 #include "TMBTransactionRootObject.h"
+#include "TMDContent.h"
+#include "UDFDriver.h"
 
 class TMBProgress;
 
 class TMJModel : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMJModel, TMBTransactionRootObject)
 public:
-    uint32_t transactionObjectVersion() const override { return 3; }
+    static constexpr uint32_t objectVersion = 3;
+    static constexpr std::size_t digestLength = 20;
+    // Register identifiers: 0 to 4095 name GPR n, 4096 + n names PSR n (n below 128).
+    static constexpr uint32_t firstPsrIdentifier = 4096;
+    static constexpr uint32_t registerIdentifierLimit = firstPsrIdentifier + 128;
+    static constexpr uint32_t igStreamPid = 0x1400;
+
+    uint32_t transactionObjectVersion() const override { return objectVersion; }
+    bool acceptsArchiveVersion(uint32_t version) const override { return version == objectVersion; }
+    // A job read from an archive needs its alias, its content and a 20-byte digest; its register list
+    // may hold numbers only.
+    bool acceptsDecodedValues() const override;
 
     // The opened source volume; not archived, opened again on every reopen.
     TMB_OBJECT_PROPERTY_READONLY(TMBSourceVolume, sourceVolume, SourceVolume, TMBProperty::transient)
-    // The normalised source path: the folder that holds BDMV, or the image file or device.
-    TMB_PROPERTY_READONLY(std::string, volumePath, VolumePath)
+    // The tracer of the job, made at import and at every reopen; the tracer plugs in here.
+    TMB_OBJECT_PROPERTY_READONLY(TMBObject, bdmvTracer, BdmvTracer, TMBProperty::transient)
+    // The source: the folder that holds BDMV or the image file.
+    TMB_OBJECT_PROPERTY_READONLY(TMBFileAlias, volumeAlias, VolumeAlias)
+    TMB_OBJECT_PROPERTY_READONLY(TMDContent, bdmvContent, BdmvContent)
+    // SHA-1 of every byte the content read at import (navigation files whole, the head of each stream).
+    TMB_PROPERTY_READONLY(TMBValue::Bytes, bdmvDataDigest, BdmvDataDigest)
+    // Register identifiers shown in the register list, in order.
+    TMB_ARRAY_PROPERTY_READONLY(TMBValue, bdmvRegisters, BdmvRegisters)
+    // Where the authoring information (volume identifier, layout, premaster settings) and the editors
+    // of the navigation plug in: declared with their places in the archive; the authoring information
+    // and the editor classes give them their element classes and the back-link "model", and the import
+    // builds them in digestForBdmvData and openBdmvAuthoringInfo.
+    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, authoringInfo, AuthoringInfo)
+    TMB_ARRAY_PROPERTY_READONLY(TMBTransactionObject, bdmvCommandSetEditors, BdmvCommandSetEditors)
+    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, bdmvMovieObjectSetEditor, BdmvMovieObjectSetEditor)
+    TMB_DICTIONARY_PROPERTY_READONLY(TMBTransactionObject, bdmvPlaylistFileEditors, BdmvPlaylistFileEditors)
+    TMB_ARRAY_PROPERTY_READONLY(TMBTransactionObject, bdmvMenuEpochEditors, BdmvMenuEpochEditors)
+    // Reportable errors (TMBError) of the latest layout refresh and of the latest commit-time rearrangement.
+    TMB_ARRAY_PROPERTY_READONLY(TMBValue, temporaryReportableErrors, TemporaryReportableErrors, TMBProperty::transient)
+    TMB_ARRAY_PROPERTY_READONLY(TMBValue, permanentReportableErrors, PermanentReportableErrors, TMBProperty::transient)
+    // Window state of the job window.
+    TMB_DICTIONARY_PROPERTY(TMBValue, states, States, TMBProperty::transient | TMBProperty::nonOwning)
+
+    // The register list of a new job: PSR 4, 6, 7, 5, 1, 0, 10, 11, 2.
+    static TMBValue::Array defaultRegisters();
+    // The name mapping that lets a source with short names (index.bdm, .mpl, .cpi, .mts) read as BDMV.
+    static TMBValue shortNameMapping();
 
     // The source a user named, normalised: a folder holding a BDMV folder is itself, a folder named BDMV
     // (any case) gives its parent, any other folder nothing; a file or device is itself. Absolute.
     static std::string volumePathForDiscPath(const std::string& discPath);
-
-    // modelWithVolume:driver:progress:error: a new model over the source at the path (a folder, a
-    // disc image or a drive). The construction transaction is still open: the caller ends it. Null
-    // with an error naming the path when the source cannot be opened.
+    // volumeAliasForChosenPath:driver:error: the alias of the normalised path and the driver that reads
+    // it (none for a folder; for an image the alias names the image file). False with an error naming
+    // the path.
+    static bool volumeAliasForChosenPath(const std::string& chosenPath, TMBRef<TMBFileAlias>* alias,
+                                         TMBRef<UDFDriver>* driver, TMBErrorRef* error);
+    // modelWithVolume:driver:progress:error: a new model over the source, its construction transaction
+    // still open (the caller ends or cancels it). Null with the source volume's error.
+    static TMBRef<TMJModel> modelWithVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver,
+                                            TMBProgress* progress, TMBErrorRef* error);
+    // The same for a path a user named (a folder, a disc image or a drive).
     static TMBRef<TMJModel> modelWithDiscPath(const std::string& discPath, TMBProgress* progress, TMBErrorRef* error);
 
-    // The source's name without extension (folder or image file name): what a volume made from it
-    // is called when nothing else names it.
+    // Reads the BDMV data of a new model: the content, every menu stream, and the digest
+    // (bdmvDataDigest), then the default register list. Once per model, in its construction transaction.
+    bool openBdmvAuthoringInfo(TMBProgress* progress, TMBErrorRef* error);
+    // Reads the content into bdmvContent (short names mapped) and answers the digest of what it read;
+    // menu streams are not read. None with an error naming the file.
+    std::optional<TMBValue::Bytes> readBdmvContent(TMBProgress* progress, TMBErrorRef* error);
+    // The same for any source volume, building the content in the tree of the root object (inside its
+    // open transaction) and giving the digest through `digest`.
+    static TMBRef<TMDContent> contentWithSourceVolume(TMBSourceVolume& volume, TMBProgress* progress, TMBValue::Bytes* digest,
+                                                      TMBErrorRef* error, const TMBTransactionObject* rootObject);
+    // Reads the interactive graphics stream of every clip whose clip information declares PID 0x1400 and
+    // keeps it in the clip information's elementary streams; progress counts the bytes of those stream
+    // files only, sized before the first is read.
+    bool importMenuStreams(TMBProgress* progress, TMBErrorRef* error);
+
+    // reopenWithVolume:driver:error: a model read from an archive (inside its decoding transaction)
+    // opens its source again.
+    bool reopenWithVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver, TMBErrorRef* error);
+    // verifyDigestForBdmvData: the source's BDMV data still has the digest of the import.
+    bool verifyDigestForBdmvData(TMBErrorRef* error) const;
+    // Drops register identifiers that name no register (a job archive is outside input).
+    void removeInvalidRegisters();
+
+    // The path of the source as recorded by its alias.
+    std::string volumePath() const;
+    // The source's name without extension (folder or image file name).
     std::string sourceName() const;
+    // The volume identifier a new job's volume gets: the UDF volume identifier of an image source,
+    // else (and when that is empty) the source's name.
+    std::string defaultVolumeIdentifier() const;
+
+    // Reportable errors: the reason on one line (blank lines and line breaks become one space each),
+    // with the type (1 warning, 2 error, 3 disaster) and, when given, the node name and first sector.
+    static TMBErrorRef reportableErrorWithType(uint32_t type, const std::string& reason);
+    static TMBErrorRef reportableErrorWithType(uint32_t type, const std::string& reason, const std::string& nodeName);
+    static TMBErrorRef reportableErrorWithType(uint32_t type, const std::string& reason, const std::string& nodeName,
+                                               uint32_t sectorStart);
+    // The text on one line: each blank line ("\n\n") and each other line break becomes one space.
+    static std::string singleLineText(const std::string& text);
+    static constexpr const char* errorIgnoredKey = "TMBVirtualUDFErrorIgnored";
+    bool hasReportableErrorTypeWarning() const;
+    // Some disaster, or some error not marked ignored.
+    bool hasReportableErrorTypeError() const;
+    bool hasReportableErrorTypeDisaster() const;
+
+private:
+    bool openSourceVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver, TMBErrorRef* error);
+    bool preflightSourceFile(const std::string& fileName, const std::string& directoryPath, TMBProgress* progress,
+                             TMBErrorRef* error) const;
+    std::vector<uint32_t> clipNumbersWithMenus() const;
+    template <class Test>
+    bool hasReportableError(Test test) const;
 };

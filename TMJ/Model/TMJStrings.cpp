@@ -6,6 +6,15 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::extractImage, "Extract \"%@\""},
         // Choosing a source.
         {TMJMessage::notDiscSource, "\"%@\" is not a disc source: name the folder that holds BDMV, the BDMV folder itself or a disc image."},
+        {TMJMessage::sourceNotOpened, "\"%@\" cannot be opened: %@"},
+        {TMJMessage::sourceNotRecorded, "\"%@\" cannot be recorded as a job source: %@"},
+        // Importing a job.
+        {TMJMessage::sourceNotImported, "The source cannot be imported: %@"},
+        {TMJMessage::discInDrive, "Jobs are not imported from a disc in a drive."},
+        {TMJMessage::importFolderOrImage, "Import the disc's folder or a disc image extracted from it."},
+        {TMJMessage::importJob, "Import \"%@\""},
+        {TMJMessage::importNotStarted, "The import cannot be started: %@"},
+        {TMJMessage::rootJobUnreadable, "The job \"%@\" at the root of the source cannot be read."},
         // Writing an image.
         {TMJMessage::layoutNotCreated, "The volume layout of \"%@\" cannot be created: %@"},
         {TMJMessage::imageNotPrepared, "The volume image cannot be prepared."},
@@ -17,6 +26,21 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::writingVolumeData, "Writing volume data…"},
         {TMJMessage::readingSource, "Reading the source…"},
         {TMJMessage::arrangingVolume, "Arranging the volume…"},
+        // Importing a job and reopening it against its source.
+        {TMJMessage::contentNotInitialized, "The BDMV content could not be initialized."},
+        {TMJMessage::fileNotFound, "File “%@” could not be found."},
+        {TMJMessage::finishingImport, "Finishing import…"},
+        {TMJMessage::sourceNotVerified, "The job source cannot be verified.\n\n%@"},
+        {TMJMessage::sourceFilesChanged, "Files in the job source have changed since the job was created."},
+        // Job documents.
+        {TMJMessage::wrongModelClass, "The data model class is incorrect."},
+        {TMJMessage::jobSourceGone, "Job source “%@” can no longer be found."},
+        {TMJMessage::jobUnreadable, "The job \"%@\" cannot be read: %@"},
+        {TMJMessage::jobNotArchived, "The job was not saved because the data model could not be archived."},
+        {TMJMessage::documentNotCreated, "A new file cannot be created in \"%@\": %@"},
+        {TMJMessage::documentNotWritten, "\"%@\" cannot be written: %@"},
+        {TMJMessage::documentNotReplaced, "\"%@\" cannot be replaced by the new file: %@"},
+        {TMJMessage::documentIsFolder, "\"%@\" is a folder: name the job file to write."},
     });
     return table;
 }

@@ -12,22 +12,14 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "TMBTransactionRootObject.h"
-#include "TMDClipIGStream.h"
-#include "TMDClipInfoFile.h"
 #include "CliTestSupport.h"
+#include "MenuDiscFixture.h"
 #include "TMJContentArchiveSupport.h"
 #include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class MenuTestRoot : public TMBTransactionRootObject {
-    TMB_TRANSACTION_CLASS(MenuTestRoot, TMBTransactionRootObject)
-};
-TMB_TRANSACTION_CLASS_DEFINE(MenuTestRoot)
-
 
 class TMJMenuCommandTest : public testing::Test {
 protected:
@@ -37,23 +29,7 @@ protected:
         fs::remove_all(work);
         fs::create_directories(work);
         disc = work / "disc";
-        fs::copy(std::string(TAMBER_TEST_DATA) + "/disc-simple", disc, fs::copy_options::recursive);
-        // Clip 00001: the clip information of clip 00000 with an IG stream on PID 0x1400 added.
-        TMBRef<MenuTestRoot> root = TMBTransactionRootObject::createRoot<MenuTestRoot>();
-        std::vector<uint8_t> clpi = readFile(disc / "BDMV/CLIPINF/00000.clpi");
-        TMBRef<TMDClipInfoFile> clipInfo = TMDClipInfoFile::clipInfoFileWithFileNumber(1, clpi, root.get());
-        ASSERT_TRUE(clipInfo);
-        TMBRef<TMDClipIGStream> ig = TMDClipIGStream::clipIGStreamWithRootObject(root.get());
-        ig->setStreamPid(0x1400);
-        ig->setStreamCodingType(0x91);
-        ig->setLanguageCode("eng");
-        ig->setIsrc(std::string(12, '0'));
-        clipInfo->mutableClipStreams()->setObject(ig, TMBValue(0x1400u));
-        std::shared_ptr<const TMBValue::Bytes> written = clipInfo->asFileData();
-        ASSERT_TRUE(written);
-        writeFile(disc / "BDMV/CLIPINF/00001.clpi", *written);
-        root->cancelTransaction();
-        fs::copy_file(std::string(TAMBER_TEST_DATA) + "/ig-menu-stream/menu.m2ts", disc / "BDMV/STREAM/00001.m2ts");
+        ASSERT_TRUE(writeMenuDisc(disc));
     }
     void TearDown() override { fs::remove_all(work); }
     fs::path work, disc;

@@ -11,6 +11,7 @@
 #include "TMBProgressResult.h"
 #include "TMBRunLoop.h"
 #include "TMJDiscImageExtraction.h"
+#include "TMJJobImport.h"
 #include "TMJStrings.h"
 
 namespace fs = std::filesystem;
@@ -59,4 +60,26 @@ TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageF
     }
     EXPECT_TRUE(TMBRunLoop::main().runUntil([&] { return done && !TMBProgress::hasOperations(); }, 300));
     return lastError;
+}
+
+TMBRef<TMJModel> runImport(const std::string& chosenPath, TMBErrorRef* error) {
+    bool done = false;
+    TMBRef<TMJModel> model;
+    TMBRef<TMBProgressController> group = TMJJobImport::startImport(
+        chosenPath,
+        [&](TMBRef<TMJModel> imported, TMBErrorRef failure) {
+            model = imported;
+            if (error) *error = failure;
+            done = true;
+        },
+        error);
+    if (!group) return nullptr;
+    EXPECT_TRUE(TMBRunLoop::main().runUntil([&] { return done && !TMBProgress::hasOperations(); }, 300));
+    return model;
+}
+
+TMBRef<TMJModel> importedJob(const std::string& chosenPath, TMBErrorRef* error) {
+    TMBRef<TMJModel> model = runImport(chosenPath, error);
+    if (model) EXPECT_TRUE(model->endTransactionWithUndoAction(""));
+    return model;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TMBError.h"
+#include "TMJModel.h"
 #include "TestCommands.h"
 #include "TestFiles.h"
 
@@ -32,3 +33,9 @@ std::vector<uint8_t> patternBytes(std::size_t length, uint32_t seed);
 // Runs TMJDiscImageExtraction as a background operation on the main run loop and answers the group's
 // last error (null on success). With `cancel` the operation is asked to cancel once it writes the image.
 TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageFilePath, bool cancel = false);
+
+// Runs TMJJobImport as a background operation on the main run loop and answers the model (its
+// construction or decoding transaction open), or null with the group's last error.
+TMBRef<TMJModel> runImport(const std::string& chosenPath, TMBErrorRef* error);
+// Imports and commits the model: the job as a new document would hold it. Null with the error.
+TMBRef<TMJModel> importedJob(const std::string& chosenPath, TMBErrorRef* error);

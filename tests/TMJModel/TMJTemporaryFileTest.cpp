@@ -6,19 +6,19 @@
 #include <memory>
 
 #include "TMJModelTestSupport.h"
-#include "TMJTemporaryImageFile.h"
+#include "TMJTemporaryFile.h"
 
 namespace fs = std::filesystem;
 
 // Aligned whole blocks, a short tail, an unaligned buffer and blocks after them all arrive in order,
 // whichever way the file system takes them.
-TEST(TMJTemporaryImageFile, AppendsAlignedAndUnalignedPiecesInOrder) {
+TEST(TMJTemporaryFile, AppendsAlignedAndUnalignedPiecesInOrder) {
     ScratchFolder folder("temporary");
     const std::vector<uint8_t> bytes = patternBytes(6 * 4096 + 3000, 9);
     std::unique_ptr<char, decltype(&std::free)> aligned(
-        static_cast<char*>(std::aligned_alloc(TMJTemporaryImageFile::directWriteAlignment, 3 * 4096)), &std::free);
+        static_cast<char*>(std::aligned_alloc(TMJTemporaryFile::directWriteAlignment, 3 * 4096)), &std::free);
     {
-        TMJTemporaryImageFile file((folder / "image.iso").string());
+        TMJTemporaryFile file((folder / "image.iso").string(), TMJTemporaryFile::Contents::image);
         TMBErrorRef error;
         ASSERT_TRUE(file.create(&error)) << error->localizedDescription();
         EXPECT_EQ(folder.entries(), std::vector<std::string>{fs::path(file.path()).filename().string()});
@@ -30,14 +30,14 @@ TEST(TMJTemporaryImageFile, AppendsAlignedAndUnalignedPiecesInOrder) {
         }
         EXPECT_FALSE(file.writesDirectly());
         ASSERT_EQ(file.append(reinterpret_cast<const char*>(bytes.data()) + offset, bytes.size() - offset), 0);
-        ASSERT_TRUE(file.replaceImageFile(&error)) << error->localizedDescription();
+        ASSERT_TRUE(file.replaceTarget(&error)) << error->localizedDescription();
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"image.iso"});
     EXPECT_EQ(readFile(folder / "image.iso"), bytes);
 
     // Dropped before it replaces the image file: the new file goes, the image file stays.
     {
-        TMJTemporaryImageFile file((folder / "image.iso").string());
+        TMJTemporaryFile file((folder / "image.iso").string(), TMJTemporaryFile::Contents::image);
         ASSERT_TRUE(file.create(nullptr));
         ASSERT_EQ(file.append(reinterpret_cast<const char*>(bytes.data()), 100), 0);
     }

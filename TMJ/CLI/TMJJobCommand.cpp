@@ -1,0 +1,84 @@
+#include "TMJJobCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+
+#include "TMBFormat.h"
+#include "TMJJobDocument.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+// What `tamber job` shows of a job.
+struct JobStatus {
+    std::string job;
+    std::string source;
+    bool sourceFound = false;
+    bool sourceRenamed = false;
+    bool verified = false;
+    std::optional<std::string> verifyError;
+    std::string contentDigest;
+    std::string volumeIdentifier;
+
+    static JobStatus ofModel(const std::string& jobPath, TMJModel& model) {
+        JobStatus status;
+        status.job = jobPath;
+        TMBErrorRef error;
+        status.sourceFound = TMJJobDocument::reopenModelSource(model, &status.sourceRenamed, &error);
+        status.verified = status.sourceFound && model.verifyDigestForBdmvData(&error);
+        if (!status.verified) status.verifyError = TMJModel::singleLineText(error->localizedDescription());
+        status.source = model.volumePath();
+        for (uint8_t byte : model.bdmvDataDigest()) status.contentDigest += TMBFormat("%.2x", byte);
+        status.volumeIdentifier = model.defaultVolumeIdentifier();
+        return status;
+    }
+
+    std::string json() const {
+        // The job's changes in words ({"type", "text"} each) come from the change tokens of its editors.
+        Json description{{"job", job},
+                         {"source", source},
+                         {"sourceFound", sourceFound},
+                         {"sourceRenamed", sourceRenamed},
+                         {"verified", verified},
+                         {"verifyError", verifyError ? Json(*verifyError) : Json(nullptr)},
+                         {"contentDigest", contentDigest},
+                         {"volumeIdentifier", volumeIdentifier},
+                         {"changes", Json::array()}};
+        return description.dump(2) + "\n";
+    }
+
+    std::string text() const {
+        const std::string where = !sourceFound ? " (not found)" : sourceRenamed ? " (found under a new name)" : "";
+        return TMBFormat("Job: %@\nSource: %@%@\nVerified: %@\nContent digest: %@\nVolume identifier: %@\nChanges: none\n", job,
+                         source, where, verified ? std::string("yes") : "no: " + verifyError.value_or(""), contentDigest,
+                         volumeIdentifier);
+    }
+};
+}  // namespace
+
+CLI::App& TMJJobCommand::declare(CLI::App& tamber) {
+    CLI::App& command = *tamber.add_subcommand("job", "reopen a saved job, verify its source and show the job");
+    command.add_option("JOB", jobPath_, "the job file (.tamber)")->required();
+    command.add_flag("--json", json_, "print one JSON object instead of text");
+    return command;
+}
+
+int TMJJobCommand::run() {
+    TMBErrorRef error;
+    TMBRef<TMJModel> model = TMJJobDocument::modelWithFile(jobPath_, &error);
+    if (!model) {
+        err_ << "tamber: job: " << TMJModel::singleLineText(error->localizedDescription()) << "\n";
+        return 1;
+    }
+    const JobStatus status = JobStatus::ofModel(jobPath_, *model);
+    // Nothing of the job is kept: it was only looked at.
+    TMBRef<TMBSourceVolume> volume = model->sourceVolume();
+    model->cancelTransaction();
+    if (volume) volume->releaseResources();
+    out_ << (json_ ? status.json() : status.text());
+    if (status.verified) return 0;
+    err_ << "tamber: job: " << jobPath_ << ": " << *status.verifyError << "\n";
+    return 1;
+}

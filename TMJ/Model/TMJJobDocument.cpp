@@ -1,0 +1,150 @@
+#include "TMJJobDocument.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "TMBShared.h"
+#include "TMBTransactionArchiver.h"
+#include "TMBTransactionUnarchiver.h"
+#include "TMJStrings.h"
+#include "TMJTemporaryFile.h"
+
+namespace {
+// The whole file, or none with the reason.
+std::optional<TMBValue::Bytes> fileData(const std::string& path, std::string* reason) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        *reason = std::strerror(errno ? errno : ENOENT);
+        return std::nullopt;
+    }
+    const std::streamoff length = file.tellg();
+    if (length < 0 || static_cast<uint64_t>(length) > TMJJobDocument::maximumFileLength) {
+        *reason = length < 0 ? std::string(std::strerror(EIO)) : TMBFormat("it is larger than %lu bytes", TMJJobDocument::maximumFileLength);
+        return std::nullopt;
+    }
+    TMBValue::Bytes data(static_cast<std::size_t>(length));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(data.data()), length)) {
+        *reason = std::strerror(errno ? errno : EIO);
+        return std::nullopt;
+    }
+    return data;
+}
+}  // namespace
+
+TMBRef<TMJModel> TMJJobDocument::modelWithData(const TMBValue::Bytes& data, const std::string& name, TMBErrorRef* error) {
+    TMBErrorRef problem;
+    TMBRef<TMBTransactionRootObject> root = TMBTransactionUnarchiver::unarchivedRootObjectWithData(data, &problem);
+    if (!root) {
+        TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::jobUnreadable, name, problem ? problem->localizedDescription() : ""));
+        return nullptr;
+    }
+    TMBRef<TMJModel> model = TMBCast<TMJModel>(root);
+    if (!model) {
+        root->cancelTransaction();
+        TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::jobUnreadable, name, TMJStrings::table().text(TMJMessage::wrongModelClass)));
+        return nullptr;
+    }
+    model->removeInvalidRegisters();
+    return model;
+}
+
+TMBRef<TMJModel> TMJJobDocument::modelWithFile(const std::string& path, TMBErrorRef* error) {
+    std::string reason;
+    std::optional<TMBValue::Bytes> data = fileData(path, &reason);
+    if (!data) {
+        TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::jobUnreadable, path, reason));
+        return nullptr;
+    }
+    return modelWithData(*data, path, error);
+}
+
+bool TMJJobDocument::reopenModelSource(TMJModel& model, bool* sourceMoved, TMBErrorRef* error) {
+    TMBRef<TMBFileAlias> recorded = model.volumeAlias();
+    if (!recorded->resolve(nullptr)) return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::jobSourceGone, recorded->path()));
+    TMBRef<TMBFileAlias> alias;
+    TMBRef<UDFDriver> driver;
+    if (!TMJModel::volumeAliasForChosenPath(recorded->path(), &alias, &driver, error)) return false;
+    if (sourceMoved) *sourceMoved = recorded->changed();
+    return model.reopenWithVolume(alias, driver, error);
+}
+
+std::shared_ptr<const TMBValue::Bytes> TMJJobDocument::dataOfModel(const TMJModel& model, TMBErrorRef* error) {
+    std::shared_ptr<const TMBValue::Bytes> data = TMBTransactionArchiver::archivedRootObject(model);
+    if (!data) TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::jobNotArchived));
+    return data;
+}
+
+bool TMJJobDocument::writeModelToFile(const TMJModel& model, const std::string& path, TMBErrorRef* error) {
+    if (!TMJTemporaryFile::verifyTargetPath(path, TMJTemporaryFile::Contents::document, error)) return false;
+    std::shared_ptr<const TMBValue::Bytes> data = dataOfModel(model, error);
+    if (!data) return false;
+    TMJTemporaryFile file(TMJTemporaryFile::resolvedTargetPath(path), TMJTemporaryFile::Contents::document);
+    if (!file.create(error)) return false;
+    if (const int code = file.append(reinterpret_cast<const char*>(data->data()), data->size())) return file.writeError(error, code);
+    return file.replaceTarget(error);
+}
+
+std::unique_ptr<TMJJobDocument> TMJJobDocument::documentWithModel(TMBRef<TMJModel> model, TMBErrorRef* error) {
+    std::unique_ptr<TMJJobDocument> document(new TMJJobDocument());
+    if (!document->commitMutableModel(std::move(model), error)) return nullptr;
+    return document;
+}
+
+TMBRef<TMJModel> TMJJobDocument::openedModelWithFile(const std::string& path, bool* sourceMoved, TMBErrorRef* error) {
+    TMBRef<TMJModel> model = modelWithFile(path, error);
+    if (!model) return nullptr;
+    if (!reopenModelSource(*model, sourceMoved, error) || !model->verifyDigestForBdmvData(error)) {
+        model->cancelTransaction();
+        return nullptr;
+    }
+    return model;
+}
+
+std::unique_ptr<TMJJobDocument> TMJJobDocument::documentWithFile(const std::string& path, TMBErrorRef* error) {
+    bool sourceMoved = false;
+    TMBRef<TMJModel> model = openedModelWithFile(path, &sourceMoved, error);
+    if (!model) return nullptr;
+    std::unique_ptr<TMJJobDocument> document(new TMJJobDocument());
+    if (!document->commitMutableModel(model, error)) return nullptr;
+    document->filePath_ = path;
+    document->sourceMoved_ = sourceMoved;
+    return document;
+}
+
+TMJJobDocument::~TMJJobDocument() {
+    if (model_) model_->setUndoManager(nullptr);
+}
+
+bool TMJJobDocument::commitMutableModel(TMBRef<TMJModel> model, TMBErrorRef* error) {
+    if (!model->endTransactionWithUndoAction("")) {
+        model->cancelTransaction();
+        return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::contentNotInitialized));
+    }
+    if (model_) model_->setUndoManager(nullptr);
+    if (!model->setUndoManager(&undoManager_)) return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::contentNotInitialized));
+    model_ = std::move(model);
+    return true;
+}
+
+bool TMJJobDocument::writeToFile(const std::string& path, TMBErrorRef* error) {
+    if (!writeModelToFile(*model_, path, error)) return false;
+    filePath_ = path;
+    savedUndoCount_ = undoManager_.undoCount();
+    sourceMoved_ = false;
+    return true;
+}
+
+bool TMJJobDocument::revert(TMBErrorRef* error) {
+    bool sourceMoved = false;
+    TMBRef<TMJModel> model = openedModelWithFile(filePath_, &sourceMoved, error);
+    if (!model) return false;
+    if (!commitMutableModel(model, error)) return false;
+    undoManager_.removeAllActions();
+    savedUndoCount_ = 0;
+    sourceMoved_ = sourceMoved;
+    return true;
+}
+
+bool TMJJobDocument::isEdited() const { return sourceMoved_ || undoManager_.undoCount() != savedUndoCount_; }

@@ -1,0 +1,8 @@
+#pragma once
+// A disc with a menu for tests: a copy of the disc-simple fixture plus clip 00001, the authored menu
+// clip (ig-menu-stream/menu.m2ts), whose clip information (that of clip 00000 written again by tamber's
+// writer) declares the interactive graphics stream under PID 0x1400.
+#include <filesystem>
+
+// Writes the disc into the folder (which must not exist yet); false when a fixture cannot be read.
+bool writeMenuDisc(const std::filesystem::path& disc);
