@@ -85,7 +85,7 @@ bool TMBFileAlias::resolve(TMBErrorRef* error) {
     changed_ = false;
     struct stat status {};
     if (statOfPath(record_.path, status) && isSameFile(status, record_)) return true;
-    if (findInParentFolder()) {
+    if (findInParentFolder() || takeReplacementAtPath()) {
         changed_ = true;
         return true;
     }
@@ -102,6 +102,18 @@ bool TMBFileAlias::findInParentFolder() {
         return true;
     }
     return false;
+}
+
+// A source restored or copied back under its recorded name is a new file there: the alias follows it,
+// and whoever opens it checks that it is still what they recorded (a job verifies its digest).
+bool TMBFileAlias::takeReplacementAtPath() {
+    struct stat status {};
+    if (!statOfPath(record_.path, status)) return false;
+    record_.device = static_cast<uint64_t>(status.st_dev);
+    record_.inode = static_cast<uint64_t>(status.st_ino);
+    record_.byteLength = static_cast<uint64_t>(status.st_size);
+    record_.modificationTime = modificationTimeOf(status);
+    return true;
 }
 
 TMBValue::Bytes TMBFileAlias::data() const {

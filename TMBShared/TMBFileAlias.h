@@ -32,8 +32,10 @@ public:
     TMBValue::Bytes data() const;
 
     // Finds the file: the recorded path when it still names the same device and inode, else the entry
-    // of the recorded parent folder with them, which then becomes the recorded path and name (changed()
-    // tells). False with an error naming the recorded path when neither is found.
+    // of the recorded parent folder with them, which then becomes the recorded path and name, else
+    // whatever now stands at the recorded path (a source restored from a copy), whose device and
+    // inode are then recorded; changed() tells both. False with an error naming the recorded path
+    // when nothing is found.
     bool resolve(TMBErrorRef* error);
     // setPath:error: records another existing file or folder; false with an error naming the path.
     bool setPath(const std::string& path, TMBErrorRef* error);
@@ -55,6 +57,7 @@ public:
 
 private:
     bool findInParentFolder();
+    bool takeReplacementAtPath();
 
     Record record_;
     bool changed_ = false;

@@ -26,7 +26,7 @@ protected:
 };
 }  // namespace
 
-TEST_F(TMBFileAliasTest, ResolvesByPathThenByInodeInTheRecordedFolder) {
+TEST_F(TMBFileAliasTest, ResolvesByPathThenByInodeInTheRecordedFolderThenByPathAlone) {
     struct Case {
         const char* name;
         const char* aliased;
@@ -44,7 +44,14 @@ TEST_F(TMBFileAliasTest, ResolvesByPathThenByInodeInTheRecordedFolder) {
              std::ofstream(f / "other.iso") << "other";
              fs::rename(f / "other.iso", f / "image.iso");
          },
-         nullptr, false},
+         "image.iso", true},
+        {"folder restored under its name from a copy", "source",
+         [](const fs::path& f) {
+             fs::copy(f / "source", f / "copy", fs::copy_options::recursive);
+             fs::remove_all(f / "source");
+             fs::rename(f / "copy", f / "source");
+         },
+         "source", true},
         {"folder moved to another folder", "source",
          [](const fs::path& f) {
              fs::create_directories(f / "elsewhere");

@@ -58,14 +58,14 @@ TEST_F(TMJJobDocumentTest, SavedJobReadsBackAsItWasSaved) {
     EXPECT_EQ(*TMJJobDocument::dataOfModel(*job, nullptr), *saved);
 }
 
-TEST_F(TMJJobDocumentTest, ReopeningFollowsARenamedSourceAndRefusesAChangedOrMissingOne) {
+TEST_F(TMJJobDocumentTest, ReopeningFollowsARenamedOrRestoredSourceAndRefusesAChangedOrMissingOne) {
     const fs::path clipInfo = folder / "disc/BDMV/CLIPINF/00000.clpi";
     auto flipByte = [&clipInfo] {
         std::vector<uint8_t> bytes = readFile(clipInfo);
         bytes[40] ^= 1;
         writeFile(clipInfo, bytes);
     };
-    // Each change is undone after its case (the source keeps its inode); deleting comes last.
+    // Each change is undone after its case; deleting comes last.
     struct Case {
         const char* name;
         std::function<void()> change, undo;
@@ -77,6 +77,13 @@ TEST_F(TMJJobDocumentTest, ReopeningFollowsARenamedSourceAndRefusesAChangedOrMis
          [&] { fs::rename(folder / "renamed", folder / "disc"); }, "", true},
         {"one byte of a clip information file changed", flipByte, flipByte,
          "Files in the job source have changed since the job was created.", false},
+        {"source restored under its name from a copy",
+         [&] {
+             fs::copy(folder / "disc", folder / "copy", fs::copy_options::recursive);
+             fs::remove_all(folder / "disc");
+             fs::rename(folder / "copy", folder / "disc");
+         },
+         [] {}, "", true},
         {"source deleted", [&] { fs::remove_all(folder / "disc"); }, [] {},
          "Job source “" + (folder / "disc").string() + "” can no longer be found.", false},
     };
