@@ -7,16 +7,19 @@
 //   TMB_OBJECT_PROPERTY(TMDTitle, title, Title, TMBProperty::inverse("owner"))
 //                                                         TMBRef<TMDTitle> title(), setTitle()
 //   TMB_OBJECT_PROPERTY_READONLY(TMDContent, content, Content)   a back-link
-//   TMB_ARRAY_PROPERTY(TMDItem, items, Items)             items() view, countOfItems(), objectInItemsAtIndex(),
-//                                                         mutableItems(), setItems() and the six mutators
+//   TMB_ARRAY_PROPERTY(TMDItem, items, Items)             items() typed range, countOfItems(), objectInItemsAtIndex(),
+//                                                         mutableItems(), setItems(vector) and the six mutators
 //   TMB_SET_PROPERTY(TMBValue, tags, Tags, TMBProperty::transient)   tags(), countOfTags(), addTagsObject(), ...
 //   TMB_DICTIONARY_PROPERTY(TMDButton, buttons, Buttons)  buttons(), objectInButtonsForKey(), mutableButtons(), setButtons()
-// Collections of plain values use TMBValue as element type.
+// Lists and sets read as typed ranges of their element type (TMBRef<C> for a class C, numbers and
+// strings as themselves, TMBValue for any plain values) and are set from vectors of it.
 #include <atomic>
 #include <cstddef>
 
-#include "TMBTransactionArrayProxy.h"
+#include <vector>
+
 #include "TMBTransactionArrayProperty.h"
+#include "TMBTransactionArrayRange.h"
 #include "TMBTransactionDictionaryMutator.h"
 #include "TMBTransactionDictionaryProperty.h"
 #include "TMBTransactionDictionaryProxy.h"
@@ -26,7 +29,7 @@
 #include "TMBTransactionPropertyDeclaration.h"
 #include "TMBTransactionPropertyTraits.h"
 #include "TMBTransactionSetProperty.h"
-#include "TMBTransactionSetProxy.h"
+#include "TMBTransactionSetRange.h"
 
 class TMBTransactionObject;
 
@@ -92,8 +95,8 @@ private:
 #define TMB_ARRAY_PROPERTY_READONLY_(Type, name, Name, readOnly, ...) \
     TMB_DESCRIBE_PROPERTY_(Type, name, TMBPropertyArray, readOnly __VA_OPT__(, __VA_ARGS__)) \
     TMB_PROPERTY_SLOT_(name) \
-    TMBRef<TMBTransactionArrayProxy> name() const {                                                               \
-        return TMBCast<TMBTransactionArrayProxy>(name##PropertySlot().property(*this).valueFromMutability(isMutable()).objectValue()); \
+    TMBTransactionArrayRange<Type> name() const {                                                                 \
+        return TMBTransactionArrayRange<Type>(name##PropertySlot().property(*this).valueForMutability(isMutable())); \
     }                                                                                                             \
     std::size_t countOf##Name() const {                                                                           \
         return name##PropertySlot().record<TMBTransactionArrayProperty>(*this).arrayFromMutability(isMutable()).size(); \
@@ -104,16 +107,19 @@ private:
     }                                                                                                             \
     TMBRef<TMBTransactionMutableArrayView> mutable##Name() const {                                                \
         return TMBCast<TMBTransactionMutableArrayView>(name##PropertySlot().mutatorValue(*this));                  \
+    }                                                                                                             \
+    void setPrimitive##Name(const std::vector<TMBElementTraits<Type>::Element>& objects) {                        \
+        name##PropertySlot().mutableProperty(*this).setMutableValue(TMBValue(TMBBoxedElements<Type>(objects)));    \
     }
 
 #define TMB_ARRAY_PROPERTY(Type, name, Name, ...) \
     TMB_ARRAY_PROPERTY_READONLY_(Type, name, Name, false __VA_OPT__(, __VA_ARGS__)) \
-    void set##Name(const TMBValue::Array& objects) { name##PropertySlot().mutableProperty(*this).setMutableValue(TMBValue(objects)); } \
+    void set##Name(const std::vector<TMBElementTraits<Type>::Element>& objects) { setPrimitive##Name(objects); }  \
     void insertObjectIn##Name##AtIndex(const TMBElementTraits<Type>::Element& object, std::size_t index) {        \
         name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).insertMutableObject(TMBElementTraits<Type>::box(object), index); \
     }                                                                                                             \
-    void insert##Name##AtIndexes(const TMBValue::Array& objects, const TMBValue::IndexSet& indexes) {             \
-        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).insertMutableObjects(objects, indexes); \
+    void insert##Name##AtIndexes(const std::vector<TMBElementTraits<Type>::Element>& objects, const TMBValue::IndexSet& indexes) { \
+        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).insertMutableObjects(TMBBoxedElements<Type>(objects), indexes); \
     }                                                                                                             \
     void removeObjectFrom##Name##AtIndex(std::size_t index) {                                                     \
         name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).removeMutableObjectAtIndex(index); \
@@ -124,8 +130,8 @@ private:
     void replaceObjectIn##Name##AtIndex(std::size_t index, const TMBElementTraits<Type>::Element& object) {       \
         name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).replaceMutableObjectAtIndex(index, TMBElementTraits<Type>::box(object)); \
     }                                                                                                             \
-    void replace##Name##AtIndexes(const TMBValue::IndexSet& indexes, const TMBValue::Array& objects) {            \
-        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).replaceMutableObjectsAtIndexes(indexes, objects); \
+    void replace##Name##AtIndexes(const TMBValue::IndexSet& indexes, const std::vector<TMBElementTraits<Type>::Element>& objects) { \
+        name##PropertySlot().mutableRecord<TMBTransactionArrayProperty>(*this).replaceMutableObjectsAtIndexes(indexes, TMBBoxedElements<Type>(objects)); \
     }
 
 #define TMB_SET_PROPERTY_READONLY(Type, name, Name, ...) \
@@ -133,8 +139,8 @@ private:
 #define TMB_SET_PROPERTY_READONLY_(Type, name, Name, readOnly, ...) \
     TMB_DESCRIBE_PROPERTY_(Type, name, TMBPropertySet, readOnly __VA_OPT__(, __VA_ARGS__)) \
     TMB_PROPERTY_SLOT_(name) \
-    TMBRef<TMBTransactionSetProxy> name() const {                                                                 \
-        return TMBCast<TMBTransactionSetProxy>(name##PropertySlot().property(*this).valueFromMutability(isMutable()).objectValue()); \
+    TMBTransactionSetRange<Type> name() const {                                                                   \
+        return TMBTransactionSetRange<Type>(name##PropertySlot().property(*this).valueForMutability(isMutable()));   \
     }                                                                                                             \
     std::size_t countOf##Name() const {                                                                           \
         return name##PropertySlot().record<TMBTransactionSetProperty>(*this).setFromMutability(isMutable()).size(); \
@@ -149,21 +155,23 @@ private:
 
 #define TMB_SET_PROPERTY(Type, name, Name, ...) \
     TMB_SET_PROPERTY_READONLY_(Type, name, Name, false __VA_OPT__(, __VA_ARGS__)) \
-    void set##Name(const TMBValue& objects) { name##PropertySlot().mutableProperty(*this).setMutableValue(objects); } \
+    void set##Name(const std::vector<TMBElementTraits<Type>::Element>& objects) {                                 \
+        name##PropertySlot().mutableProperty(*this).setMutableValue(TMBValue(TMBBoxedElements<Type>(objects)));    \
+    }                                                                                                             \
     void add##Name##Object(const TMBElementTraits<Type>::Element& object) {                                       \
         name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).addMutableObject(TMBElementTraits<Type>::box(object)); \
     }                                                                                                             \
-    void add##Name(const TMBValue& objects) {                                                                     \
-        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).addMutableObjects(objects);          \
+    void add##Name(const std::vector<TMBElementTraits<Type>::Element>& objects) {                                 \
+        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).addMutableObjects(TMBValue(TMBBoxedElements<Type>(objects))); \
     }                                                                                                             \
     void remove##Name##Object(const TMBElementTraits<Type>::Element& object) {                                    \
         name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).removeMutableObject(TMBElementTraits<Type>::box(object)); \
     }                                                                                                             \
-    void remove##Name(const TMBValue& objects) {                                                                  \
-        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).removeMutableObjects(objects);       \
+    void remove##Name(const std::vector<TMBElementTraits<Type>::Element>& objects) {                              \
+        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).removeMutableObjects(TMBValue(TMBBoxedElements<Type>(objects))); \
     }                                                                                                             \
-    void intersect##Name(const TMBValue& objects) {                                                               \
-        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).intersectMutableObjects(objects);    \
+    void intersect##Name(const std::vector<TMBElementTraits<Type>::Element>& objects) {                           \
+        name##PropertySlot().mutableRecord<TMBTransactionSetProperty>(*this).intersectMutableObjects(TMBValue(TMBBoxedElements<Type>(objects))); \
     }
 
 #define TMB_DICTIONARY_PROPERTY_READONLY(Type, name, Name, ...) \

@@ -19,6 +19,9 @@ void checkOwnDescriptions(const TMBTransactionPropertyDescriptions& own, const s
         if (kinds & (kinds - 1))
             TMB_FAIL("TMBTransactionClassProperties", "merged",
                      TMBFormat("Property option must specify only one of array or set or dictionary for property “%@” of class “%@”", name, className));
+        if (d.isDeclaredBackLink() && kinds)
+            TMB_FAIL("TMBTransactionClassProperties", "merged",
+                     TMBFormat("Back-link property “%@” of class “%@” must be a to-one property", name, className));
     }
 }
 }  // namespace

@@ -79,6 +79,7 @@ void TMBto_validateAndRelinkChild(TMBTransactionProperty& property, const TMBVal
         if (!child->isMutable()) TMB_FAIL_FUNCTION(library, "Cannot use immutable object for mutable property value");
     }
     if (!description.hasInverse()) return;
+    if (description.isDeclaredBackLink()) TMB_FAIL_FUNCTION(library, "Cannot set back-link property; the owner's property links it");
     TMBto_checkWritable(*child, __func__);
     TMBTransactionProperty* childProperty = recordAt(*child, indexOfName(*child, description.inversePropertyName()));
     if (!childProperty) TMB_FAIL_FUNCTION(library, "Child object does not have parent property");
@@ -92,6 +93,8 @@ void TMBto_relinkParentProperty(TMBTransactionProperty& childProperty, TMBTransa
     const std::string& childInverse = childProperty.propertyDescription().inversePropertyName();
     if (!childInverse.empty() && childInverse != ownerProperty.propertyName())
         TMB_FAIL_FUNCTION(library, "Child object inverse does not match parent property name");
+    if (!TMBto_isBackLinkOf(childProperty.propertyDescription(), ownerProperty.propertyDescription()))
+        TMB_FAIL_FUNCTION(library, "Neither of two to-one properties that name each other is declared the back-link");
     TMBTransactionObject* owner = ownerProperty.objectReference().mutableObject();
     const TMBValue& current = parentLink->mutableValue();
     if (linking) {
@@ -103,4 +106,9 @@ void TMBto_relinkParentProperty(TMBTransactionProperty& childProperty, TMBTransa
         parentLink->setWorkingValue(TMBValue());
     }
     parentLink->markModified();
+}
+
+bool TMBto_isBackLinkOf(const TMBTransactionPropertyDescription& link, const TMBTransactionPropertyDescription& owner) {
+    if (owner.isToMany() || link.inversePropertyName() != owner.propertyName()) return true;
+    return link.isDeclaredBackLink();
 }

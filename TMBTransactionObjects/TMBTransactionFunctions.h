@@ -10,6 +10,7 @@
 class TMBObject;
 class TMBTransactionObject;
 class TMBTransactionProperty;
+class TMBTransactionPropertyDescription;
 
 // The object as a transaction object, or null when it is none.
 TMBTransactionObject* TMBto_transactionObject(const TMBObject* object);
@@ -23,5 +24,9 @@ std::pair<TMBTransactionProperty*, bool> TMBto_keyPropertyOfMutableObject(const 
 // when the owner's description names an inverse.
 void TMBto_validateAndRelinkChild(TMBTransactionProperty& property, const TMBValue& value, bool linking);
 void TMBto_relinkParentProperty(TMBTransactionProperty& childProperty, TMBTransactionProperty& ownerProperty, bool linking);
+// Whether a child's to-one `link`, which the owner's property `owner` names as its inverse, is the
+// back-link of the pair (held without owning the owner): always, unless the two are to-one
+// properties that name each other, where the one declared TMBProperty::backLink is.
+bool TMBto_isBackLinkOf(const TMBTransactionPropertyDescription& link, const TMBTransactionPropertyDescription& owner);
 // Both write checks for an object (immutable twin, no transaction).
 void TMBto_checkWritable(const TMBTransactionObject& object, const char* function);

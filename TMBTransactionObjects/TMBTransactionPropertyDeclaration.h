@@ -1,7 +1,7 @@
 #pragma once
 // How a property declaration in a class body becomes its description: the options and inverse a
 // declaration adds (TMBProperty::transient, ::independent, ::nonOwning, ::notCopied, ::copy,
-// ::inverse("name"), combined with |), the type code and value class derived from the C++ type,
+// ::inverse("name"), ::backLink("name"), combined with |), the type code and value class derived from the C++ type,
 // and the numbered describe functions a class collects its own descriptions from.
 #include <cstdint>
 #include <type_traits>
@@ -16,9 +16,10 @@ class TMBTransactionObject;
 struct TMBPropertyModifiers {
     uint32_t options = 0;
     const char* inverse = "";
+    bool backLink = false;
 };
 constexpr TMBPropertyModifiers operator|(TMBPropertyModifiers a, TMBPropertyModifiers b) {
-    return {a.options | b.options, *b.inverse ? b.inverse : a.inverse};
+    return {a.options | b.options, *b.inverse ? b.inverse : a.inverse, a.backLink || b.backLink};
 }
 
 namespace TMBProperty {
@@ -34,6 +35,11 @@ inline constexpr TMBPropertyModifiers notCopied{TMBPropertyNotCopied};
 inline constexpr TMBPropertyModifiers copy{TMBPropertyCopy};
 // The child's back-link property that points at the owner.
 constexpr TMBPropertyModifiers inverse(const char* name) { return {0, name}; }
+// This to-one property is the back-link of the owner's to-one property `name`, which names it as its
+// inverse: it holds the owner without owning it. Of two to-one properties that name each other,
+// this declaration tells which one is the back-link (the child's side of a to-many property, or of a
+// to-one that it does not name back, is one anyway).
+constexpr TMBPropertyModifiers backLink(const char* name) { return {0, name, true}; }
 }  // namespace TMBProperty
 
 // The class a value of type T must belong to: the element class of TMBRef<C> or C for a transaction
@@ -55,7 +61,8 @@ TMBTransactionPropertyDescription TMBDescribeProperty(const char* name, bool rea
     const char* typeCode = "@";
     if constexpr (Kind == 0) typeCode = TMBPropertyTraits<Type>::typeCode;
     uint32_t options = Kind | modifiers.options | (readOnly ? TMBPropertyReadOnly : 0u);
-    return TMBTransactionPropertyDescription(name, TMBDeclaredValueClass<Type>::get(), modifiers.inverse, options, typeCode);
+    return TMBTransactionPropertyDescription(name, TMBDeclaredValueClass<Type>::get(), modifiers.inverse, options, typeCode,
+                                             modifiers.backLink);
 }
 
 // Declarations are numbered from the class's first line on; a class declares fewer than this many.

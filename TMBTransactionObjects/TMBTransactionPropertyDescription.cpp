@@ -12,10 +12,12 @@ TMBValue derivedAttributes(const std::string& encodedType, uint32_t options) {
 }  // namespace
 
 TMBTransactionPropertyDescription::TMBTransactionPropertyDescription(std::string name, const TMBTransactionClass* valueClass,
-                                                                     std::string inverseName, uint32_t options, std::string encodedType)
+                                                                     std::string inverseName, uint32_t options, std::string encodedType,
+                                                                     bool declaredBackLink)
     : propertyName_(std::move(name)),
       propertyOptions_(options),
       propertyAttributes_(derivedAttributes(encodedType, options)),
       propertyEncodedType_(std::move(encodedType)),
       inversePropertyName_(std::move(inverseName)),
-      valueClass_(valueClass) {}
+      valueClass_(valueClass),
+      declaredBackLink_(declaredBackLink) {}

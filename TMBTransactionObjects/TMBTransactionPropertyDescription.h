@@ -1,7 +1,7 @@
 #pragma once
 // Description of one property of a transaction object class, derived from its declaration in the
 // class's header: name, options, value kind, inverse (parent back-link) name and required value
-// class. The attribute dictionary ("T" type code, "R" read-only, "C" copy, "D" dynamic) is derived
+// class, and whether it is the declared back-link of its inverse. The attribute dictionary ("T" type code, "R" read-only, "C" copy, "D" dynamic) is derived
 // from the same declaration and kept in archives. Equal when the names are equal.
 #include <cstdint>
 #include <string>
@@ -30,8 +30,9 @@ class TMBTransactionPropertyDescription {
 public:
     // An empty inverse name means none; `encodedType` is the value kind's type code ("@", "I",
     // "{_NSRange=II}", ...). The read-only and copy bits of the options become the "R" and "C" attributes.
+    // `declaredBackLink`: declared with TMBProperty::backLink (not archived: the declaration decides).
     TMBTransactionPropertyDescription(std::string name, const TMBTransactionClass* valueClass, std::string inverseName,
-                                      uint32_t options, std::string encodedType);
+                                      uint32_t options, std::string encodedType, bool declaredBackLink = false);
 
     const std::string& propertyName() const { return propertyName_; }
     uint32_t propertyOptions() const { return propertyOptions_; }
@@ -39,6 +40,7 @@ public:
     const std::string& propertyEncodedType() const { return propertyEncodedType_; }
     const std::string& inversePropertyName() const { return inversePropertyName_; }
     bool hasInverse() const { return !inversePropertyName_.empty(); }
+    bool isDeclaredBackLink() const { return declaredBackLink_; }
     const TMBTransactionClass* valueClass() const { return valueClass_; }
 
     bool isArray() const { return propertyOptions_ & TMBPropertyArray; }
@@ -63,6 +65,7 @@ private:
     std::string propertyEncodedType_;
     std::string inversePropertyName_;
     const TMBTransactionClass* valueClass_;
+    bool declaredBackLink_;
 };
 
 using TMBTransactionPropertyDescriptions = std::vector<TMBTransactionPropertyDescription>;

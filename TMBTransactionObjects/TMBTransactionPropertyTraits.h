@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "TMBObject.h"
 #include "TMBPoint.h"
@@ -146,16 +147,32 @@ struct TMBPropertyTraits<TMBRef<T>> {
     static TMBRef<T> unbox(const TMBValue& v) { return TMBRef<T>(TMBTransactionCast<T>(v.objectPointer())); }
 };
 
-// Elements of to-many properties: TMBValue as it is, a class T as TMBRef<T>.
-template <class T>
+// Elements of to-many properties: an object class T as TMBRef<T>; numbers and strings as
+// themselves, converted as the property traits convert them; TMBValue as it is.
+template <class T, class Enable = void>
 struct TMBElementTraits {
     using Element = TMBRef<T>;
     static TMBValue box(const Element& v) { return TMBValue(v); }
     static Element unbox(const TMBValue& v) { return Element(TMBTransactionCast<T>(v.objectPointer())); }
 };
-template <>
-struct TMBElementTraits<TMBValue> {
-    using Element = TMBValue;
-    static TMBValue box(const TMBValue& v) { return v; }
-    static TMBValue unbox(const TMBValue& v) { return v; }
+template <class T>
+struct TMBPlainElementTraits {
+    using Element = T;
+    static TMBValue box(const T& v) { return TMBPropertyTraits<T>::box(v); }
+    static T unbox(const TMBValue& v) { return TMBPropertyTraits<T>::unbox(v); }
 };
+template <class T>
+struct TMBElementTraits<T, std::enable_if_t<std::is_arithmetic_v<T>>> : TMBPlainElementTraits<T> {};
+template <>
+struct TMBElementTraits<std::string> : TMBPlainElementTraits<std::string> {};
+template <>
+struct TMBElementTraits<TMBValue> : TMBPlainElementTraits<TMBValue> {};
+
+// Typed elements as the list a storage record keeps.
+template <class T>
+TMBValue::Array TMBBoxedElements(const std::vector<typename TMBElementTraits<T>::Element>& elements) {
+    TMBValue::Array list;
+    list.reserve(elements.size());
+    for (const auto& element : elements) list.push_back(TMBElementTraits<T>::box(element));
+    return list;
+}

@@ -7,6 +7,7 @@
 #include "TMBShared.h"
 #include "TMBTransactionCollectionProperty.h"
 #include "TMBTransactionContext.h"
+#include "TMBTransactionFunctions.h"
 #include "TMBTransactionObject.h"
 #include "TMBTransactionObjectProperty.h"
 #include "TMBTransactionObjectsStrings.h"
@@ -320,16 +321,10 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
     return true;
 }
 
-// Which side of a claimed pair is the back-link: the child's side of a collection; between two to-one
-// properties, the side that names the more general class or none (the owner's side names the class of
-// what it holds; a back-link may point at owners of several kinds, as a command set's `movieObject`).
-// A pair where neither side tells stays owned both ways: it is cleared with its tree.
+// Which side of a claimed pair is the back-link: as the declarations tell for an edited tree (the
+// child's side, or of two to-one properties that name each other the declared one).
 bool TMBTransactionUnarchiver::isBackLinkOf(const TMBTransactionObjectProperty& link, const TMBTransactionProperty& ownerRecord) {
-    if (!dynamic_cast<const TMBTransactionObjectProperty*>(&ownerRecord)) return true;
-    const TMBTransactionClass* held = ownerRecord.propertyDescription().valueClass();
-    const TMBTransactionClass* pointedAt = link.propertyDescription().valueClass();
-    if (!held) return false;
-    return !pointedAt || (held != pointedAt && held->isSubclassOf(*pointedAt));
+    return TMBto_isBackLinkOf(link.propertyDescription(), ownerRecord.propertyDescription());
 }
 
 // Every object of the table is still held here, so re-storing a link without owning it frees nothing.

@@ -53,13 +53,13 @@ void generate(const fs::path& base) {
     TMBRef<TMDMovieObjectFile> movieObjects = TMDMovieObjectFile::movieObjectFileWithRootObject(root.get());
     TMBRef<TMDIndexFile> index = TMDIndexFile::indexFileWithRootObject(root.get());
     for (int i = 0; i < movieObjectCount; ++i) {
-        TMBValue::Array commands;
+        std::vector<TMDCommandRef> commands;
         for (int c = 0; c < commandsPerMovieObject; ++c) {
             switch (c % 4) {
-            case 0: commands.emplace_back(TMDCommand::commandMoveWithOperand1(c % 4096, c, TMDOperandImmediate, nullptr)); break;
-            case 1: commands.emplace_back(TMDCommand::commandCompareEQWithOperand1(1, TMDOperandGPR, c, TMDOperandImmediate, nullptr)); break;
-            case 2: commands.emplace_back(TMDCommand::commandPlayPlaylistPlaymark(i, true, c, true, nullptr)); break;
-            default: commands.emplace_back(TMDCommand::commandJumpToTitle(1 + i % 99, true, nullptr)); break;
+            case 0: commands.push_back(TMDCommand::commandMoveWithOperand1(c % 4096, c, TMDOperandImmediate, nullptr)); break;
+            case 1: commands.push_back(TMDCommand::commandCompareEQWithOperand1(1, TMDOperandGPR, c, TMDOperandImmediate, nullptr)); break;
+            case 2: commands.push_back(TMDCommand::commandPlayPlaylistPlaymark(i, true, c, true, nullptr)); break;
+            default: commands.push_back(TMDCommand::commandJumpToTitle(1 + i % 99, true, nullptr)); break;
             }
         }
         movieObjects->insertObjectInMovieObjectsAtIndex(

@@ -16,7 +16,7 @@ public:
     TMB_PROPERTY(uint32_t, number, Number)
     TMB_DECLARE_PROPERTY(TMBRange, range)
     TMB_DECLARE_PROPERTY_READONLY(TMBValue, parent, TMBProperty::inverse("nodes"))
-    TMB_DECLARE_PROPERTY_READONLY(TMBValue, owner, TMBProperty::inverse("child"))
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, owner, TMBProperty::backLink("child"))
     TMB_DECLARE_PROPERTY_READONLY(TMBValue, keeper)
     TMB_ARRAY_PROPERTY(FuzzNode, nodes, Nodes, TMBProperty::inverse("parent"))
     TMB_DECLARE_PROPERTY(TMBValue, link, TMBProperty::nonOwning)

@@ -433,9 +433,6 @@ void TMBVirtualUDFArrangement::arrange() {
     markUnreliableNodes();
     recomputeDisplayGroup(rootDisplayGroup_);
     checkStreamSegments();
-    TMBValue::Array nodes;
-    nodes.reserve(volumeNodes_.size());
-    for (const auto& node : volumeNodes_) nodes.emplace_back(node);
-    volume_->setVolumeNodes(nodes);
+    volume_->setVolumeNodes(volumeNodes_);
     placed_.clear();
 }

@@ -10,7 +10,7 @@ TMBRef<TMBSourceDirectory> TMBSourceDirectory::directoryWithVolume(TMBSourceVolu
                                                                    const std::vector<TMBRef<TMBSourceNode>>& directoryNodes) {
     TMBRef<TMBSourceDirectory> directory = createWithRootObject<TMBSourceDirectory>(&volume);
     directory->initWithVolume(volume, directoryName);
-    directory->setPrimitiveValue(TMBValue(TMBValue::Array(directoryNodes.begin(), directoryNodes.end())), "directoryNodes");
+    directory->setPrimitiveDirectoryNodes(directoryNodes);
     return directory;
 }
 

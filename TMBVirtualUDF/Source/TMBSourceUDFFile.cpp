@@ -34,7 +34,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFFile::fileWithVolume(TMBSourceVolume& volum
     TMBRef<TMBSourceUDFFile> file = createWithRootObject<TMBSourceUDFFile>(&volume);
     file->initWithVolume(volume, fileName, sectorLength, byteLength);
     file->setPrimitiveSectorOffset(sectorOffset);
-    file->setPrimitiveValue(TMBValue(TMBValue::Array(fileExtents.begin(), fileExtents.end())), "fileExtents");
+    file->setPrimitiveFileExtents(fileExtents);
     return file;
 }
 

@@ -69,8 +69,8 @@ bool isUsableName(const std::string& name) {
 struct TMBSourceUDFVolume::Scan {
     std::set<uint32_t> visitedDirectories;
     uint32_t depth = 0;
-    std::vector<Placement> files;
-    std::vector<Placement> extents;
+    std::vector<Placement<TMBSourceFile>> files;
+    std::vector<Placement<TMBSourceUDFExtent>> extents;
 };
 
 TMBRef<UDFDriver> TMBSourceUDFVolume::driver() const { return primitiveValueForKey("driver").object<UDFDriver>(); }
@@ -180,8 +180,8 @@ bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErro
     if (!root) return false;
     setPrimitiveRootDirectory(root);
     buildPathForDirectory(*root);
-    setPrimitiveValue(TMBValue(arrayInSectorOrder(scan.files)), "volumeFiles");
-    setPrimitiveValue(TMBValue(arrayInSectorOrder(scan.extents)), "volumeExtents");
+    setPrimitiveVolumeFiles(inSectorOrder(scan.files));
+    setPrimitiveVolumeExtents(inSectorOrder(scan.extents));
     return true;
 }
 
@@ -520,7 +520,7 @@ TMBRef<TMBSourceUDFFile> TMBSourceUDFVolume::fileWithFileEntry(const UDFFileEntr
         fail(error, text(TMBVirtualUDFMessage::fileNotCreated, fileName));
         return nullptr;
     }
-    scan.files.push_back({*fileOffset, static_cast<uint32_t>(sectorSum), TMBValue(file)});
+    scan.files.push_back({*fileOffset, static_cast<uint32_t>(sectorSum), file});
     runningOffset = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{*fileOffset} + sectorSum, UINT32_MAX));
     return file;
 }
@@ -541,22 +541,23 @@ bool TMBSourceUDFVolume::createExtentForFile(const std::string& fileName, uint32
         TMBSourceUDFExtent::extentWithVolume(*this, sectorOffset, static_cast<uint32_t>(sectorLength64), byteLength);
     if (!extent) return fail(error, text(TMBVirtualUDFMessage::extentNotCreated, fileName));
     extents.push_back(extent);
-    scan.extents.push_back({sectorOffset, static_cast<uint32_t>(sectorLength64), TMBValue(extent)});
+    scan.extents.push_back({sectorOffset, static_cast<uint32_t>(sectorLength64), extent});
     return true;
 }
 
-TMBValue::Array TMBSourceUDFVolume::arrayInSectorOrder(const std::vector<Placement>& placements) {
+template <class T>
+std::vector<TMBRef<T>> TMBSourceUDFVolume::inSectorOrder(const std::vector<Placement<T>>& placements) {
     // Smaller sector offset first, then smaller sector length; the scan order among equals.
     auto ordersBefore = [&placements](std::size_t a, std::size_t b) {
-        const Placement& first = placements[a];
-        const Placement& second = placements[b];
+        const Placement<T>& first = placements[a];
+        const Placement<T>& second = placements[b];
         return first.sectorOffset != second.sectorOffset ? first.sectorOffset < second.sectorOffset
                                                          : first.sectorLength < second.sectorLength;
     };
     std::vector<std::size_t> order(placements.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     if (!std::is_sorted(order.begin(), order.end(), ordersBefore)) std::stable_sort(order.begin(), order.end(), ordersBefore);
-    TMBValue::Array objects;
+    std::vector<TMBRef<T>> objects;
     objects.reserve(placements.size());
     for (std::size_t index : order) objects.push_back(placements[index].object);
     return objects;

@@ -55,10 +55,11 @@ public:
 private:
     struct Scan;
     // A file or extent with the sectors it starts at and covers, for ordering.
+    template <class T>
     struct Placement {
         uint32_t sectorOffset;
         uint32_t sectorLength;
-        TMBValue object;
+        TMBRef<T> object;
     };
     // A child a directory names: its name, identifier characteristics and the block of its entry.
     struct Identifier {
@@ -114,7 +115,8 @@ private:
     bool validateExtentForFile(const std::string& fileName, uint32_t sectorOffset, uint64_t sectorLength64,
                                TMBErrorRef* error) const;
     // The objects ordered by their placements (compareUsingSectorOffset: of files and extents).
-    static TMBValue::Array arrayInSectorOrder(const std::vector<Placement>& placements);
+    template <class T>
+    static std::vector<TMBRef<T>> inSectorOrder(const std::vector<Placement<T>>& placements);
 
     TMBRef<UDFDriver> driver_;
     std::optional<UDFPartitionMap> partitionMap_;

@@ -125,9 +125,8 @@ void TMBSourceVolume::addVolumeFile(const TMBRef<TMBSourceFile>& file) {
 }
 
 void TMBSourceVolume::sortVolumeFiles(const std::function<bool(TMBSourceFile&, TMBSourceFile&)>& ordersBefore) {
-    TMBValue::Array files = volumeFiles()->allObjects();
-    std::stable_sort(files.begin(), files.end(), [&](const TMBValue& a, const TMBValue& b) {
-        return ordersBefore(*a.object<TMBSourceFile>(), *b.object<TMBSourceFile>());
-    });
-    setPrimitiveValue(TMBValue(files), "volumeFiles");
+    std::vector<TMBRef<TMBSourceFile>> files = volumeFiles().vector();
+    std::stable_sort(files.begin(), files.end(),
+                     [&](const TMBRef<TMBSourceFile>& a, const TMBRef<TMBSourceFile>& b) { return ordersBefore(*a, *b); });
+    setPrimitiveVolumeFiles(files);
 }

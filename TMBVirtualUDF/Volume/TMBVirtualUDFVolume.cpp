@@ -205,25 +205,21 @@ TMBErrorRef TMBVirtualUDFVolume::errorWithType(uint32_t type, const std::string&
 }
 
 void TMBVirtualUDFVolume::addErrorWithType(uint32_t type, const std::string& reason) {
-    insertObjectInArrangementErrorsAtIndex(TMBValue(errorWithType(type, reason)), countOfArrangementErrors());
+    insertObjectInArrangementErrorsAtIndex(errorWithType(type, reason), countOfArrangementErrors());
 }
 
 void TMBVirtualUDFVolume::addErrorWithType(uint32_t type, const std::string& reason, const std::string& nodeName) {
-    insertObjectInArrangementErrorsAtIndex(TMBValue(errorWithType(type, reason, nodeName)), countOfArrangementErrors());
+    insertObjectInArrangementErrorsAtIndex(errorWithType(type, reason, nodeName), countOfArrangementErrors());
 }
 
 void TMBVirtualUDFVolume::addErrorWithType(uint32_t type, const std::string& reason, const std::string& nodeName,
                                            uint32_t sectorStart) {
-    insertObjectInArrangementErrorsAtIndex(TMBValue(errorWithType(type, reason, nodeName, sectorStart)),
-                                           countOfArrangementErrors());
+    insertObjectInArrangementErrorsAtIndex(errorWithType(type, reason, nodeName, sectorStart), countOfArrangementErrors());
 }
 
 bool TMBVirtualUDFVolume::hasDisasterError() const {
-    std::size_t count = countOfArrangementErrors();
-    for (std::size_t i = 0; i < count; ++i) {
-        TMBRef<TMBError> error = objectInArrangementErrorsAtIndex(i).object<TMBError>();
-        if (error && error->objectForKey(errorTypeKey).uint64Value() >= errorDisaster) return true;
-    }
+    for (const TMBRef<TMBError>& error : arrangementErrors())
+        if (error->objectForKey(errorTypeKey).uint64Value() >= errorDisaster) return true;
     return false;
 }
 

@@ -62,7 +62,7 @@ public:
     TMB_PROPERTY(uint64_t, arrangementGeneration, ArrangementGeneration, TMBProperty::transient)
     // When the current arrangement was made (seconds since 1970): the image's build time.
     TMB_PROPERTY(double, arrangementTime, ArrangementTime, TMBProperty::transient)
-    TMB_ARRAY_PROPERTY(TMBValue, arrangementErrors, ArrangementErrors, TMBProperty::transient)
+    TMB_ARRAY_PROPERTY(TMBError, arrangementErrors, ArrangementErrors, TMBProperty::transient)
     TMB_DICTIONARY_PROPERTY(TMBVirtualUDFDirectory, volumeDirectories, VolumeDirectories)
     TMB_DICTIONARY_PROPERTY(TMBVirtualUDFGroup, volumeGroups, VolumeGroups)
 

@@ -102,14 +102,15 @@ bool TMDClipInfoFile::readHeader(TMBByteReader& data, Addresses* addresses) {
 }
 
 bool TMDClipInfoFile::readAtcDeltasAndFonts(TMBByteReader& data, bool hasAtcDeltas) {
-    TMBValue::Array deltas, fonts;
+    std::vector<TMBRef<TMDClipAtcDelta>> deltas;
+    TMBValue::Array fonts;
     if (hasAtcDeltas) {
         data.skip(1);
         const uint8_t count = data.u8();
         for (uint8_t i = 0; i < count; ++i) {
             TMBRef<TMDClipAtcDelta> delta = TMDClipAtcDelta::clipAtcDeltaWithData(data, this);
             if (!delta) return false;
-            deltas.push_back(TMBValue(delta));
+            deltas.push_back(delta);
         }
     }
     if (applicationType() == fontApplicationType) {
@@ -137,11 +138,11 @@ bool TMDClipInfoFile::readSequenceInfo(TMBByteReader& data) {
     const uint8_t count = block.u8();
     setPrimitiveOffsetStcID(block.u8());
     if (!data.ok() || !block.ok() || length == 0 || atcSequences != 1) return false;
-    TMBValue::Array sequences;
+    std::vector<TMBRef<TMDClipSequence>> sequences;
     for (uint8_t i = 0; i < count; ++i) {
         TMBRef<TMDClipSequence> sequence = TMDClipSequence::clipSequenceWithData(block, this);
         if (!sequence) return false;
-        sequences.push_back(TMBValue(sequence));
+        sequences.push_back(sequence);
     }
     setStcSequences(sequences);
     return true;
@@ -192,11 +193,11 @@ bool TMDClipInfoFile::readCpi(TMBByteReader& data) {
     TMBByteReader header(map);
     header.skip(1);
     const uint8_t count = header.u8();
-    TMBValue::Array maps;
+    std::vector<TMBRef<TMDEntryPointMap>> maps;
     for (uint8_t i = 0; i < count; ++i) {
         TMBRef<TMDEntryPointMap> entryPointMap = TMDEntryPointMap::entryPointMapWithData(header, map, this);
         if (!entryPointMap) return false;
-        maps.push_back(TMBValue(entryPointMap));
+        maps.push_back(entryPointMap);
     }
     setEntryPointMaps(maps);
     return header.ok();
@@ -257,7 +258,7 @@ bool TMDClipInfoFile::appendAtcDeltasAndFonts(TMBByteWriter& data) const {
             if (!objectInAtcDeltasAtIndex(i)->asDataAppendedTo(data)) return false;
     }
     if (applicationType() == fontApplicationType) {
-        const TMBValue::Array fonts = fontFileNumbers()->allObjects();
+        const TMBTransactionArrayRange<TMBValue> fonts = fontFileNumbers();
         if (fonts.size() > 0xFF) return false;
         data.u8(0);
         data.u8(static_cast<uint8_t>(fonts.size()));

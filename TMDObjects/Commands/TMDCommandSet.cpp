@@ -2,10 +2,10 @@
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDCommandSet)
 
-TMBRef<TMDCommandSet> TMDCommandSet::commandSetWithCommands(const TMBValue::Array& commands,
+TMBRef<TMDCommandSet> TMDCommandSet::commandSetWithCommands(const std::vector<TMDCommandRef>& commands,
                                                             const TMBTransactionObject* root) {
     TMBRef<TMDCommandSet> commandSet = TMBTransactionObject::createWithRootObject<TMDCommandSet>(root);
-    commandSet->setPrimitiveValue(TMBValue(commands), "commands");
+    commandSet->setPrimitiveCommands(commands);
     return commandSet;
 }
 
@@ -15,8 +15,8 @@ bool TMDCommandSet::acceptsDecodedValues() const {
     return true;
 }
 
-void TMDCommandSet::setCommands(const TMBValue::Array& commands) {
-    setPrimitiveValue(TMBValue(commands), "commands");
+void TMDCommandSet::setCommands(const std::vector<TMDCommandRef>& commands) {
+    setPrimitiveCommands(commands);
     removeAllBreakpoints();
 }
 

@@ -12,7 +12,7 @@ class TMDCommandSet : public TMDObject {
 public:
 
     // The only way to create a command set (answers the mutable twin; call inside a transaction).
-    static TMBRef<TMDCommandSet> commandSetWithCommands(const TMBValue::Array& commands, const TMBTransactionObject* root);
+    static TMBRef<TMDCommandSet> commandSetWithCommands(const std::vector<TMDCommandRef>& commands, const TMBTransactionObject* root);
     // Plain creation is refused: a command set always starts from its command list.
     template <class T>
     static TMBRef<T> createWithRootObject(const TMBTransactionObject*) {
@@ -29,7 +29,7 @@ public:
     // Commands, in execution order.
     TMB_ARRAY_PROPERTY_READONLY(TMDCommand, commands, Commands)
     // Replaces the list and clears all breakpoints.
-    void setCommands(const TMBValue::Array& commands);
+    void setCommands(const std::vector<TMDCommandRef>& commands);
     // Breakpoints at or after the index move up by one.
     void insertObjectInCommandsAtIndex(const TMDCommandRef& command, std::size_t index);
     // The command's own breakpoint goes; later ones move down by one.
@@ -43,8 +43,8 @@ public:
     void replaceListObject(std::string_view key, std::size_t index, const TMBValue& object) override;
 
     // Owner: a movie object or a button (back-links of their `commandSet`).
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, movieObject, MovieObject, TMBProperty::inverse("commandSet"))
-    TMB_OBJECT_PROPERTY_READONLY(TMDObject, button, Button, TMBProperty::inverse("commandSet"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, movieObject, MovieObject, TMBProperty::backLink("commandSet"))
+    TMB_OBJECT_PROPERTY_READONLY(TMDObject, button, Button, TMBProperty::backLink("commandSet"))
 
     // Breakpoints: an index set, or none.
     TMB_PROPERTY_READONLY(TMBValue, breakpointsSet, BreakpointsSet, TMBProperty::transient | TMBProperty::independent)

@@ -22,17 +22,15 @@ void TMDGraphicsCut::setFrameCropBounds(const TMBRect& frameCropBounds) {
     announceChange(scene().get(), "sceneBounds", [&] { setPrimitiveFrameCropBounds(frameCropBounds); });
 }
 
-uint32_t TMDGraphicsCut::trackedSpanOfCuts(const TMBValue::Array& cuts, bool isIn, const TMBObject* owner, uint32_t& last) {
+uint32_t TMDGraphicsCut::trackedSpanOfCuts(const TMBTransactionArrayRange<TMDGraphicsCut>& cuts, bool isIn, const TMBObject* owner, uint32_t& last) {
     uint32_t value = spanOfCuts(cuts, isIn);
     if (value != last) announceChange(owner, isIn ? "inTimeIndex" : "outTimeIndex", [&] { last = value; });
     return value;
 }
 
-uint32_t TMDGraphicsCut::spanOfCuts(const TMBValue::Array& cuts, bool isIn) {
+uint32_t TMDGraphicsCut::spanOfCuts(const TMBTransactionArrayRange<TMDGraphicsCut>& cuts, bool isIn) {
     uint32_t result = TMBNotFound32;
-    for (const TMBValue& value : cuts) {
-        TMBRef<TMDGraphicsCut> cut = value.object<TMDGraphicsCut>();
-        if (!cut) continue;
+    for (const TMBRef<TMDGraphicsCut>& cut : cuts) {
         uint32_t index = isIn ? cut->inTimeIndex() : cut->outTimeIndex();
         if (index == TMBNotFound32) continue;
         result = result == TMBNotFound32 ? index : isIn ? std::min(result, index) : std::max(result, index);

@@ -36,10 +36,10 @@ public:
 
     // Smallest in (or largest out) time index of the cuts in `cuts`, skipping not-found values;
     // not found when there is none.
-    static uint32_t spanOfCuts(const TMBValue::Array& cuts, bool isIn);
+    static uint32_t spanOfCuts(const TMBTransactionArrayRange<TMDGraphicsCut>& cuts, bool isIn);
     // The same, kept in `last`: a value that differs from it is announced as a change of
     // "inTimeIndex" (or "outTimeIndex") on `owner` around storing it.
-    static uint32_t trackedSpanOfCuts(const TMBValue::Array& cuts, bool isIn, const TMBObject* owner, uint32_t& last);
+    static uint32_t trackedSpanOfCuts(const TMBTransactionArrayRange<TMDGraphicsCut>& cuts, bool isIn, const TMBObject* owner, uint32_t& last);
     // Will-change of the key on the object (when there is one), the change, did-change.
     template <class Change>
     static void announceChange(const TMBObject* object, const char* key, Change&& change);

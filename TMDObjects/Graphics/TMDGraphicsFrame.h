@@ -16,10 +16,10 @@ public:
     // The span of the cuts; a value that differs from the one computed last is announced as a
     // change on the frame roll.
     uint32_t inTimeIndex() const {
-        return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), true, frameRoll().get(), lastInTimeIndex_);
+        return TMDGraphicsCut::trackedSpanOfCuts(cuts(), true, frameRoll().get(), lastInTimeIndex_);
     }
     uint32_t outTimeIndex() const {
-        return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), false, frameRoll().get(), lastOutTimeIndex_);
+        return TMDGraphicsCut::trackedSpanOfCuts(cuts(), false, frameRoll().get(), lastOutTimeIndex_);
     }
     std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 

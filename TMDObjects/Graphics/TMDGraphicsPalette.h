@@ -46,10 +46,10 @@ public:
     // The span of the cuts; a value that differs from the one computed last is announced as a
     // change on the palette roll.
     uint32_t inTimeIndex() const {
-        return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), true, paletteRoll().get(), lastInTimeIndex_);
+        return TMDGraphicsCut::trackedSpanOfCuts(cuts(), true, paletteRoll().get(), lastInTimeIndex_);
     }
     uint32_t outTimeIndex() const {
-        return TMDGraphicsCut::trackedSpanOfCuts(cuts()->allObjects(), false, paletteRoll().get(), lastOutTimeIndex_);
+        return TMDGraphicsCut::trackedSpanOfCuts(cuts(), false, paletteRoll().get(), lastOutTimeIndex_);
     }
     std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 

@@ -224,12 +224,12 @@ bool TMDIGStream::decodeButtonWithPlist(const TMBValue& plist, const TMBRef<TMDI
     button->setSelectedSoundID(field(plist, Segment::buttonSelectedSoundKey));
     button->setActivatedSoundID(field(plist, Segment::buttonActivatedSoundKey));
     const TMBValue& commandData = plist[TMBValue(Segment::buttonCommandDataKey)];
-    TMBValue::Array commands;
+    std::vector<TMDCommandRef> commands;
     if (commandData.type() == TMBValue::Type::Data) {
         const TMBValue::Bytes& bytes = commandData.dataValue();
         for (std::size_t offset = 0; offset + TMDCommand::byteLength <= bytes.size(); offset += TMDCommand::byteLength) {
             std::string warning;
-            commands.push_back(TMBValue(TMDCommand::commandWithBytes(bytes.data() + offset, &warning)));
+            commands.push_back(TMDCommand::commandWithBytes(bytes.data() + offset, &warning));
         }
     }
     button->commandSet()->setCommands(commands);

@@ -11,7 +11,7 @@ TMBRef<TMDMovieObjectFile> TMDMovieObject::movieObjectFile() const {
 
 TMBRef<TMDTitle> TMDMovieObject::title() const { return primitiveObjectForKey<TMDTitle>("title"); }
 
-TMBRef<TMDMovieObject> TMDMovieObject::movieObjectWithCommands(const TMBValue::Array& commands,
+TMBRef<TMDMovieObject> TMDMovieObject::movieObjectWithCommands(const std::vector<TMDCommandRef>& commands,
                                                                bool willResume, bool cannotCallMenu,
                                                                bool cannotSearchTitles,
                                                                const TMBTransactionObject* rootObject) {

@@ -30,7 +30,7 @@ public:
     TMBRef<TMDTitle> title() const;
 
     // Index 0x7FFFFFFF until a movie object file takes the object; null when the command set cannot be made.
-    static TMBRef<TMDMovieObject> movieObjectWithCommands(const TMBValue::Array& commands, bool willResume,
+    static TMBRef<TMDMovieObject> movieObjectWithCommands(const std::vector<TMDCommandRef>& commands, bool willResume,
                                                           bool cannotCallMenu, bool cannotSearchTitles,
                                                           const TMBTransactionObject* rootObject);
     static TMBRef<TMDMovieObject> movieObjectWithRootObject(const TMBTransactionObject* rootObject);

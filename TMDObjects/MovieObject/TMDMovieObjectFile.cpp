@@ -37,10 +37,10 @@ TMBRef<TMDMovieObject> TMDMovieObjectFile::movieObjectWithMovieObjectData(uint8_
                                                                           std::span<const uint8_t> commandData,
                                                                           std::size_t commandCount,
                                                                           const TMBTransactionObject* rootObject) {
-    TMBValue::Array commands;
+    std::vector<TMDCommandRef> commands;
     commands.reserve(commandCount);
     for (std::size_t i = 0; i < commandCount; ++i)
-        commands.emplace_back(TMDCommand::commandWithBytes(&commandData[i * TMDCommand::byteLength], nullptr));
+        commands.push_back(TMDCommand::commandWithBytes(&commandData[i * TMDCommand::byteLength], nullptr));
     return TMDMovieObject::movieObjectWithCommands(commands, flags & TMDMovieObject::willResumeBit,
                                                    flags & TMDMovieObject::cannotCallMenuBit,
                                                    flags & TMDMovieObject::cannotSearchTitlesBit, rootObject);

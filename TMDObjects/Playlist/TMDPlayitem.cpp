@@ -47,15 +47,22 @@ TMBRef<TMDPlayitemClip> TMDPlayitem::mainClip() const {
     return countOfAngles() ? objectInAnglesAtIndex(0) : nullptr;
 }
 
-TMBValue::Array TMDPlayitem::streamsForTable(Table table) const {
+namespace {
+template <class Stream>
+std::vector<TMBRef<TMDPlayitemStream>> streamsOf(const TMBTransactionArrayRange<Stream>& streams) {
+    return std::vector<TMBRef<TMDPlayitemStream>>(streams.begin(), streams.end());
+}
+}  // namespace
+
+std::vector<TMBRef<TMDPlayitemStream>> TMDPlayitem::streamsForTable(Table table) const {
     switch (table) {
-    case Table::Video1: return video1Streams()->allObjects();
-    case Table::Audio1: return audio1Streams()->allObjects();
-    case Table::PG: return pgStreams()->allObjects();
-    case Table::IG: return igStreams()->allObjects();
-    case Table::Audio2: return audio2Streams()->allObjects();
-    case Table::Video2: return video2Streams()->allObjects();
-    case Table::PipPG: return pipPgStreams()->allObjects();
+    case Table::Video1: return streamsOf(video1Streams());
+    case Table::Audio1: return streamsOf(audio1Streams());
+    case Table::PG: return streamsOf(pgStreams());
+    case Table::IG: return streamsOf(igStreams());
+    case Table::Audio2: return streamsOf(audio2Streams());
+    case Table::Video2: return streamsOf(video2Streams());
+    case Table::PipPG: return streamsOf(pipPgStreams());
     }
     return {};
 }
@@ -83,7 +90,7 @@ bool TMDPlayitem::readFields(TMBByteReader& record) {
     setPrimitiveIsRandomAccess((record.u8() & 0x80) != 0);
     setPrimitiveStillMode(record.u8());
     setPrimitiveStillTimeSecs(record.u16be());
-    TMBValue::Array angles{TMBValue(TMDPlayitemClip::playitemClipWithClipNumber(clipNumber, stcID, this))};
+    std::vector<TMBRef<TMDPlayitemClip>> angles{TMDPlayitemClip::playitemClipWithClipNumber(clipNumber, stcID, this)};
     if (flags & multiAngleBit) {
         const uint8_t angleCount = record.u8();
         const uint8_t angleFlags = record.u8();
@@ -93,7 +100,7 @@ bool TMDPlayitem::readFields(TMBByteReader& record) {
         for (uint8_t i = 1; i < angleCount; ++i) {
             TMBRef<TMDPlayitemClip> angle = TMDPlayitemClip::playitemClipWithData(record, this);
             if (!angle) return false;
-            angles.push_back(TMBValue(angle));
+            angles.push_back(angle);
         }
     }
     setAngles(angles);
@@ -163,17 +170,16 @@ bool TMDPlayitem::appendStreamTable(TMBByteWriter& data) const {
     const std::size_t start = data.size();
     data.u16be(0);
     data.u16be(0);
-    std::array<TMBValue::Array, 7> lists;
+    std::array<std::vector<TMBRef<TMDPlayitemStream>>, 7> lists;
     for (Table table : countOrder) {
-        TMBValue::Array& list = lists[static_cast<std::size_t>(table)];
+        std::vector<TMBRef<TMDPlayitemStream>>& list = lists[static_cast<std::size_t>(table)];
         list = streamsForTable(table);
         if (list.size() > 0xFF) return false;
         data.u8(static_cast<uint8_t>(list.size()));
     }
     data.zeros(5);
     for (Table table : entryOrder) {
-        for (const TMBValue& value : lists[static_cast<std::size_t>(table)]) {
-            TMBRef<TMDPlayitemStream> stream = value.object<TMDPlayitemStream>();
+        for (const TMBRef<TMDPlayitemStream>& stream : lists[static_cast<std::size_t>(table)]) {
             if (!stream || !stream->isKindForTable(table) || !stream->asDataAppendedTo(data)) return false;
         }
     }

@@ -57,7 +57,7 @@ public:
     // The main clip (angle 1), or null when the play item has no angle.
     TMBRef<TMDPlayitemClip> mainClip() const;
     // The stream list of one table of the stream number table.
-    TMBValue::Array streamsForTable(TMDPlayitemStream::Table table) const;
+    std::vector<TMBRef<TMDPlayitemStream>> streamsForTable(TMDPlayitemStream::Table table) const;
 
     static TMBRef<TMDPlayitem> playitemWithRootObject(const TMBTransactionObject* rootObject);
     // Reads one play item record at the reader's position and moves past it; null on bad data.

@@ -14,5 +14,5 @@ bool TMDPlayitemAudio2Stream::readTrailer(TMBByteReader& data) {
 }
 
 bool TMDPlayitemAudio2Stream::appendTrailer(TMBByteWriter& data) const {
-    return appendStreamNumbers(data, audio1StreamNumbers()->allObjects());
+    return appendStreamNumbers(data, audio1StreamNumbers());
 }

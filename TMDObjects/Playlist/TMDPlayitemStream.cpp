@@ -144,7 +144,7 @@ bool TMDPlayitemStream::readStreamNumbers(TMBByteReader& data, TMBValue::Array* 
     return true;
 }
 
-bool TMDPlayitemStream::appendStreamNumbers(TMBByteWriter& data, const TMBValue::Array& numbers) {
+bool TMDPlayitemStream::appendStreamNumbers(TMBByteWriter& data, const TMBTransactionArrayRange<TMBValue>& numbers) {
     if (numbers.size() > 255) return false;
     data.u8(static_cast<uint8_t>(numbers.size()));
     data.u8(0);

@@ -55,5 +55,5 @@ protected:
     // Reference lists: a count byte, a reserved byte, one byte per stream number minus 1, padded to
     // an even number of reference bytes.
     static bool readStreamNumbers(TMBByteReader& data, TMBValue::Array* numbers);
-    static bool appendStreamNumbers(TMBByteWriter& data, const TMBValue::Array& numbers);
+    static bool appendStreamNumbers(TMBByteWriter& data, const TMBTransactionArrayRange<TMBValue>& numbers);
 };

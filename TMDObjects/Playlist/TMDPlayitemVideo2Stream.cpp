@@ -15,6 +15,6 @@ bool TMDPlayitemVideo2Stream::readTrailer(TMBByteReader& data) {
 }
 
 bool TMDPlayitemVideo2Stream::appendTrailer(TMBByteWriter& data) const {
-    return appendStreamNumbers(data, audio2StreamNumbers()->allObjects()) &&
-           appendStreamNumbers(data, pipStreamNumbers()->allObjects());
+    return appendStreamNumbers(data, audio2StreamNumbers()) &&
+           appendStreamNumbers(data, pipStreamNumbers());
 }

@@ -89,16 +89,17 @@ bool TMDPlaylistFile::readPlaylist(TMBByteReader& data, std::string* problem) {
     const uint16_t playitemCount = block.u16be();
     const uint16_t subpathCount = block.u16be();
     if (!block.ok()) return fail(problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedPlayItemList));
-    TMBValue::Array playitems, subpaths;
+    std::vector<TMBRef<TMDPlayitem>> playitems;
+    std::vector<TMBRef<TMDSubpath>> subpaths;
     for (uint16_t i = 0; i < playitemCount; ++i) {
         TMBRef<TMDPlayitem> playitem = TMDPlayitem::playitemWithData(block, this);
         if (!playitem) return fail(problem, TMDObjectsStrings::table().format(TMDObjectsMessage::damagedPlayItem, static_cast<long>(i)));
-        playitems.push_back(TMBValue(playitem));
+        playitems.push_back(playitem);
     }
     for (uint16_t i = 0; i < subpathCount; ++i) {
         TMBRef<TMDSubpath> subpath = TMDSubpath::subpathWithData(block, this);
         if (!subpath) return fail(problem, TMDObjectsStrings::table().format(TMDObjectsMessage::damagedSubPath, static_cast<long>(i)));
-        subpaths.push_back(TMBValue(subpath));
+        subpaths.push_back(subpath);
     }
     setPlayitems(playitems);
     setSubpaths(subpaths);
@@ -110,11 +111,11 @@ bool TMDPlaylistFile::readMarks(TMBByteReader& data, std::string* problem) {
     TMBByteReader block = data.subReader(length);
     const uint16_t count = block.u16be();
     if (!data.ok() || !block.ok() || length == 0) return fail(problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedMarkList));
-    TMBValue::Array marks;
+    std::vector<TMBRef<TMDPlaymark>> marks;
     for (uint16_t i = 0; i < count; ++i) {
         TMBRef<TMDPlaymark> mark = TMDPlaymark::playmarkWithData(block, this);
         if (!mark) return fail(problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedMarkList));
-        marks.push_back(TMBValue(mark));
+        marks.push_back(mark);
     }
     setPlaymarks(marks);
     return true;

@@ -32,14 +32,14 @@ TMBRef<TMDSubPlayitem> TMDSubPlayitem::subPlayitemWithData(TMBByteReader& data, 
     item->setPrimitiveOutTime45KHz(record.u32be());
     item->setPrimitiveSyncPlayitemIndex(record.u16be());
     item->setPrimitiveSyncPlayitemTime45KHz(record.u32be());
-    TMBValue::Array clips{TMBValue(TMDPlayitemClip::playitemClipWithClipNumber(clipNumber, stcID, rootObject))};
+    std::vector<TMBRef<TMDPlayitemClip>> clips{TMDPlayitemClip::playitemClipWithClipNumber(clipNumber, stcID, rootObject)};
     if (flags & multiClipBit) {
         const uint8_t clipCount = record.u8();
         record.skip(1);
         for (uint8_t i = 1; i < clipCount; ++i) {
             TMBRef<TMDPlayitemClip> clip = TMDPlayitemClip::playitemClipWithData(record, rootObject);
             if (!clip) return nullptr;
-            clips.push_back(TMBValue(clip));
+            clips.push_back(clip);
         }
     }
     if (!record.ok()) return nullptr;

@@ -26,11 +26,11 @@ TMBRef<TMDSubpath> TMDSubpath::subpathWithData(TMBByteReader& data, const TMBTra
     TMBRef<TMDSubpath> subpath = subpathWithRootObject(rootObject);
     subpath->setPrimitiveSubpathType(type);
     subpath->setPrimitiveIsRepeat(isRepeat);
-    TMBValue::Array items;
+    std::vector<TMBRef<TMDSubPlayitem>> items;
     for (uint8_t i = 0; i < count; ++i) {
         TMBRef<TMDSubPlayitem> item = TMDSubPlayitem::subPlayitemWithData(record, rootObject);
         if (!item) return nullptr;
-        items.push_back(TMBValue(item));
+        items.push_back(item);
     }
     subpath->setSubPlayitems(items);
     return subpath;

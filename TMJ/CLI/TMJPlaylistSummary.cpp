@@ -39,10 +39,8 @@ TMJPlaylistSummary::PlayItem playItemOf(const TMDPlayitem& item) {
     summary.repeatCount = item.repeatCount();
     for (std::size_t i = 1, count = item.countOfAngles(); i < count; ++i) summary.angleClips.push_back(item.objectInAnglesAtIndex(i)->clipNumber());
     for (std::size_t table = 0; table < TMJPlaylistSummary::tableCount; ++table)
-        for (const TMBValue& value : item.streamsForTable(streamTables[table].second)) {
-            const TMBRef<TMDPlayitemStream> stream = value.object<TMDPlayitemStream>();
+        for (const TMBRef<TMDPlayitemStream>& stream : item.streamsForTable(streamTables[table].second))
             summary.streams[table].push_back({stream->streamPid(), stream->streamCodingType(), stream->languageCode()});
-        }
     return summary;
 }
 

@@ -32,9 +32,7 @@ TMJVolumeLayout::TMJVolumeLayout(TMBVirtualUDFVolume& volume) {
     std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
         return a.start != b.start ? a.start < b.start : a.length < b.length;
     });
-    for (std::size_t i = 0, count = volume.countOfArrangementErrors(); i < count; ++i) {
-        TMBErrorRef error = volume.objectInArrangementErrorsAtIndex(i).object<TMBError>();
-        if (!error) continue;
+    for (const TMBErrorRef& error : volume.arrangementErrors()) {
         Problem problem{static_cast<uint32_t>(error->objectForKey(TMBVirtualUDFVolume::errorTypeKey).uint64Value()),
                         error->localizedDescription(), {}, std::nullopt};
         const TMBValue& nodeName = error->objectForKey(TMBVirtualUDFVolume::errorNodeNameKey);

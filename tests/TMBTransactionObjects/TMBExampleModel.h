@@ -1,7 +1,8 @@
 #pragma once
 // Small model used by the transaction tests: a root with a to-one child, an array of nodes with
-// back-links, a set of tags, a dictionary of nodes, an independent counter and a transient cache;
-// nodes hold scalars, structures, their own children and non-owning / not-copied references.
+// back-links, a list of plain numbers, a set of tags, a dictionary of nodes, an independent counter
+// and a transient cache; nodes hold scalars, structures, their own children and non-owning /
+// not-copied references.
 #include <atomic>
 #include <string>
 
@@ -23,7 +24,7 @@ public:
     TMB_PROPERTY(TMBRect, rect, Rect)
     TMB_PROPERTY(TMBValue::Bytes, data, Data)
     TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, parent, Parent, TMBProperty::inverse("children"))
-    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, owner, Owner, TMBProperty::inverse("child"))
+    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, owner, Owner, TMBProperty::backLink("child"))
     TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, keeper, Keeper)
     TMB_ARRAY_PROPERTY(TMBExampleNode, children, Children, TMBProperty::inverse("parent"))
     TMB_OBJECT_PROPERTY(TMBExampleNode, link, Link, TMBProperty::nonOwning)          // non-owning
@@ -55,6 +56,7 @@ public:
     TMB_PROPERTY(uint32_t, count, Count)
     TMB_OBJECT_PROPERTY(TMBExampleNode, child, Child, TMBProperty::inverse("owner"))
     TMB_ARRAY_PROPERTY(TMBExampleNode, children, Children, TMBProperty::inverse("parent"))
+    TMB_ARRAY_PROPERTY(uint16_t, marks, Marks)
     TMB_SET_PROPERTY(TMBValue, tags, Tags)
     TMB_DICTIONARY_PROPERTY(TMBExampleNode, entries, Entries, TMBProperty::inverse("keeper"))
     TMB_PROPERTY(uint64_t, revision, Revision, TMBProperty::independent)

@@ -26,7 +26,7 @@ TMBRef<TMBExampleRoot> fullTree() {
     auto b = TMBExampleNode::nodeWithRootObject(root.get(), "b");
     auto inner = TMBExampleNode::nodeWithRootObject(root.get(), "inner");
     auto only = TMBExampleNode::nodeWithRootObject(root.get(), "only");
-    root->setChildren({TMBValue(a), TMBValue(b)});
+    root->setChildren({a, b});
     a->insertObjectInChildrenAtIndex(inner, 0);
     a->setLink(b);
     a->setRange(TMBRange{4, 5});
@@ -37,7 +37,8 @@ TMBRef<TMBExampleRoot> fullTree() {
     a->setData(TMBValue::Bytes{0, 1, 2, 255});
     root->setChild(only);
     root->mutableEntries()->setObject(TMBValue(TMBExampleNode::nodeWithRootObject(root.get(), "e")), TMBValue(7));
-    root->addTags(TMBValue(TMBValue::Array{TMBValue("x"), TMBValue(3)}));
+    root->addTags({TMBValue("x"), TMBValue(3)});
+    root->setMarks({3, 65535});
     EXPECT_TRUE(root->endTransactionWithUndoAction(""));
     return root;
 }
@@ -110,7 +111,8 @@ TEST(TMBTransactionArchive, RoundTripKeepsValuesIdentityAndLinks) {
         EXPECT_EQ(shown->child()->name(), "only");
         EXPECT_EQ(shown->child()->owner().get(), shown.get());
         EXPECT_EQ(shown->objectInEntriesForKey(TMBValue(7))->keeper().get(), shown.get());
-        EXPECT_TRUE(shown->tags()->containsObject(TMBValue(3)));
+        EXPECT_TRUE(shown->tags().contains(TMBValue(3)));
+        EXPECT_THAT(shown->marks(), ::testing::ElementsAre(3, 65535));
         EXPECT_EQ(shown->immutableTwin()->objectInChildrenAtIndex(0)->initCount, 2);
         EXPECT_EQ(root->transactionContext()->archivedPropertyDescriptions.count("TMBExampleNode"), 1u);
         // Reading and saving again gives the same archive.

@@ -1,8 +1,12 @@
 // To-many properties: change operations with links and notifications, views, transfers.
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "TMBKeyValueObserving.h"
 #include "TMBTransactionArrayProperty.h"
+#include "TMBTransactionArrayProxy.h"
 #include "TMBTransactionContext.h"
 #include "TMBTransactionFunctions.h"
 #include "TMBTransactionTestSupport.h"
@@ -23,7 +27,7 @@ struct Tree {
     TMBRef<TMBExampleNode> b = TMBExampleNode::nodeWithRootObject(root.get(), "b");
     TMBRef<TMBExampleNode> e = TMBExampleNode::nodeWithRootObject(root.get(), "e");
     Tree() {
-        root->setChildren({TMBValue(a), TMBValue(b)});
+        root->setChildren({a, b});
         root->mutableEntries()->setObject(TMBValue(e), TMBValue(1));
         root->addTagsObject(TMBValue("red"));
         EXPECT_TRUE(root->endTransactionWithUndoAction(""));
@@ -34,22 +38,71 @@ struct Tree {
 
 TEST(TMBTransactionCollection, CommitShowsImmutableTwinsThroughLiveViews) {
     Tree t;
-    auto view = t.root->immutableTwin()->children();
+    auto view = t.root->immutableTwin()->valueForKey("children").object<TMBTransactionArrayProxy>();
+    ASSERT_TRUE(view);
     EXPECT_EQ(view->className(), "TMBTransactionArrayProxy");
     ASSERT_EQ(view->count(), 2u);
     EXPECT_EQ(view->objectAtIndex(0).objectValue().get(), t.a->immutableSelf());
-    EXPECT_EQ(view.get(), t.root->immutableTwin()->children().get());  // created once, reused
+    EXPECT_EQ(view.get(), t.root->immutableTwin()->valueForKey("children").objectPointer());  // created once, reused
     ASSERT_TRUE(t.root->beginTransaction());
     auto c = TMBExampleNode::nodeWithRootObject(t.root.get(), "c");
     t.root->insertObjectInChildrenAtIndex(c, 1);
     EXPECT_EQ(view->count(), 2u);
-    EXPECT_EQ(t.root->children()->count(), 3u);
+    EXPECT_EQ(t.root->children().size(), 3u);
     ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
     ASSERT_EQ(view->count(), 3u);  // the view reads through to the committed list
     EXPECT_EQ(view->objectAtIndexAs<TMBExampleNode>(1)->name(), "c");
     EXPECT_EQ(t.root->immutableTwin()->objectInEntriesForKey(TMBValue(1)).get(), t.e->immutableSelf());
     EXPECT_EQ(t.e->keeper().get(), t.root.get());
-    EXPECT_TRUE(t.root->immutableTwin()->tags()->containsObject(TMBValue("red")));
+    EXPECT_TRUE(t.root->immutableTwin()->tags().contains(TMBValue("red")));
+}
+
+// The typed getter answers the list as it was read, shared with the record (not copied) and typed
+// as the element class; the setter takes a typed vector.
+TEST(TMBTransactionCollection, TypedRangeIsTheListAsItWasRead) {
+    Tree t;
+    ASSERT_TRUE(t.root->beginTransaction());
+    const TMBTransactionArrayRange<TMBExampleNode> before = t.root->children();
+    EXPECT_EQ(&before.value().arrayValue(), &recordOf(*t.root, "children").mutableValue().arrayValue());
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(before[1]->name(), "b");
+    EXPECT_EQ(before.front(), t.a);
+    EXPECT_EQ(before.back(), t.b);
+    EXPECT_FAILURE(before[2], "Index 2 beyond bounds");
+    auto c = TMBExampleNode::nodeWithRootObject(t.root.get(), "c");
+    t.root->insertObjectInChildrenAtIndex(c, 0);
+    EXPECT_THAT(before, ElementsAre(t.a, t.b));
+    std::vector<std::string> names;
+    for (const TMBRef<TMBExampleNode>& node : t.root->children()) names.push_back(node->name());
+    EXPECT_THAT(names, ElementsAre("c", "a", "b"));
+    EXPECT_THAT(t.root->immutableTwin()->children(), ElementsAre(t.a->immutableTwin(), t.b->immutableTwin()));
+    std::vector<TMBRef<TMBExampleNode>> reordered = t.root->children().vector();
+    std::reverse(reordered.begin(), reordered.end());
+    t.root->setChildren(reordered);
+    EXPECT_THAT(t.root->children(), ElementsAre(t.b, t.a, c));
+    EXPECT_TRUE(TMBTransactionArrayRange<TMBExampleNode>().empty());  // a range of nothing
+}
+
+// Lists and sets of plain values read and take their declared type; by name they stay values.
+TEST(TMBTransactionCollection, PlainValueCollectionsReadAndTakeTheirType) {
+    Tree t;
+    ASSERT_TRUE(t.root->beginTransaction());
+    t.root->setMarks({1, 0x7FFF, 65535});
+    t.root->insertMarksAtIndexes({7, 8}, {0, 4});
+    t.root->replaceMarksAtIndexes({1}, {2});
+    EXPECT_THAT(t.root->marks(), ElementsAre(7, 2, 0x7FFF, 65535, 8));
+    EXPECT_EQ(t.root->objectInMarksAtIndex(3), 65535);
+    EXPECT_EQ(t.root->primitiveObjectInKey("marks", 3), TMBValue(65535u));
+    t.root->addTags({TMBValue("blue"), TMBValue(3)});
+    const TMBTransactionSetRange<TMBValue> tags = t.root->tags();
+    EXPECT_EQ(tags.size(), 3u);
+    EXPECT_TRUE(tags.contains(TMBValue("blue")));
+    EXPECT_FALSE(tags.contains(TMBValue("green")));
+    EXPECT_THAT(tags.vector(), ::testing::UnorderedElementsAre(TMBValue("red"), TMBValue("blue"), TMBValue(3)));
+    ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
+    EXPECT_THAT(t.root->immutableTwin()->marks(), ElementsAre(7, 2, 0x7FFF, 65535, 8));
+    EXPECT_EQ(t.root->immutableTwin()->tags().size(), 3u);
 }
 
 TEST(TMBTransactionCollection, ArrayChangesLinkAndNotifyInOrder) {
@@ -65,15 +118,15 @@ TEST(TMBTransactionCollection, ArrayChangesLinkAndNotifyInOrder) {
     EXPECT_EQ(c->parent().get(), t.root.get());
     EXPECT_THAT(changes.events, ElementsAre("will a", "did a", "will c", "did c"));
     changes.events.clear();
-    t.root->insertChildrenAtIndexes({TMBValue(t.a), TMBValue(d)}, {0, 3});
-    EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.a), TMBValue(c), TMBValue(t.b), TMBValue(d)));
+    t.root->insertChildrenAtIndexes({t.a, d}, {0, 3});
+    EXPECT_THAT(t.root->children(), ElementsAre(t.a, c, t.b, d));
     EXPECT_THAT(changes.events, ElementsAre("will a", "did a", "will d", "did d"));
     changes.events.clear();
     t.root->removeChildrenAtIndexes({1, 2});
     EXPECT_THAT(changes.events, ElementsAre("will c", "did c", "will b", "did b"));
     EXPECT_EQ(t.b->parent().get(), nullptr);
     changes.events.clear();
-    t.root->replaceChildrenAtIndexes({0, 1}, {TMBValue(c), TMBValue(t.b)});
+    t.root->replaceChildrenAtIndexes({0, 1}, {c, t.b});
     EXPECT_THAT(changes.events, ElementsAre("will a", "did a", "will d", "did d", "will c", "did c", "will b", "did b"));
     EXPECT_TRUE(recordOf(*t.root, "children").isModified());
     ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
@@ -101,17 +154,17 @@ TEST(TMBTransactionCollection, SetAddsOnlyNewMembers) {
     ChangeRecorder changes;
     changes.observe(t.root->immutableSelf(), "tags", "tags");
     t.root->addTagsObject(TMBValue("red"));
-    t.root->addTags(TMBValue(TMBValue::Array{TMBValue("red")}));
+    t.root->addTags({TMBValue("red")});
     EXPECT_FALSE(recordOf(*t.root, "tags").isModified());
-    t.root->intersectTags(TMBValue(TMBValue::Array{TMBValue("red"), TMBValue("blue")}));
+    t.root->intersectTags({TMBValue("red"), TMBValue("blue")});
     EXPECT_FALSE(recordOf(*t.root, "tags").isModified());
     ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
     EXPECT_TRUE(changes.events.empty());
     ASSERT_TRUE(t.root->beginTransaction());
-    t.root->addTags(TMBValue(TMBValue::Array{TMBValue("red"), TMBValue("green"), TMBValue("green")}));
+    t.root->addTags({TMBValue("red"), TMBValue("green"), TMBValue("green")});
     EXPECT_EQ(t.root->countOfTags(), 2u);
     t.root->mutableTags()->removeObject(TMBValue("red"));
-    t.root->intersectTags(TMBValue(TMBValue::Array{TMBValue("blue")}));
+    t.root->intersectTags({TMBValue("blue")});
     EXPECT_EQ(t.root->countOfTags(), 0u);
     ASSERT_TRUE(t.root->endTransactionWithUndoAction(""));
     EXPECT_THAT(changes.events, ElementsAre("will tags", "did tags"));
@@ -153,25 +206,23 @@ TEST(TMBTransactionCollection, CancelAndUndoRestoreOrderAndKeys) {
     t.root->setUndoManager(&undoManager);
     ASSERT_TRUE(t.root->beginTransaction());
     auto c = TMBExampleNode::nodeWithRootObject(t.root.get(), "c");
-    t.root->setChildren({TMBValue(t.b), TMBValue(c)});
+    t.root->setChildren({t.b, c});
     t.root->mutableEntries()->removeObjectForKey(TMBValue(1));
     t.root->mutableEntries()->setObject(TMBValue(t.a->mutableTwin()), TMBValue("x"));
     t.root->cancelTransaction();
-    EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.a), TMBValue(t.b)));
+    EXPECT_THAT(t.root->children(), ElementsAre(t.a, t.b));
     EXPECT_EQ(t.root->objectInEntriesForKey(TMBValue(1)).get(), t.e.get());
     EXPECT_EQ(t.root->countOfEntries(), 1u);
 
     ASSERT_TRUE(t.root->beginTransaction());
-    t.root->setChildren({TMBValue(t.b), TMBValue(t.a)});
+    t.root->setChildren({t.b, t.a});
     ASSERT_TRUE(t.root->endTransactionWithUndoAction("Swap"));
     undoManager.undo();
-    EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.a), TMBValue(t.b)));
-    EXPECT_THAT(t.root->immutableTwin()->children()->allObjects(),
-                ElementsAre(TMBValue(t.a->immutableSelf()), TMBValue(t.b->immutableSelf())));
+    EXPECT_THAT(t.root->children(), ElementsAre(t.a, t.b));
+    EXPECT_THAT(t.root->immutableTwin()->children(), ElementsAre(t.a->immutableTwin(), t.b->immutableTwin()));
     undoManager.redo();
-    EXPECT_THAT(t.root->immutableTwin()->children()->allObjects(),
-                ElementsAre(TMBValue(t.b->immutableSelf()), TMBValue(t.a->immutableSelf())));
-    EXPECT_THAT(t.root->children()->allObjects(), ElementsAre(TMBValue(t.b), TMBValue(t.a)));
+    EXPECT_THAT(t.root->immutableTwin()->children(), ElementsAre(t.b->immutableTwin(), t.a->immutableTwin()));
+    EXPECT_THAT(t.root->children(), ElementsAre(t.b, t.a));
 }
 
 TEST(TMBTransactionCollection, ViewsKeepTheirPairAlive) {
@@ -183,7 +234,7 @@ TEST(TMBTransactionCollection, ViewsKeepTheirPairAlive) {
         node->insertObjectInChildrenAtIndex(TMBExampleNode::nodeWithRootObject(root.get(), "inner"), 0);
         root->setChild(node);
         ASSERT_TRUE(root->endTransactionWithUndoAction(""));
-        view = node->immutableTwin()->children();
+        view = node->immutableTwin()->valueForKey("children").object<TMBTransactionArrayProxy>();
     }
     // The root has gone: the tree is cleared, but the pair owning the view is still there.
     EXPECT_EQ(view->count(), 0u);

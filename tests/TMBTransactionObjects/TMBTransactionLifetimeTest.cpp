@@ -43,7 +43,7 @@ const DropCase dropCases[] = {
      [](const auto& root, const auto& top) { root->insertObjectInChildrenAtIndex(top, 0); },
      [](const auto& root) { root->replaceObjectInChildrenAtIndex(0, TMBExampleNode::nodeWithRootObject(root.get(), "other")); }},
     {"all set anew",
-     [](const auto& root, const auto& top) { root->setChildren({TMBValue(top)}); },
+     [](const auto& root, const auto& top) { root->setChildren({top}); },
      [](const auto& root) { root->setChildren({}); }},
     {"removed from a dictionary",
      [](const auto& root, const auto& top) { root->mutableEntries()->setObject(TMBValue(top), TMBValue("key")); },
@@ -56,7 +56,73 @@ const DropCase dropCases[] = {
      [](const auto&) {}},
 };
 
+// A to-one pair whose sides name each other and each other's class exactly: only the declaration
+// tells that the part's `whole` is the back-link.
+class TMBBackLinkPart;
+class TMBBackLinkWhole : public TMBTransactionObject {
+    TMB_TRANSACTION_CLASS(TMBBackLinkWhole, TMBTransactionObject)
+public:
+    TMB_OBJECT_PROPERTY(TMBBackLinkPart, part, Part, TMBProperty::inverse("whole"))
+    static inline int liveInstances = 0;
+    TMBBackLinkWhole() { ++liveInstances; }
+    ~TMBBackLinkWhole() override { --liveInstances; }
+};
+class TMBBackLinkPart : public TMBTransactionObject {
+    TMB_TRANSACTION_CLASS(TMBBackLinkPart, TMBTransactionObject)
+public:
+    TMB_OBJECT_PROPERTY_READONLY(TMBBackLinkWhole, whole, Whole, TMBProperty::backLink("part"))
+};
+class TMBBackLinkRoot : public TMBTransactionRootObject {
+    TMB_TRANSACTION_CLASS(TMBBackLinkRoot, TMBTransactionRootObject)
+public:
+    TMB_OBJECT_PROPERTY(TMBBackLinkWhole, whole, Whole)
+};
+TMB_TRANSACTION_CLASS_DEFINE(TMBBackLinkWhole)
+TMB_TRANSACTION_CLASS_DEFINE(TMBBackLinkPart)
+TMB_TRANSACTION_CLASS_DEFINE(TMBBackLinkRoot)
+
+// A root holding a whole that holds its part, committed.
+TMBRef<TMBBackLinkRoot> wholeWithPart() {
+    TMBRef<TMBBackLinkRoot> root = TMBTransactionRootObject::createRoot<TMBBackLinkRoot>();
+    auto whole = TMBTransactionObject::createWithRootObject<TMBBackLinkWhole>(root.get());
+    whole->setPart(TMBTransactionObject::createWithRootObject<TMBBackLinkPart>(root.get()));
+    root->setWhole(whole);
+    EXPECT_TRUE(root->endTransactionWithUndoAction(""));
+    return root;
+}
+
 }  // namespace
+
+// The declared back-link holds its owner without owning it, in an edited tree as in a read one: a
+// dropped whole goes although its part, still held here, points back at it.
+TEST(TMBTransactionLifetime, DeclaredBackLinkDoesNotKeepADroppedOwner) {
+    TMBRef<TMBBackLinkRoot> edited = wholeWithPart();
+    auto archive = TMBTransactionArchiver::archivedRootObject(*edited);
+    ASSERT_TRUE(archive);
+    auto read = TMBCast<TMBBackLinkRoot>(TMBTransactionUnarchiver::unarchivedRootObjectWithData(*archive, nullptr));
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->endTransactionWithUndoAction(""));
+    for (const TMBRef<TMBBackLinkRoot>& root : {edited, read}) {
+        const int before = TMBBackLinkWhole::liveInstances;
+        TMBRef<TMBBackLinkPart> part = root->immutableTwin()->whole()->part();
+        ASSERT_EQ(part->whole().get(), root->immutableTwin()->whole().get());
+        ASSERT_TRUE(root->beginTransaction());
+        root->setWhole(nullptr);
+        ASSERT_TRUE(root->endTransactionWithUndoAction(""));
+        EXPECT_EQ(TMBBackLinkWhole::liveInstances, before - 2);  // both twins of the whole
+        EXPECT_EQ(part->whole().get(), nullptr);
+    }
+}
+
+// The back-link side of a pair is not set: its owner's property links it.
+TEST(TMBTransactionLifetime, DeclaredBackLinkIsNotSetFromItsOwnSide) {
+    TMBRef<TMBBackLinkRoot> root = wholeWithPart();
+    ASSERT_TRUE(root->beginTransaction());
+    auto whole = TMBTransactionObject::createWithRootObject<TMBBackLinkWhole>(root.get());
+    auto part = TMBTransactionObject::createWithRootObject<TMBBackLinkPart>(root.get());
+    EXPECT_FAILURE(part->setPrimitiveWhole(whole), "Cannot set back-link property");
+    root->cancelTransaction();
+}
 
 TEST(TMBTransactionLifetime, DroppedSubtreesGoWhileTheTreeLives) {
     for (const DropCase& c : dropCases) {

@@ -33,11 +33,9 @@ struct Volume {
     // "type:reason" of every arrangement error.
     std::vector<std::string> errors() const {
         std::vector<std::string> list;
-        for (std::size_t i = 0; i < volume->countOfArrangementErrors(); ++i) {
-            auto error = volume->objectInArrangementErrorsAtIndex(i).object<TMBError>();
+        for (const TMBErrorRef& error : volume->arrangementErrors())
             list.push_back(std::to_string(error->objectForKey(TMBVirtualUDFVolume::errorTypeKey).uint64Value()) + ":" +
                            error->localizedDescription());
-        }
         return list;
     }
 };

@@ -241,14 +241,14 @@ TEST_F(TMDClipInfoFileTest, EntryPointLookupsDeliverTheFull33BitPtsAndCheckTheir
 TEST_F(TMDClipInfoFileTest, EditedClipsWriteWhatTheModelHolds) {
     TMBRef<TMDClipInfoFile> clipInfo = loadFixture({"disc-simple", 0});
     ASSERT_TRUE(clipInfo);
-    TMBValue::Array sequences;
+    std::vector<TMBRef<TMDClipSequence>> sequences;
     for (uint32_t i = 0; i < 3; ++i) {
         TMBRef<TMDClipSequence> sequence = TMDClipSequence::clipSequenceWithRootObject(root.get());
         sequence->setPcrPid(0x1001);
         sequence->setSpnIndex(i * 100);
         sequence->setInPts45KHz(i * 1000);
         sequence->setOutPts45KHz(i * 1000 + 999);
-        sequences.emplace_back(sequence);
+        sequences.push_back(sequence);
     }
     clipInfo->setStcSequences(sequences);
     TMBRef<TMDClipTextStream> text = TMDClipTextStream::clipTextStreamWithRootObject(root.get());
@@ -284,7 +284,7 @@ TEST_F(TMDClipInfoFileTest, EntryPointMapIsWrittenOnlyForItsApplicationTypesAndF
         TMBRef<TMDClipAtcDelta> delta = TMDClipAtcDelta::clipAtcDeltaWithRootObject(root.get());
         delta->setAtcDelta27MHz(0x12345678);
         delta->setFollowingClipNumber(4);
-        clipInfo->setAtcDeltas({TMBValue(delta)});
+        clipInfo->setAtcDeltas({delta});
         const TMBValue::Bytes bytes = write(clipInfo);
         EXPECT_EQ(bigEndian(bytes, bigEndian(bytes, 16, 4), 4), 0u);  // CPI length
         EXPECT_EQ(bytes[51] & 0x01, 1);
@@ -294,7 +294,7 @@ TEST_F(TMDClipInfoFileTest, EntryPointMapIsWrittenOnlyForItsApplicationTypesAndF
         ASSERT_EQ(written->countOfAtcDeltas(), 1u);
         EXPECT_EQ(written->objectInAtcDeltasAtIndex(0)->atcDelta27MHz(), 0x12345678u);
         EXPECT_EQ(written->objectInAtcDeltasAtIndex(0)->followingClipNumber(), 4u);
-        const TMBValue::Array fonts = written->fontFileNumbers()->allObjects();
+        const auto fonts = written->fontFileNumbers();
         EXPECT_EQ(fonts.size(), type == 6 ? 2u : 0u);
         if (type == 6) { EXPECT_EQ(fonts[1].uint64Value(), 22u); }
     }
@@ -314,7 +314,7 @@ TEST_F(TMDClipInfoFileTest, WriterRefusesStreamsWithoutLanguageOrWithBadCodes) {
         {"ATC delta to a six-digit clip", [this](TMDClipInfoFile& c) {
              TMBRef<TMDClipAtcDelta> delta = TMDClipAtcDelta::clipAtcDeltaWithRootObject(root.get());
              delta->setFollowingClipNumber(100000);
-             c.setAtcDeltas({TMBValue(delta)});
+             c.setAtcDeltas({delta});
          }},
     };
     for (const auto& [name, change] : cases) {

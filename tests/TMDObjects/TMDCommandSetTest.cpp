@@ -27,9 +27,9 @@ public:
 TMB_TRANSACTION_CLASS_DEFINE(TMDTestCommandOwner)
 TMB_TRANSACTION_CLASS_DEFINE(TMDTestRoot)
 
-TMBValue::Array commandList(int count) {
-    TMBValue::Array commands;
-    for (int i = 0; i < count; ++i) commands.emplace_back(TMDCommand::commandGoTo(i, true, nullptr));
+std::vector<TMDCommandRef> commandList(int count) {
+    std::vector<TMDCommandRef> commands;
+    for (int i = 0; i < count; ++i) commands.push_back(TMDCommand::commandGoTo(i, true, nullptr));
     return commands;
 }
 

@@ -97,12 +97,12 @@ TEST_F(TMDPlaylistFileTest, RepeatCountWritesCopiesAndTranslatesMarkAndSyncIndex
     ASSERT_TRUE(playlist);
     playlist->objectInPlayitemsAtIndex(0)->setRepeatCount(2);
     TMBRef<TMDSubPlayitem> subItem = TMDSubPlayitem::subPlayitemWithRootObject(root.get());
-    subItem->setClips({TMBValue(TMDPlayitemClip::playitemClipWithClipNumber(7, 0, root.get()))});
+    subItem->setClips({TMDPlayitemClip::playitemClipWithClipNumber(7, 0, root.get())});
     subItem->setSyncPlayitemIndex(1);
     TMBRef<TMDSubpath> subpath = TMDSubpath::subpathWithRootObject(root.get());
     subpath->setSubpathType(5);
-    subpath->setSubPlayitems({TMBValue(subItem)});
-    playlist->setSubpaths({TMBValue(subpath)});
+    subpath->setSubPlayitems({subItem});
+    playlist->setSubpaths({subpath});
 
     const TMBValue::Bytes bytes = write(playlist);
     EXPECT_EQ(bigEndian(bytes, 64, 2), 5u);
@@ -181,8 +181,8 @@ TEST_F(TMDPlaylistFileTest, SecondaryStreamsCarryTheirReferenceListsAndCounts) {
     video2->setAudio2StreamNumbers({TMBValue(1u)});
     video2->setPipStreamNumbers({TMBValue(1u), TMBValue(2u)});
     TMBRef<TMDPlayitem> item = playlist->objectInPlayitemsAtIndex(0);
-    item->setAudio2Streams({TMBValue(audio2)});
-    item->setVideo2Streams({TMBValue(video2)});
+    item->setAudio2Streams({audio2});
+    item->setVideo2Streams({video2});
 
     const TMBValue::Bytes bytes = write(playlist);
     EXPECT_EQ(bytes[firstStreamTable + 8], 1);  // secondary audio
@@ -193,12 +193,12 @@ TEST_F(TMDPlaylistFileTest, SecondaryStreamsCarryTheirReferenceListsAndCounts) {
     ASSERT_EQ(writtenItem->countOfAudio2Streams(), 1u);
     ASSERT_EQ(writtenItem->countOfVideo2Streams(), 1u);
     TMBRef<TMDPlayitemAudio2Stream> writtenAudio2 = writtenItem->objectInAudio2StreamsAtIndex(0);
-    EXPECT_EQ(writtenAudio2->audio1StreamNumbers()->allObjects(), (TMBValue::Array{TMBValue(1u), TMBValue(2u), TMBValue(3u)}));
+    EXPECT_EQ(writtenAudio2->audio1StreamNumbers().vector(), (TMBValue::Array{TMBValue(1u), TMBValue(2u), TMBValue(3u)}));
     EXPECT_EQ(writtenAudio2->subpathClipIndex(), 2u);
     EXPECT_EQ(writtenAudio2->streamPid(), 0x1A00u);
     TMBRef<TMDPlayitemVideo2Stream> writtenVideo2 = writtenItem->objectInVideo2StreamsAtIndex(0);
     EXPECT_EQ(writtenVideo2->streamPid(), 0x1B00u);
-    EXPECT_EQ(writtenVideo2->pipStreamNumbers()->allObjects(), (TMBValue::Array{TMBValue(1u), TMBValue(2u)}));
+    EXPECT_EQ(writtenVideo2->pipStreamNumbers().vector(), (TMBValue::Array{TMBValue(1u), TMBValue(2u)}));
     EXPECT_EQ(write(written), bytes);
 }
 
@@ -239,8 +239,8 @@ TEST_F(TMDPlaylistFileTest, WriterRefusesWhatTheFileCannotHold) {
     const std::vector<std::pair<const char*, std::function<void(TMDPlaylistFile&)>>> cases = {
         {"no angle", [](TMDPlaylistFile& p) { p.objectInPlayitemsAtIndex(0)->setAngles({}); }},
         {"ten angles", [this](TMDPlaylistFile& p) {
-             TMBValue::Array angles;
-             for (int i = 0; i < 10; ++i) angles.emplace_back(TMDPlayitemClip::playitemClipWithClipNumber(i, 0, root.get()));
+             std::vector<TMBRef<TMDPlayitemClip>> angles;
+             for (int i = 0; i < 10; ++i) angles.push_back(TMDPlayitemClip::playitemClipWithClipNumber(i, 0, root.get()));
              p.objectInPlayitemsAtIndex(0)->setAngles(angles);
          }},
         {"clip number of six digits", [](TMDPlaylistFile& p) {
@@ -253,12 +253,12 @@ TEST_F(TMDPlaylistFileTest, WriterRefusesWhatTheFileCannotHold) {
              TMBRef<TMDPlayitemAudio2Stream> a = TMDPlayitemAudio2Stream::playitemAudio2StreamWithRootObject(root.get());
              a->setLanguageCode("eng");
              a->setAudio1StreamNumbers({TMBValue(257u)});
-             p.objectInPlayitemsAtIndex(0)->setAudio2Streams({TMBValue(a)});
+             p.objectInPlayitemsAtIndex(0)->setAudio2Streams({a});
          }},
         {"sub play item without clips", [this](TMDPlaylistFile& p) {
              TMBRef<TMDSubpath> s = TMDSubpath::subpathWithRootObject(root.get());
-             s->setSubPlayitems({TMBValue(TMDSubPlayitem::subPlayitemWithRootObject(root.get()))});
-             p.setSubpaths({TMBValue(s)});
+             s->setSubPlayitems({TMDSubPlayitem::subPlayitemWithRootObject(root.get())});
+             p.setSubpaths({s});
          }},
     };
     for (const auto& [name, change] : cases) {
@@ -276,5 +276,7 @@ TEST_F(TMDPlaylistFileTest, StreamListsRefuseStreamsOfAnotherKind) {
     TMBRef<TMDPlaylistFile> playlist = loadFixture("disc-simple/BDMV/PLAYLIST/00000.mpls");
     ASSERT_TRUE(playlist);
     TMBRef<TMDPlayitemPGStream> pg = TMDPlayitemPGStream::playitemPGStreamWithRootObject(root.get());
-    EXPECT_FAILURE(playlist->objectInPlayitemsAtIndex(0)->setAudio1Streams({TMBValue(pg)}), "Cannot use object of wrong class for property");
+    // The typed setter does not take it; by name the list refuses it.
+    EXPECT_FAILURE(playlist->objectInPlayitemsAtIndex(0)->setPrimitiveValue(TMBValue(TMBValue::Array{TMBValue(pg)}), "audio1Streams"),
+                   "Cannot use object of wrong class for property");
 }

@@ -1,5 +1,6 @@
-// Every transaction class of every library: its declarations resolve, and every inverse names a
-// property of a class its values can belong to.
+// Every transaction class of every library: its declarations resolve, every inverse names a
+// property of a class its values can belong to, and of two to-one properties that name each other
+// one is declared the back-link.
 #include <gtest/gtest.h>
 
 #include "TMBTransactionClass.h"
@@ -21,6 +22,22 @@ bool someClassDeclares(const std::vector<const TMBTransactionClass*>& all, const
     return false;
 }
 
+// The to-one properties of `objectClass` or its registered subclasses named `name` that name
+// `inverse` as their inverse.
+std::vector<const TMBTransactionPropertyDescription*> toOnePartners(const std::vector<const TMBTransactionClass*>& all,
+                                                                    const TMBTransactionClass* objectClass,
+                                                                    const std::string& name, const std::string& inverse) {
+    std::vector<const TMBTransactionPropertyDescription*> partners;
+    for (const TMBTransactionClass* candidate : all) {
+        if (objectClass && !candidate->isSubclassOf(*objectClass)) continue;
+        const int index = candidate->properties().indexOfName(name);
+        if (index < 0) continue;
+        const TMBTransactionPropertyDescription& d = candidate->properties().descriptions[static_cast<std::size_t>(index)];
+        if (!d.isToMany() && d.inversePropertyName() == inverse) partners.push_back(&d);
+    }
+    return partners;
+}
+
 }  // namespace
 
 TEST(TMJTransactionClasses, EveryDeclarationOfEveryLibraryResolves) {
@@ -36,6 +53,11 @@ TEST(TMJTransactionClasses, EveryDeclarationOfEveryLibraryResolves) {
             if (!d.hasInverse()) continue;
             EXPECT_TRUE(someClassDeclares(all, d.valueClass(), d.inversePropertyName()))
                 << d.propertyName() << " names the inverse " << d.inversePropertyName() << ", which no class of its values declares";
+            // Two to-one properties that name each other: exactly one of them is the declared back-link.
+            if (d.isToMany()) continue;
+            for (const TMBTransactionPropertyDescription* partner : toOnePartners(all, d.valueClass(), d.inversePropertyName(), d.propertyName()))
+                EXPECT_NE(d.isDeclaredBackLink(), partner->isDeclaredBackLink())
+                    << d.propertyName() << " and " << partner->propertyName() << " name each other: declare one of them TMBProperty::backLink";
         }
     }
 }
