@@ -105,16 +105,11 @@ std::shared_ptr<const TMBValue::Bytes> TMDIndexFile::asFileData() const {
     data.append(info);
     data.u32be(static_cast<uint32_t>(indexesFixedLength + TMDTitle::entryLength * count));
 
-    uint8_t entry[TMDTitle::entryLength];
-    for (const TMBRef<TMDTitle>& title : {firstPlayTitle(), topMenuTitle()}) {
-        if (!title || !title->encodeIntoDataBytes(entry)) return nullptr;
-        data.append(std::span<const uint8_t>(entry, sizeof entry));
-    }
+    for (const TMBRef<TMDTitle>& title : {firstPlayTitle(), topMenuTitle()})
+        if (!title || !title->appendEntry(data)) return nullptr;
     data.u16be(static_cast<uint16_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!objectInTitlesAtIndex(i)->encodeIntoDataBytes(entry)) return nullptr;
-        data.append(std::span<const uint8_t>(entry, sizeof entry));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (!objectInTitlesAtIndex(i)->appendEntry(data)) return nullptr;
     if (!TMDExtensionSet::appendToFileData(extensionSet(), data, 12)) return nullptr;
     return std::make_shared<const TMBValue::Bytes>(data.take());
 }
