@@ -1,8 +1,18 @@
 #include "TMBByteReader.h"
 
+std::optional<std::size_t> TMBByteReader::failureOffset() const {
+    return firstFailure_ ? *firstFailure_ : std::nullopt;
+}
+
+void TMBByteReader::failAt(std::size_t position) {
+    if (!firstFailure_) firstFailure_ = std::make_shared<std::optional<std::size_t>>();
+    if (!*firstFailure_) *firstFailure_ = base_ + position;
+    ok_ = false;
+}
+
 bool TMBByteReader::seek(std::size_t position) {
-    if (!ok_ || position > length_) {
-        ok_ = false;
+    if (!ok_ || position > bytes_.size()) {
+        failAt(ok_ ? position : position_);
         return false;
     }
     position_ = position;
@@ -12,39 +22,31 @@ bool TMBByteReader::seek(std::size_t position) {
 bool TMBByteReader::skip(std::size_t count) { return require(count) && seek(position_ + count); }
 
 bool TMBByteReader::require(std::size_t count) {
-    if (!ok_ || count > length_ - position_) ok_ = false;
+    if (!ok_ || count > bytes_.size() - position_) failAt(position_);
     return ok_;
 }
 
-uint64_t TMBByteReader::readBig(unsigned width) {
+uint64_t TMBByteReader::read(unsigned width, TMBByteOrder order) {
     if (!require(width)) return 0;
     uint64_t value = 0;
-    for (unsigned i = 0; i < width; ++i) value = (value << 8) | data_[position_ + i];
+    if (order == TMBByteOrder::BigEndian)
+        for (unsigned i = 0; i < width; ++i) value = (value << 8) | bytes_[position_ + i];
+    else
+        for (unsigned i = width; i-- > 0;) value = (value << 8) | bytes_[position_ + i];
     position_ += width;
     return value;
 }
 
-uint64_t TMBByteReader::readLittle(unsigned width) {
-    if (!require(width)) return 0;
-    uint64_t value = 0;
-    for (unsigned i = width; i-- > 0;) value = (value << 8) | data_[position_ + i];
-    position_ += width;
-    return value;
-}
+uint8_t TMBByteReader::u8() { return static_cast<uint8_t>(read(1, order_)); }
 
-uint8_t TMBByteReader::u8() { return static_cast<uint8_t>(readBig(1)); }
-uint16_t TMBByteReader::u16be() { return static_cast<uint16_t>(readBig(2)); }
-uint32_t TMBByteReader::u24be() { return static_cast<uint32_t>(readBig(3)); }
-uint32_t TMBByteReader::u32be() { return static_cast<uint32_t>(readBig(4)); }
-uint64_t TMBByteReader::u64be() { return readBig(8); }
-uint16_t TMBByteReader::u16le() { return static_cast<uint16_t>(readLittle(2)); }
-uint32_t TMBByteReader::u32le() { return static_cast<uint32_t>(readLittle(4)); }
-uint64_t TMBByteReader::u64le() { return readLittle(8); }
+std::span<const uint8_t> TMBByteReader::peek(std::size_t count) {
+    if (!require(count)) return {};
+    return bytes_.subspan(position_, count);
+}
 
 std::span<const uint8_t> TMBByteReader::bytes(std::size_t count) {
-    if (!require(count)) return {};
-    std::span<const uint8_t> result(data_ + position_, count);
-    position_ += count;
+    std::span<const uint8_t> result = peek(count);
+    if (ok_) position_ += count;
     return result;
 }
 
@@ -54,8 +56,11 @@ std::string TMBByteReader::string(std::size_t count) {
 }
 
 TMBByteReader TMBByteReader::subReader(std::size_t count) {
-    std::span<const uint8_t> b = bytes(count);
-    TMBByteReader sub(b.data(), b.size());
-    if (!ok_) sub.fail();
+    if (!firstFailure_) firstFailure_ = std::make_shared<std::optional<std::size_t>>();
+    const std::size_t start = offset();
+    TMBByteReader sub(bytes(count), order_);
+    sub.base_ = start;
+    sub.firstFailure_ = firstFailure_;
+    if (!ok_) sub.ok_ = false;
     return sub;
 }

@@ -12,9 +12,10 @@
 class TMBError : public TMBObject {
 public:
     static constexpr const char* applicationDomain = "org.tamber.error";
-    static constexpr const char* cocoaDomain = "NSCocoaErrorDomain";
+    // A cancelled operation (on the other platform NSCocoaErrorDomain, NSUserCancelledError 3072).
+    static constexpr const char* cancelDomain = "org.tamber.cancel";
     static constexpr int64_t applicationCode = 100;
-    static constexpr int64_t userCancelledCode = 3072;
+    static constexpr int64_t userCancelledCode = 1;
 
     static constexpr const char* descriptionKey = "NSLocalizedDescription";
     static constexpr const char* failureReasonKey = "NSLocalizedFailureReason";
@@ -31,7 +32,7 @@ public:
     std::string localizedDescription() const;
     std::string failureReason() const;
     std::string recoverySuggestion() const;
-    bool isCancel() const { return domain_ == cocoaDomain && code_ == userCancelledCode; }
+    bool isCancel() const { return domain_ == cancelDomain && code_ == userCancelledCode; }
 
     std::string className() const override { return "TMBError"; }
     std::string description() const override;

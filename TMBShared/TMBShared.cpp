@@ -18,7 +18,7 @@ TMBErrorRef TMBShared::appError(const std::string& text, const std::string& sugg
     return TMBMake<TMBError>(TMBError::applicationDomain, TMBError::applicationCode, info);
 }
 
-TMBErrorRef TMBShared::cancelError() { return TMBMake<TMBError>(TMBError::cocoaDomain, TMBError::userCancelledCode); }
+TMBErrorRef TMBShared::cancelError() { return TMBMake<TMBError>(TMBError::cancelDomain, TMBError::userCancelledCode); }
 
 bool TMBShared::returnError(TMBErrorRef* error, const std::string& text) {
     if (error) *error = appError(text);

@@ -83,7 +83,6 @@ public:
     uint64_t primitiveUnsignedIntegerForKey(std::string_view key) const;
     float primitiveFloatForKey(std::string_view key) const { return static_cast<float>(primitiveValueForKey(key).doubleValue()); }
     double primitiveDoubleForKey(std::string_view key) const { return primitiveValueForKey(key).doubleValue(); }
-    float primitiveCGFloatForKey(std::string_view key) const { return primitiveFloatForKey(key); }
     TMBRange primitiveRangeForKey(std::string_view key) const;
     TMBSize primitiveSizeForKey(std::string_view key) const;
     TMBPoint primitivePointForKey(std::string_view key) const;
@@ -118,7 +117,6 @@ public:
     void setPrimitiveUnsignedInteger(uint64_t v, std::string_view key);
     void setPrimitiveFloat(float v, std::string_view key) { setPrimitiveValue(TMBValue(static_cast<double>(v)), key); }
     void setPrimitiveDouble(double v, std::string_view key) { setPrimitiveValue(TMBValue(v), key); }
-    void setPrimitiveCGFloat(float v, std::string_view key) { setPrimitiveFloat(v, key); }
     void setPrimitiveRange(TMBRange v, std::string_view key);
     void setPrimitiveSize(TMBSize v, std::string_view key);
     void setPrimitivePoint(TMBPoint v, std::string_view key);

@@ -117,4 +117,16 @@ struct TMDObjectsMessage {
     static constexpr Key paletteUpdateDefinesObjects{"s.00122"};
     static constexpr Key windowNotDefinedAtEpochStart{"s.00123"};
     static constexpr Key firstDisplaySetUndecodable{"s.00124"};
+    static constexpr Key invalidPlaylistFileAtByte{"s.00125"};
+    static constexpr Key invalidClipInfoFileAtByte{"s.00126"};
+    static constexpr Key playItemListsStream{"s.00127"};
+    static constexpr Key notBdRomCodingType{"s.00128"};
+    static constexpr Key codingTypeNotInList{"s.00129"};
+    static constexpr Key primaryVideoList{"s.00130"};
+    static constexpr Key primaryAudioList{"s.00131"};
+    static constexpr Key presentationGraphicsList{"s.00132"};
+    static constexpr Key interactiveGraphicsList{"s.00133"};
+    static constexpr Key secondaryAudioList{"s.00134"};
+    static constexpr Key secondaryVideoList{"s.00135"};
+    static constexpr Key pipPresentationGraphicsList{"s.00136"};
 };

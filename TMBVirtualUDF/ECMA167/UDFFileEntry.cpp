@@ -54,7 +54,10 @@ TMBRef<UDFFileEntry> UDFFileEntry::fileEntryFromData(std::span<const uint8_t> bl
     auto number64 = [&fields](std::size_t offset) { return fields.number(UDFNumberField<uint64_t>{offset}); };
     auto number32 = [&fields](std::size_t offset) { return fields.number(UDFNumberField<uint32_t>{offset}); };
     auto timeAt = [&fields](std::size_t offset) {
-        return NSDateFromTimeStamp(fields.bytes({offset, UDFTimeStampFields::length}).data());
+        const std::span<const uint8_t> bytes = fields.bytes({offset, UDFTimeStampFields::length});
+        std::optional<UDFTimePoint> time;
+        if (bytes.size() == isoTimeStamp::byteLength) time = timePointFromTimeStamp(bytes.first<isoTimeStamp::byteLength>());
+        return time ? std::optional<TMBValue::Date>(dateFromTimePoint(*time)) : std::nullopt;
     };
 
     TMBRef<UDFFileEntry> entry = TMBMake<UDFFileEntry>();

@@ -36,16 +36,28 @@ int64_t floorDivide(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a 
 
 }  // namespace
 
-int localTimeZoneOffsetMinutes(TMBValue::Date date) {
-    auto seconds = static_cast<time_t>(std::floor(date.secondsSince1970));
+UDFTimePoint timePointFromDate(TMBValue::Date date) {
+    return UDFTimePoint(std::chrono::microseconds(std::llround(date.secondsSince1970 * 1e6)));
+}
+
+TMBValue::Date dateFromTimePoint(UDFTimePoint time) {
+    const int64_t micros = time.time_since_epoch().count();
+    const int64_t seconds = floorDivide(micros, 1'000'000);
+    const int64_t fraction = micros - seconds * 1'000'000;
+    const double fractionSeconds = (fraction / 10000) * 0.01 + (fraction / 100 % 100) * 0.0001 + (fraction % 100) * 0.000001;
+    return TMBValue::Date{static_cast<double>(seconds) + fractionSeconds};
+}
+
+int localTimeZoneOffsetMinutes(UDFTimePoint time) {
+    auto seconds = static_cast<time_t>(std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count());
     struct tm local {};
     if (!localtime_r(&seconds, &local)) return 0;
     return static_cast<int>(local.tm_gmtoff / 60);
 }
 
-isoTimeStamp isoTimeStamp::read(const uint8_t* bytes) {
+isoTimeStamp isoTimeStamp::read(Bytes bytes) {
     using Fields = UDFTimeStampFields;
-    UDFFieldReader fields(std::span<const uint8_t>(bytes, Fields::length));
+    UDFFieldReader fields(bytes);
     isoTimeStamp t;
     t.typeAndTimezone = fields.number(Fields::typeAndTimezone);
     t.year = fields.number(Fields::year);
@@ -60,7 +72,7 @@ isoTimeStamp isoTimeStamp::read(const uint8_t* bytes) {
     return t;
 }
 
-void isoTimeStamp::write(uint8_t* bytes) const {
+void isoTimeStamp::write(MutableBytes bytes) const {
     using Fields = UDFTimeStampFields;
     UDFFieldWriter fields(Fields::length);
     fields.number(Fields::typeAndTimezone, typeAndTimezone);
@@ -74,7 +86,7 @@ void isoTimeStamp::write(uint8_t* bytes) const {
     fields.number(Fields::hundredsOfMicroseconds, hundredsOfMicroseconds);
     fields.number(Fields::microseconds, microseconds);
     const std::vector<uint8_t> written = fields.take();
-    std::copy(written.begin(), written.end(), bytes);
+    std::copy(written.begin(), written.end(), bytes.begin());
 }
 
 int isoTimeStamp::offsetMinutes() const {
@@ -82,8 +94,8 @@ int isoTimeStamp::offsetMinutes() const {
     return offset >= 0x800 ? offset - 0x1000 : offset;
 }
 
-void timeStampFromDateAtOffset(uint8_t* timestamp, TMBValue::Date date, int offsetMinutes) {
-    auto micros = static_cast<int64_t>(std::llround(date.secondsSince1970 * 1e6)) + int64_t{offsetMinutes} * 60'000'000;
+void timeStampFromTimePoint(isoTimeStamp::MutableBytes timestamp, UDFTimePoint time, int offsetMinutes) {
+    auto micros = time.time_since_epoch().count() + int64_t{offsetMinutes} * 60'000'000;
     int64_t seconds = floorDivide(micros, 1'000'000);
     auto fraction = static_cast<unsigned>(micros - seconds * 1'000'000);
     int64_t days = floorDivide(seconds, 86400);
@@ -106,16 +118,16 @@ void timeStampFromDateAtOffset(uint8_t* timestamp, TMBValue::Date date, int offs
     t.write(timestamp);
 }
 
-void timeStampFromNSDate(uint8_t* timestamp, TMBValue::Date date) {
-    timeStampFromDateAtOffset(timestamp, date, localTimeZoneOffsetMinutes(date));
+void timeStampFromLocalTime(isoTimeStamp::MutableBytes timestamp, UDFTimePoint time) {
+    timeStampFromTimePoint(timestamp, time, localTimeZoneOffsetMinutes(time));
 }
 
-std::optional<TMBValue::Date> NSDateFromTimeStamp(const uint8_t* timestamp) {
+std::optional<UDFTimePoint> timePointFromTimeStamp(isoTimeStamp::Bytes timestamp) {
     isoTimeStamp t = isoTimeStamp::read(timestamp);
     if (t.year == 0) return std::nullopt;
     int64_t seconds = daysFromCivil(t.year, t.month, t.day) * 86400 + int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 +
                       t.second;
     if (t.type() == 1 && t.offsetMinutes() != isoTimeStamp::unspecifiedOffset) seconds -= int64_t{t.offsetMinutes()} * 60;
-    double fraction = t.centiseconds * 0.01 + t.hundredsOfMicroseconds * 0.0001 + t.microseconds * 0.000001;
-    return TMBValue::Date{static_cast<double>(seconds) + fraction};
+    const int64_t fraction = t.centiseconds * 10000 + t.hundredsOfMicroseconds * 100 + t.microseconds;
+    return UDFTimePoint(std::chrono::microseconds(seconds * 1'000'000 + fraction));
 }

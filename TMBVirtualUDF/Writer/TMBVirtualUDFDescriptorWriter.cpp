@@ -55,12 +55,15 @@ void writeCharacterSet(UDFFieldWriter& fields, UDFByteField field) {
     });
 }
 
-void writeTimeStamp(uint8_t* p, const TMBVirtualUDFImageLayout& layout) {
-    timeStampFromDateAtOffset(p, layout.buildTime, layout.timeZoneOffsetMinutes);
+// The build time as every descriptor records it.
+std::array<uint8_t, isoTimeStamp::byteLength> recordingTimeStamp(const TMBVirtualUDFImageLayout& layout) {
+    std::array<uint8_t, isoTimeStamp::byteLength> timestamp{};
+    timeStampFromTimePoint(timestamp, timePointFromDate(layout.buildTime), layout.timeZoneOffsetMinutes);
+    return timestamp;
 }
 
 void writeTimeStamp(UDFFieldWriter& fields, UDFByteField field, const TMBVirtualUDFImageLayout& layout) {
-    fields.fill(field, [&](uint8_t* timestamp) { writeTimeStamp(timestamp, layout); });
+    fields.bytes(field, recordingTimeStamp(layout));
 }
 
 void writeDeveloperIdentifier(uint8_t* p) {
@@ -119,9 +122,7 @@ void writeLongAllocation(UDFFieldWriter& fields, UDFByteField field, uint32_t le
 
 // "%8x %@" of the packed build time and the volume identifier, at least 16 characters.
 std::string volumeSetIdentifier(const TMBVirtualUDFImageLayout& layout) {
-    std::array<uint8_t, UDFTimeStampFields::length> recorded{};
-    writeTimeStamp(recorded.data(), layout);
-    isoTimeStamp t = isoTimeStamp::read(recorded.data());
+    isoTimeStamp t = isoTimeStamp::read(recordingTimeStamp(layout));
     uint32_t packed = (static_cast<uint32_t>(t.year - 1980) << 25) + (uint32_t{t.month} << 21) + (uint32_t{t.day} << 16) +
                       (uint32_t{t.hour} << 11) + (uint32_t{t.minute} << 5) + t.second / 2;
     std::string text = TMBFormat("%8x %@", packed, layout.volumeIdentifier);

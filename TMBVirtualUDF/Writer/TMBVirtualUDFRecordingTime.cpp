@@ -33,5 +33,5 @@ TMBValue::Date TMBVirtualUDFRecordingTime::arrangementTime(std::string* problem)
 int TMBVirtualUDFRecordingTime::offsetMinutesAt(TMBValue::Date date) {
     std::optional<std::string> text = epochText();
     if (text && epochFromText(*text)) return 0;
-    return localTimeZoneOffsetMinutes(date);
+    return localTimeZoneOffsetMinutes(timePointFromDate(date));
 }

@@ -11,9 +11,9 @@ TMBRef<TMDClipAtcDelta> TMDClipAtcDelta::clipAtcDeltaWithRootObject(const TMBTra
 TMBRef<TMDClipAtcDelta> TMDClipAtcDelta::clipAtcDeltaWithData(TMBByteReader& data, const TMBTransactionObject* rootObject) {
     TMBByteReader record = data.subReader(recordLength);
     const uint32_t delta = record.u32be();
-    auto name = record.bytes(5);
+    auto name = record.bytes(TMDContent::fileNameDigits);
     if (!data.ok() || !record.ok()) return nullptr;
-    const uint32_t clipNumber = TMDContent::fileNumberFrom5FileNameBytes(name.data());
+    const uint32_t clipNumber = TMDContent::fileNumberFrom5FileNameBytes(name.first<TMDContent::fileNameDigits>());
     if (clipNumber == TMBNotFound32) return nullptr;
     TMBRef<TMDClipAtcDelta> entry = clipAtcDeltaWithRootObject(rootObject);
     entry->setPrimitiveAtcDelta27MHz(delta);
@@ -22,10 +22,10 @@ TMBRef<TMDClipAtcDelta> TMDClipAtcDelta::clipAtcDeltaWithData(TMBByteReader& dat
 }
 
 bool TMDClipAtcDelta::asDataAppendedTo(TMBByteWriter& data) const {
-    uint8_t name[5];
+    TMDContent::FileNameBytes name{};
     if (!TMDContent::get5FileNameBytes(name, followingClipNumber())) return false;
     data.u32be(atcDelta27MHz());
-    data.append(std::span<const uint8_t>(name, 5));
+    data.append(name);
     data.append("M2TS");
     data.u8(0);
     return true;

@@ -6,13 +6,13 @@ TMBRef<TMDClipAudioStream> TMDClipAudioStream::clipAudioStreamWithRootObject(con
     return createWithRootObject<TMDClipAudioStream>(rootObject);
 }
 
-void TMDClipAudioStream::takeAttributes(const uint8_t* record) {
+void TMDClipAudioStream::takeAttributes(Record record) {
     setPrimitiveAudioPresentationType(record[4] >> 4);
     setPrimitiveSamplingFrequency(record[4] & 0x0F);
-    getLanguageCodeFromBytes(record + 5);
+    getLanguageCodeFromBytes(record.subspan<5, languageLength>());
 }
 
-bool TMDClipAudioStream::getAttributes(uint8_t* record) const {
+bool TMDClipAudioStream::getAttributes(MutableRecord record) const {
     record[4] = static_cast<uint8_t>((audioPresentationType() & 0x0F) << 4 | (samplingFrequency() & 0x0F));
-    return getLanguageCodeIntoBytes(record + 5);
+    return getLanguageCodeIntoBytes(record.subspan<5, languageLength>());
 }

@@ -10,6 +10,6 @@ public:
     static TMBRef<TMDClipAudioStream> clipAudioStreamWithRootObject(const TMBTransactionObject* rootObject);
 
 protected:
-    void takeAttributes(const uint8_t* record) override;
-    bool getAttributes(uint8_t* record) const override;
+    void takeAttributes(Record record) override;
+    bool getAttributes(MutableRecord record) const override;
 };

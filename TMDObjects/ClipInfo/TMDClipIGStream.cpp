@@ -6,10 +6,10 @@ TMBRef<TMDClipIGStream> TMDClipIGStream::clipIGStreamWithRootObject(const TMBTra
     return createWithRootObject<TMDClipIGStream>(rootObject);
 }
 
-void TMDClipIGStream::takeAttributes(const uint8_t* record) {
-    getLanguageCodeFromBytes(record + 4);
+void TMDClipIGStream::takeAttributes(Record record) {
+    getLanguageCodeFromBytes(record.subspan<4, languageLength>());
 }
 
-bool TMDClipIGStream::getAttributes(uint8_t* record) const {
-    return getLanguageCodeIntoBytes(record + 4);
+bool TMDClipIGStream::getAttributes(MutableRecord record) const {
+    return getLanguageCodeIntoBytes(record.subspan<4, languageLength>());
 }

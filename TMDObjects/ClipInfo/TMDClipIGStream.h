@@ -8,6 +8,6 @@ public:
     static TMBRef<TMDClipIGStream> clipIGStreamWithRootObject(const TMBTransactionObject* rootObject);
 
 protected:
-    void takeAttributes(const uint8_t* record) override;
-    bool getAttributes(uint8_t* record) const override;
+    void takeAttributes(Record record) override;
+    bool getAttributes(MutableRecord record) const override;
 };

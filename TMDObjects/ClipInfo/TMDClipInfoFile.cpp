@@ -11,8 +11,14 @@ TMB_TRANSACTION_CLASS_DEFINE(TMDClipInfoFile)
 
 namespace {
 
+// Header fields, as offsets into the file: the start addresses, then the clip info block.
+constexpr std::size_t sequenceInfoStartField = 8;
+constexpr std::size_t programInfoStartField = 12;
+constexpr std::size_t cpiStartField = 16;
+constexpr std::size_t clipMarkStartField = 20;
+constexpr std::size_t extensionStartField = 24;
+constexpr std::size_t clipInfoField = 40;
 constexpr std::size_t atcDeltaBlockStart = 220;
-constexpr std::size_t clipInfoStart = 44;
 constexpr std::size_t fontEntryLength = 6;
 constexpr uint8_t clipStreamType = 1;
 constexpr uint8_t cpiType = 1;
@@ -72,7 +78,10 @@ TMBRef<TMDClipInfoFile> TMDClipInfoFile::clipInfoFileWithFileNumber(uint32_t fil
     if (ok && !TMDExtensionSet::readFromFileData(bytes, addresses.extension, clipInfo.get(), &extensions, nullptr))
         ok = fail(&problem, TMDObjectsMessage::damagedExtensionData);
     if (!ok) {
-        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::invalidClipInfoFile, fileName(fileNumber), problem));
+        const std::optional<std::size_t> offset = data.failureOffset();
+        TMBShared::returnError(error, offset ? TMDObjectsStrings::table().format(TMDObjectsMessage::invalidClipInfoFileAtByte, fileName(fileNumber),
+                                                                                 static_cast<uint64_t>(*offset), problem)
+                                             : TMDObjectsStrings::table().format(TMDObjectsMessage::invalidClipInfoFile, fileName(fileNumber), problem));
         return nullptr;
     }
     if (extensions) clipInfo->setPrimitiveExtensionSet(extensions);
@@ -85,12 +94,15 @@ TMBRef<TMDClipInfoFile> TMDClipInfoFile::clipInfoFileWithFileNumber(uint32_t fil
 bool TMDClipInfoFile::readHeader(TMBByteReader& data, Addresses* addresses) {
     if (data.string(4) != "HDMV") return false;
     setPrimitiveVersionNumber(data.u32be());
+    data.seek(sequenceInfoStartField);
     addresses->sequenceInfo = data.u32be();
+    data.seek(programInfoStartField);
     addresses->programInfo = data.u32be();
+    data.seek(cpiStartField);
     addresses->cpi = data.u32be();
-    data.skip(4);  // clip mark, regenerated
+    data.seek(extensionStartField);  // the clip mark before it is regenerated
     addresses->extension = data.u32be();
-    data.seek(40);
+    data.seek(clipInfoField);
     const uint32_t clipInfoLength = data.u32be();
     data.skip(2);
     const uint8_t streamType = data.u8();
@@ -119,7 +131,7 @@ bool TMDClipInfoFile::readAtcDeltasAndFonts(TMBByteReader& data, bool hasAtcDelt
         for (uint8_t i = 0; i < count; ++i) {
             auto entry = data.bytes(fontEntryLength);
             if (!data.ok()) return false;
-            const uint32_t font = TMDContent::fileNumberFrom5FileNameBytes(entry.data());
+            const uint32_t font = TMDContent::fileNumberFrom5FileNameBytes(entry.first<TMDContent::fileNameDigits>());
             if (font == TMBNotFound32) return false;
             fonts.push_back(TMBValue(font));
         }
@@ -160,18 +172,11 @@ bool TMDClipInfoFile::readProgramInfo(TMBByteReader& data, std::string* problem)
     if (!data.ok() || !block.ok() || length == 0 || programs != 1) return false;
     TMBValue::Dictionary streams;
     for (uint8_t i = 0; i < count; ++i) {
-        const std::size_t position = block.position();
-        TMBRef<TMDClipStream> stream = TMDClipStream::clipStreamWithData(block, this);
-        if (!stream) {
-            if (block.ok()) {
-                const uint8_t* record = block.data() + position;
-                *problem = TMDObjectsStrings::table().format(TMDObjectsMessage::unknownStreamCodingType, static_cast<long>(record[0] << 8 | record[1]),
-                                                             static_cast<long>(record[3]));
-            }
-            return false;
-        }
+        TMBRef<TMDClipStream> stream = TMDClipStream::clipStreamWithData(block, this, problem);
+        if (!stream) return false;
         const TMBValue pid(stream->streamPid());
         if (streams.count(pid)) {
+            block.failAt(block.position() - TMDClipStream::recordLength);
             *problem = TMDObjectsStrings::table().format(TMDObjectsMessage::duplicateProgramPid, static_cast<long>(stream->streamPid()));
             return false;
         }
@@ -189,8 +194,8 @@ bool TMDClipInfoFile::readCpi(TMBByteReader& data) {
     block.skip(1);
     const uint8_t type = block.u8() & 0x0F;
     if (!block.ok() || type != cpiType) return false;
-    const std::span<const uint8_t> map(block.data() + block.position(), block.remaining());
-    TMBByteReader header(map);
+    const std::span<const uint8_t> map = block.peek(block.remaining());
+    TMBByteReader header = block.rest();
     header.skip(1);
     const uint8_t count = header.u8();
     std::vector<TMBRef<TMDEntryPointMap>> maps;
@@ -215,37 +220,32 @@ TMBValue::Array TMDClipInfoFile::clipStreamsByPid() const {
 std::shared_ptr<const TMBValue::Bytes> TMDClipInfoFile::asFileData() const {
     TMBByteWriter data;
     data.append("HDMV");
-    data.u32be(versionNumber());
-    data.zeros(32);  // five start addresses, reserved
-    data.u32be(0);   // clip info length
-    data.u16be(0);
-    data.u8(clipStreamType);
-    data.u8(static_cast<uint8_t>(applicationType()));
-    data.u32be(countOfAtcDeltas() ? 1 : 0);
-    data.u32be(recordingRate());
-    data.u32be(spnCount());
-    data.zeros(128);
-    data.u16be(30);  // transport stream type info
-    data.u8(0x80);
-    data.append("HDMV");
-    data.zeros(25);
-    if (!appendAtcDeltasAndFonts(data)) return nullptr;
-
-    const std::size_t sequenceInfo = data.size();
+    data.u32(versionNumber());
+    data.zeros(clipInfoField - data.size());  // start addresses (filled in below), reserved
+    {
+        auto clipInfo = data.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
+        data.u16(0);
+        data.u8(clipStreamType);
+        data.u8(static_cast<uint8_t>(applicationType()));
+        data.u32(countOfAtcDeltas() ? 1 : 0);
+        data.u32(recordingRate());
+        data.u32(spnCount());
+        data.zeros(128);
+        data.u16(30);  // transport stream type info
+        data.u8(0x80);
+        data.append("HDMV");
+        data.zeros(25);
+        if (!appendAtcDeltasAndFonts(data)) return nullptr;
+    }
+    data.patch32(sequenceInfoStartField, data.size());
     if (!appendSequenceInfo(data)) return nullptr;
-    const std::size_t programInfo = data.size();
+    data.patch32(programInfoStartField, data.size());
     if (!appendProgramInfo(data)) return nullptr;
-    const std::size_t cpi = data.size();
+    data.patch32(cpiStartField, data.size());
     if (!appendCpi(data)) return nullptr;
-    const std::size_t clipMark = data.size();
-    data.u32be(0);
-
-    data.patchU32be(8, static_cast<uint32_t>(sequenceInfo));
-    data.patchU32be(12, static_cast<uint32_t>(programInfo));
-    data.patchU32be(16, static_cast<uint32_t>(cpi));
-    data.patchU32be(20, static_cast<uint32_t>(clipMark));
-    data.patchU32be(40, static_cast<uint32_t>(sequenceInfo - clipInfoStart));
-    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, 24)) return nullptr;
+    data.patch32(clipMarkStartField, data.size());
+    data.u32(0);
+    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, extensionStartField) || !data.ok()) return nullptr;
     return std::make_shared<const TMBValue::Bytes>(data.take());
 }
 
@@ -263,11 +263,11 @@ bool TMDClipInfoFile::appendAtcDeltasAndFonts(TMBByteWriter& data) const {
         data.u8(0);
         data.u8(static_cast<uint8_t>(fonts.size()));
         for (const TMBValue& font : fonts) {
-            uint8_t name[5];
+            TMDContent::FileNameBytes name{};
             if (!font.isNumber() || font.uint64Value() > 99999 ||
                 !TMDContent::get5FileNameBytes(name, static_cast<uint32_t>(font.uint64Value())))
                 return false;
-            data.append(std::span<const uint8_t>(name, 5));
+            data.append(name);
             data.u8(0);
         }
     }
@@ -277,8 +277,7 @@ bool TMDClipInfoFile::appendAtcDeltasAndFonts(TMBByteWriter& data) const {
 bool TMDClipInfoFile::appendSequenceInfo(TMBByteWriter& data) const {
     const std::size_t count = countOfStcSequences();
     if (count > 0xFF) return false;
-    const std::size_t start = data.size();
-    data.u32be(0);
+    auto block = data.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
     data.u8(0);
     data.u8(1);  // one ATC sequence
     data.u32be(0);
@@ -286,15 +285,13 @@ bool TMDClipInfoFile::appendSequenceInfo(TMBByteWriter& data) const {
     data.u8(static_cast<uint8_t>(offsetStcID()));
     for (std::size_t i = 0; i < count; ++i)
         if (!objectInStcSequencesAtIndex(i)->asDataAppendedTo(data)) return false;
-    data.patchU32be(start, static_cast<uint32_t>(data.size() - start - 4));
-    return true;
+    return block.close();
 }
 
 bool TMDClipInfoFile::appendProgramInfo(TMBByteWriter& data) const {
     const TMBValue::Array streams = clipStreamsByPid();
     if (streams.size() > 0xFF) return false;
-    const std::size_t start = data.size();
-    data.u32be(0);
+    auto block = data.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
     data.u8(0);
     data.u8(1);  // one program
     data.u32be(0);
@@ -303,13 +300,11 @@ bool TMDClipInfoFile::appendProgramInfo(TMBByteWriter& data) const {
     data.u8(0);
     for (const TMBValue& stream : streams)
         if (!stream.object<TMDClipStream>()->asDataAppendedTo(data)) return false;
-    data.patchU32be(start, static_cast<uint32_t>(data.size() - start - 4));
-    return true;
+    return block.close();
 }
 
 bool TMDClipInfoFile::appendCpi(TMBByteWriter& data) const {
-    const std::size_t start = data.size();
-    data.u32be(0);
+    auto block = data.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
     if (!hasEntryPointMap(applicationType())) return true;
     const std::size_t count = countOfEntryPointMaps();
     if (count > 0xFF) return false;
@@ -324,8 +319,5 @@ bool TMDClipInfoFile::appendCpi(TMBByteWriter& data) const {
         tablesAddress += map->tablesLength();
     }
     for (std::size_t i = 0; i < count; ++i) objectInEntryPointMapsAtIndex(i)->appendTables(data);
-    const std::size_t length = data.size() - start - 4;
-    if (length > 0xFFFFFFFFu) return false;
-    data.patchU32be(start, static_cast<uint32_t>(length));
-    return true;
+    return block.close();
 }

@@ -6,10 +6,10 @@ TMBRef<TMDClipPGStream> TMDClipPGStream::clipPGStreamWithRootObject(const TMBTra
     return createWithRootObject<TMDClipPGStream>(rootObject);
 }
 
-void TMDClipPGStream::takeAttributes(const uint8_t* record) {
-    getLanguageCodeFromBytes(record + 4);
+void TMDClipPGStream::takeAttributes(Record record) {
+    getLanguageCodeFromBytes(record.subspan<4, languageLength>());
 }
 
-bool TMDClipPGStream::getAttributes(uint8_t* record) const {
-    return getLanguageCodeIntoBytes(record + 4);
+bool TMDClipPGStream::getAttributes(MutableRecord record) const {
+    return getLanguageCodeIntoBytes(record.subspan<4, languageLength>());
 }

@@ -2,64 +2,83 @@
 
 #include "TMDAsciiCode.h"
 #include "TMDClipAudioStream.h"
+#include "TMDCodingType.h"
 #include "TMDClipIGStream.h"
 #include "TMDClipPGStream.h"
 #include "TMDClipTextStream.h"
 #include "TMDClipVideoStream.h"
+#include "TMDObjectsStrings.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDClipStream)
 
 namespace {
 
-constexpr std::size_t languageLength = 3;
-constexpr std::size_t isrcLength = 12;
+constexpr std::size_t codingInfoLengthOffset = 2;
+constexpr std::size_t codingTypeOffset = 3;
+constexpr std::size_t attributesOffset = 4;
 
 TMBRef<TMDClipStream> streamForCodingType(uint32_t t, const TMBTransactionObject* rootObject) {
-    if (t == 0x02 || t == 0x1B || t == 0xEA) return TMDClipVideoStream::clipVideoStreamWithRootObject(rootObject);
-    if ((t >= 0x80 && t <= 0x86) || t == 0xA1 || t == 0xA2) return TMDClipAudioStream::clipAudioStreamWithRootObject(rootObject);
-    if (t == 0x90) return TMDClipPGStream::clipPGStreamWithRootObject(rootObject);
-    if (t == 0x91) return TMDClipIGStream::clipIGStreamWithRootObject(rootObject);
-    if (t == 0x92) return TMDClipTextStream::clipTextStreamWithRootObject(rootObject);
+    if (TMDCodingType::isVideo(t)) return TMDClipVideoStream::clipVideoStreamWithRootObject(rootObject);
+    if (TMDCodingType::isAudio(t)) return TMDClipAudioStream::clipAudioStreamWithRootObject(rootObject);
+    if (t == TMDCodingType::presentationGraphics) return TMDClipPGStream::clipPGStreamWithRootObject(rootObject);
+    if (t == TMDCodingType::interactiveGraphics) return TMDClipIGStream::clipIGStreamWithRootObject(rootObject);
+    if (t == TMDCodingType::textSubtitle) return TMDClipTextStream::clipTextStreamWithRootObject(rootObject);
     return nullptr;
 }
 
 }  // namespace
 
-TMBRef<TMDClipStream> TMDClipStream::clipStreamWithData(TMBByteReader& data, const TMBTransactionObject* rootObject) {
-    auto record = data.bytes(recordLength);
-    if (!data.ok() || record[2] == 0) return nullptr;
-    TMBRef<TMDClipStream> stream = streamForCodingType(record[3], rootObject);
-    if (!stream) return nullptr;
-    stream->setPrimitiveStreamPid(static_cast<uint32_t>(record[0]) << 8 | record[1]);
-    stream->setPrimitiveStreamCodingType(record[3]);
-    stream->takeAttributes(record.data());
-    stream->getIsrcFromBytes(record.data() + 8);
+TMBRef<TMDClipStream> TMDClipStream::clipStreamWithData(TMBByteReader& data, const TMBTransactionObject* rootObject,
+                                                        std::string* problem) {
+    const std::size_t start = data.position();
+    const std::span<const uint8_t> bytes = data.bytes(recordLength);
+    if (!data.ok()) return nullptr;
+    const Record record(bytes.data(), recordLength);
+    TMBByteReader fields(record);
+    const uint16_t pid = fields.u16();
+    const uint8_t infoLength = fields.u8();
+    const uint8_t codingType = fields.u8();
+    if (infoLength == 0) {
+        data.failAt(start + codingInfoLengthOffset);
+        return nullptr;
+    }
+    TMBRef<TMDClipStream> stream = streamForCodingType(codingType, rootObject);
+    if (!stream) {
+        if (problem)
+            *problem = TMDObjectsStrings::table().format(TMDObjectsMessage::unknownStreamCodingType, static_cast<long>(pid), static_cast<long>(codingType));
+        data.failAt(start + codingTypeOffset);
+        return nullptr;
+    }
+    stream->setPrimitiveStreamPid(pid);
+    stream->setPrimitiveStreamCodingType(codingType);
+    stream->takeAttributes(record);
+    stream->getIsrcFromBytes(record.subspan<isrcOffset, isrcLength>());
     return stream;
 }
 
 bool TMDClipStream::asDataAppendedTo(TMBByteWriter& data) const {
-    uint8_t record[recordLength] = {};
-    record[0] = static_cast<uint8_t>(streamPid() >> 8);
-    record[1] = static_cast<uint8_t>(streamPid());
-    record[2] = codingInfoLength;
-    record[3] = static_cast<uint8_t>(streamCodingType());
-    if (!getAttributes(record) || !getIsrcIntoBytes(record + 8)) return false;
-    data.append(std::span<const uint8_t>(record, recordLength));
+    std::array<uint8_t, recordLength> bytes{};
+    const MutableRecord record(bytes);
+    if (!getAttributes(record) || !getIsrcIntoBytes(record.subspan<isrcOffset, isrcLength>())) return false;
+    data.u16be(static_cast<uint16_t>(streamPid()));
+    data.u8(codingInfoLength);
+    data.u8(static_cast<uint8_t>(streamCodingType()));
+    data.append(record.subspan<attributesOffset>());
     return true;
 }
 
-void TMDClipStream::getLanguageCodeFromBytes(const uint8_t* bytes) {
-    setPrimitiveLanguageCode(TMDAsciiCode::stringFromBytes(bytes, languageLength));
+void TMDClipStream::getLanguageCodeFromBytes(LanguageBytes bytes) {
+    setPrimitiveLanguageCode(TMDAsciiCode::stringFromBytes(bytes));
 }
 
-bool TMDClipStream::getLanguageCodeIntoBytes(uint8_t* bytes) const {
-    return TMDAsciiCode::getBytes(bytes, languageLength, languageCode());
+bool TMDClipStream::getLanguageCodeIntoBytes(MutableLanguageBytes bytes) const {
+    return TMDAsciiCode::getBytes(bytes, languageCode());
 }
 
-void TMDClipStream::getIsrcFromBytes(const uint8_t* bytes) {
-    setPrimitiveIsrc(TMDAsciiCode::stringFromBytes(bytes, isrcLength));
+void TMDClipStream::getIsrcFromBytes(std::span<const uint8_t, isrcLength> bytes) {
+    setPrimitiveIsrc(TMDAsciiCode::stringFromBytes(bytes));
 }
 
-bool TMDClipStream::getIsrcIntoBytes(uint8_t* bytes) const {
-    return TMDAsciiCode::getBytes(bytes, isrcLength, isrc());
+bool TMDClipStream::getIsrcIntoBytes(std::span<uint8_t, isrcLength> bytes) const {
+    return TMDAsciiCode::getBytes(bytes, isrc());
 }

@@ -6,12 +6,12 @@ TMBRef<TMDClipTextStream> TMDClipTextStream::clipTextStreamWithRootObject(const 
     return createWithRootObject<TMDClipTextStream>(rootObject);
 }
 
-void TMDClipTextStream::takeAttributes(const uint8_t* record) {
+void TMDClipTextStream::takeAttributes(Record record) {
     setPrimitiveCharacterCode(record[4]);
-    getLanguageCodeFromBytes(record + 5);
+    getLanguageCodeFromBytes(record.subspan<5, languageLength>());
 }
 
-bool TMDClipTextStream::getAttributes(uint8_t* record) const {
+bool TMDClipTextStream::getAttributes(MutableRecord record) const {
     record[4] = static_cast<uint8_t>(characterCode());
-    return getLanguageCodeIntoBytes(record + 5);
+    return getLanguageCodeIntoBytes(record.subspan<5, languageLength>());
 }

@@ -3,12 +3,13 @@
 // conversion between the file bytes and strings.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 class TMDAsciiCode {
 public:
     // The bytes as a string; empty when any byte is not ASCII.
-    static std::string stringFromBytes(const uint8_t* bytes, std::size_t length);
-    // Writes the string into exactly length bytes; false when it is not exactly length ASCII bytes.
-    static bool getBytes(uint8_t* bytes, std::size_t length, const std::string& code);
+    static std::string stringFromBytes(std::span<const uint8_t> bytes);
+    // Writes the string into the bytes; false when it is not exactly that many ASCII bytes.
+    static bool getBytes(std::span<uint8_t> bytes, const std::string& code);
 };

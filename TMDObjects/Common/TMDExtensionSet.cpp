@@ -75,7 +75,7 @@ bool TMDExtensionSet::asDataAppendedTo(TMBByteWriter& data) const {
     if (count == 0) return true;
     if (count > maximumEntryCount) return false;
     TMBByteWriter block;
-    block.u32be(0);
+    auto length = block.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
     block.u32be(static_cast<uint32_t>(headerLength + entryLength * count));
     block.zeros(3);
     block.u8(static_cast<uint8_t>(count));
@@ -91,7 +91,7 @@ bool TMDExtensionSet::asDataAppendedTo(TMBByteWriter& data) const {
         block.append(extensionData);
         block.align(4);
     }
-    block.patchU32be(0, static_cast<uint32_t>(block.size() - 4));
+    if (!length.close()) return false;
     data.append(block.bytes());
     return true;
 }

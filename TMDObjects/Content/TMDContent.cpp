@@ -1,6 +1,7 @@
 #include "TMDContent.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <openssl/evp.h>
 
 #include "TMBFailure.h"
@@ -18,6 +19,11 @@
 TMB_TRANSACTION_CLASS_DEFINE(TMDContent)
 
 namespace {
+// A message standing as the reason inside another sentence: without its final full stop.
+std::string asReason(const std::string& text) {
+    return !text.empty() && text.back() == '.' ? text.substr(0, text.size() - 1) : text;
+}
+
 void feedDigest(evp_md_ctx_st* shaContext, const void* bytes, std::size_t length) {
     if (shaContext && length > 0) EVP_DigestUpdate(shaContext, bytes, length);
 }
@@ -74,12 +80,14 @@ protected:
     }
 
 private:
-    // The reader's reason, with the file's name unless the reason already names it.
+    // The reader's reason, with the file's path unless the reason already names the file.
     static bool invalidFile(const std::string& path, const TMBErrorRef& problem, TMBErrorRef* error) {
         const std::string reason = problem ? problem->localizedDescription() : std::string();
-        if (!reason.empty() && reason.find(path) != std::string::npos) return TMBShared::returnError(error, reason);
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (!reason.empty() && reason.find(name) != std::string::npos) return TMBShared::returnError(error, reason);
         return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::invalidFile, path,
-                                                                               reason.empty() ? "unknown layout" : reason));
+                                                                               reason.empty() ? "unknown layout"
+                                                                                              : asReason(reason)));
     }
 
     TMDContent& content_;
@@ -211,20 +219,20 @@ uint32_t TMDContent::fileNumberFromFileName(const std::string& fileName, std::st
     return number;
 }
 
-bool TMDContent::get5FileNameBytes(uint8_t* bytes, uint32_t fileNumber) {
+bool TMDContent::get5FileNameBytes(std::span<uint8_t, fileNameDigits> bytes, uint32_t fileNumber) {
     if (fileNumber > maximumFileNumber) return false;
-    for (int i = 4; i >= 0; --i) {
-        bytes[i] = static_cast<uint8_t>('0' + fileNumber % 10);
+    for (auto digit = bytes.rbegin(); digit != bytes.rend(); ++digit) {
+        *digit = static_cast<uint8_t>('0' + fileNumber % 10);
         fileNumber /= 10;
     }
     return true;
 }
 
-uint32_t TMDContent::fileNumberFrom5FileNameBytes(const uint8_t* bytes) {
+uint32_t TMDContent::fileNumberFrom5FileNameBytes(std::span<const uint8_t, fileNameDigits> bytes) {
     uint32_t number = 0;
-    for (int i = 0; i < 5; ++i) {
-        if (bytes[i] < '0' || bytes[i] > '9') return TMBNotFound32;
-        number = number * 10 + (bytes[i] - '0');
+    for (uint8_t digit : bytes) {
+        if (digit < '0' || digit > '9') return TMBNotFound32;
+        number = number * 10 + (digit - '0');
     }
     return number;
 }

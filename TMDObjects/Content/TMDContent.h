@@ -1,8 +1,10 @@
 #pragma once
 // Root of one BDMV data set: loads index, movie objects, playlists and clip information from a
 // source volume, feeds what it reads into the content digest, and names BDMV files by number.
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,8 +63,10 @@ public:
     // The number of a name such as "00001.mpls" (extension compared ignoring case by the caller), or
     // TMBNotFound32 when the name is not exactly five digits, a full stop and an extension.
     static uint32_t fileNumberFromFileName(const std::string& fileName, std::string* extension);
-    static bool get5FileNameBytes(uint8_t* bytes, uint32_t fileNumber);
-    static uint32_t fileNumberFrom5FileNameBytes(const uint8_t* bytes);
+    static constexpr std::size_t fileNameDigits = 5;
+    using FileNameBytes = std::array<uint8_t, fileNameDigits>;
+    static bool get5FileNameBytes(std::span<uint8_t, fileNameDigits> bytes, uint32_t fileNumber);
+    static uint32_t fileNumberFrom5FileNameBytes(std::span<const uint8_t, fileNameDigits> bytes);
 
     // The interactive graphics stream (PID 0x1400) of clip N decoded from its stream file in
     // BDMV/STREAM of the volume, or from the file's data producer, as a new stream in this content's

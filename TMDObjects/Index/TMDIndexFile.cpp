@@ -15,6 +15,9 @@ TMB_TRANSACTION_CLASS_DEFINE(TMDIndexFile)
 namespace {
 constexpr uint32_t typeIndicator = TMDTypeIndicator::fromText("INDX");
 constexpr std::size_t titlesStartInIndexes = 30;
+// Header fields, as offsets into the file.
+constexpr std::size_t extensionStartField = 12;
+constexpr std::size_t appInfoField = 40;
 
 }
 
@@ -41,8 +44,9 @@ bool TMDIndexFile::readFromData(std::span<const uint8_t> data, TMBErrorRef* erro
     const uint32_t type = header.u32be();
     const uint32_t version = header.u32be();
     const uint32_t indexesStart = header.u32be();
+    header.seek(extensionStartField);
     const uint32_t extensionStart = header.u32be();
-    header.seek(40);
+    header.seek(appInfoField);
     const uint32_t appInfoBlockLength = header.u32be();
     auto appInfoBytes = header.bytes(appInfoLength);
     if (!header.ok()) return TMBShared::returnError(error, TMBFormat("the file is %zu bytes long, too short for its header", data.size()));
@@ -105,17 +109,12 @@ std::shared_ptr<const TMBValue::Bytes> TMDIndexFile::asFileData() const {
     data.append(info);
     data.u32be(static_cast<uint32_t>(indexesFixedLength + TMDTitle::entryLength * count));
 
-    uint8_t entry[TMDTitle::entryLength];
-    for (const TMBRef<TMDTitle>& title : {firstPlayTitle(), topMenuTitle()}) {
-        if (!title || !title->encodeIntoDataBytes(entry)) return nullptr;
-        data.append(std::span<const uint8_t>(entry, sizeof entry));
-    }
+    for (const TMBRef<TMDTitle>& title : {firstPlayTitle(), topMenuTitle()})
+        if (!title || !title->appendEntry(data)) return nullptr;
     data.u16be(static_cast<uint16_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!objectInTitlesAtIndex(i)->encodeIntoDataBytes(entry)) return nullptr;
-        data.append(std::span<const uint8_t>(entry, sizeof entry));
-    }
-    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, 12)) return nullptr;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!objectInTitlesAtIndex(i)->appendEntry(data)) return nullptr;
+    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, extensionStartField)) return nullptr;
     return std::make_shared<const TMBValue::Bytes>(data.take());
 }
 

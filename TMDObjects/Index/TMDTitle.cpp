@@ -15,6 +15,9 @@ namespace {
 constexpr uint8_t objectTypeHdmv = 1;
 constexpr uint8_t objectTypeBdj = 2;
 constexpr uint16_t noMovieObject = 0xFFFF;
+// Entry fields, as offsets into the entry: the object type byte starts it.
+constexpr std::size_t playbackField = 4;
+constexpr std::size_t playbackIdField = 6;
 }
 
 TMBRef<TMDIndexFile> TMDTitle::indexFile() const { return primitiveObjectForKey<TMDIndexFile>("indexFile"); }
@@ -53,16 +56,21 @@ TMBRef<TMDTitle> TMDTitle::titleWithDataBytes(std::span<const uint8_t> bytes, ui
         TMBShared::returnError(error, "a title entry is cut short");
         return nullptr;
     }
-    const uint8_t objectType = bytes[0] >> 6;
-    const uint32_t searchType = (bytes[0] >> 4) & 3;
-    const uint8_t playbackType = bytes[4] >> 6;
+    TMBByteReader entry(bytes.first<entryLength>());
+    const uint8_t objectFlags = entry.u8();
+    const uint8_t objectType = objectFlags >> 6;
+    const uint32_t searchType = (objectFlags >> 4) & 3;
+    entry.seek(playbackField);
+    const uint8_t playbackType = entry.u8() >> 6;
+    entry.seek(playbackIdField);
+    const std::span<const uint8_t> playbackId = entry.peek(TMDContent::fileNameDigits);
     TMBRef<TMDTitle> title;
     if (objectType == objectTypeHdmv) {
-        uint32_t movieObjectIndex = (uint32_t(bytes[6]) << 8) | bytes[7];
+        uint32_t movieObjectIndex = entry.u16();
         if (movieObjectIndex == noMovieObject) movieObjectIndex = TMBNotFound32;
         title = hdmvTitleWithMovieObjectIndex(movieObjectIndex, playbackType == 1, searchType, rootObject);
     } else if (objectType == objectTypeBdj) {
-        const uint32_t bdjFileNumber = TMDContent::fileNumberFrom5FileNameBytes(&bytes[6]);
+        const uint32_t bdjFileNumber = TMDContent::fileNumberFrom5FileNameBytes(playbackId.first<TMDContent::fileNameDigits>());
         if (bdjFileNumber == TMBNotFound32) {
             TMBShared::returnError(error, "a BD-J title names an object file that is not five digits");
             return nullptr;
@@ -76,29 +84,37 @@ TMBRef<TMDTitle> TMDTitle::titleWithDataBytes(std::span<const uint8_t> bytes, ui
     return title;
 }
 
-bool TMDTitle::encodeIntoDataBytes(uint8_t* bytes) const {
-    std::fill(bytes, bytes + entryLength, uint8_t(0));
+bool TMDTitle::appendEntry(TMBByteWriter& data) const {
     const uint8_t searchBits = static_cast<uint8_t>((searchType() & 3) << 4);
+    uint8_t objectType = objectTypeBdj;
+    uint8_t playbackBits = isInteractive() ? 0xC0 : 0x80;
+    TMBByteWriter playbackId;
     if (isBdj()) {
-        if (!TMDContent::get5FileNameBytes(&bytes[6], storedPlaybackID())) return false;
-        bytes[0] = static_cast<uint8_t>(objectTypeBdj << 6) | searchBits;
-        bytes[4] = isInteractive() ? 0xC0 : 0x80;
-        return true;
+        TMDContent::FileNameBytes name{};
+        if (!TMDContent::get5FileNameBytes(name, storedPlaybackID())) return false;
+        playbackId.append(name);
+    } else {
+        // An HDMV title read on its own still holds the index it was read with; a linked one takes
+        // the current index of its movie object, which may have moved.
+        uint32_t movieObjectIndex = storedPlaybackID();
+        if (movieObjectIndex == TMBNotFound32) {
+            TMBRef<TMDMovieObject> linked = primitiveObjectForKey<TMDMovieObject>("movieObject");
+            movieObjectIndex = linked ? linked->movieObjectIndex() : noMovieObject;
+            if (linked && movieObjectIndex >= noMovieObject) return false;
+        } else if (movieObjectIndex >= noMovieObject) {
+            return false;
+        }
+        objectType = objectTypeHdmv;
+        playbackBits = isInteractive() ? 0x40 : 0x00;
+        playbackId.u16(static_cast<uint16_t>(movieObjectIndex));
     }
-    // An HDMV title read on its own still holds the index it was read with; a linked one takes the
-    // current index of its movie object, which may have moved.
-    uint32_t movieObjectIndex = storedPlaybackID();
-    if (movieObjectIndex == TMBNotFound32) {
-        TMBRef<TMDMovieObject> linked = primitiveObjectForKey<TMDMovieObject>("movieObject");
-        movieObjectIndex = linked ? linked->movieObjectIndex() : noMovieObject;
-        if (linked && movieObjectIndex >= noMovieObject) return false;
-    } else if (movieObjectIndex >= noMovieObject) {
-        return false;
-    }
-    bytes[0] = static_cast<uint8_t>(objectTypeHdmv << 6) | searchBits;
-    bytes[4] = isInteractive() ? 0x40 : 0x00;
-    bytes[6] = static_cast<uint8_t>(movieObjectIndex >> 8);
-    bytes[7] = static_cast<uint8_t>(movieObjectIndex);
+    const std::size_t start = data.size();
+    data.u8(static_cast<uint8_t>(objectType << 6) | searchBits);
+    data.zeros(start + playbackField - data.size());
+    data.u8(playbackBits);
+    data.zeros(start + playbackIdField - data.size());
+    data.append(playbackId.bytes());
+    data.zeros(start + entryLength - data.size());
     return true;
 }
 

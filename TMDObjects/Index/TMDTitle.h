@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "TMBByteWriter.h"
 #include "TMBError.h"
 #include "TMBFailure.h"
 #include "TMDObject.h"
@@ -42,8 +43,9 @@ public:
     // Reads one 12-byte entry; null with an error naming the problem for an invalid entry.
     static TMBRef<TMDTitle> titleWithDataBytes(std::span<const uint8_t> bytes, uint32_t titleNumber,
                                                const TMBTransactionObject* rootObject, TMBErrorRef* error);
-    // Writes the 12-byte entry; false when the movie object index or BD-J file number cannot be coded.
-    bool encodeIntoDataBytes(uint8_t* bytes) const;
+    // Appends the 12-byte entry; false (nothing written) when the movie object index or BD-J file
+    // number cannot be coded.
+    bool appendEntry(TMBByteWriter& data) const;
 
     // HDMV titles only ("Not a HDMV title" otherwise). movieObject raises "No movie object set for
     // title" while the title still holds an unlinked movie object index.

@@ -12,7 +12,10 @@ TMB_TRANSACTION_CLASS_DEFINE(TMDMovieObjectFile)
 
 namespace {
 constexpr uint32_t typeIndicator = TMDTypeIndicator::fromText("MOBJ");
+// Header fields, as offsets into the file: the movie objects block starts with its length.
+constexpr std::size_t extensionStartField = 8;
 constexpr std::size_t blockLengthPosition = 40;
+constexpr std::size_t movieObjectCountField = 48;
 constexpr std::size_t minimumBlockLength = 6;
 
 }
@@ -50,10 +53,11 @@ bool TMDMovieObjectFile::readFromData(std::span<const uint8_t> data, TMBErrorRef
     TMBByteReader reader(data);
     const uint32_t type = reader.u32be();
     const uint32_t version = reader.u32be();
+    reader.seek(extensionStartField);
     const uint32_t extensionStart = reader.u32be();
     reader.seek(blockLengthPosition);
     const uint32_t blockLength = reader.u32be();
-    reader.seek(48);
+    reader.seek(movieObjectCountField);
     const std::size_t count = reader.u16be();
     if (!reader.ok()) return TMBShared::returnError(error, TMBFormat("the file is %zu bytes long, too short for its header", data.size()));
     if (!TMDTypeIndicator::check(type, typeIndicator, error)) return false;
@@ -88,12 +92,15 @@ std::shared_ptr<const TMBValue::Bytes> TMDMovieObjectFile::asFileData() const {
     TMBByteWriter data;
     data.u32be(typeIndicator);
     data.u32be(versionNumber());
-    data.zeros(headerLength - 8);
-    data.patchU16be(48, static_cast<uint16_t>(count));
-    for (std::size_t i = 0; i < count; ++i)
-        if (!objectInMovieObjectsAtIndex(i)->appendRecordTo(data)) return nullptr;
-    data.patchU32be(blockLengthPosition, static_cast<uint32_t>(data.size() - 44));
-    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, 8)) return nullptr;
+    data.zeros(blockLengthPosition - data.size());  // extension start address (filled in below), reserved
+    {
+        auto block = data.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
+        data.zeros(movieObjectCountField - data.size());
+        data.u16be(static_cast<uint16_t>(count));
+        for (std::size_t i = 0; i < count; ++i)
+            if (!objectInMovieObjectsAtIndex(i)->appendRecordTo(data)) return nullptr;
+    }
+    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, extensionStartField) || !data.ok()) return nullptr;
     return std::make_shared<const TMBValue::Bytes>(data.take());
 }
 

@@ -67,12 +67,13 @@ std::vector<TMBRef<TMDPlayitemStream>> TMDPlayitem::streamsForTable(Table table)
     return {};
 }
 
-TMBRef<TMDPlayitem> TMDPlayitem::playitemWithData(TMBByteReader& data, const TMBTransactionObject* rootObject) {
+TMBRef<TMDPlayitem> TMDPlayitem::playitemWithData(TMBByteReader& data, const TMBTransactionObject* rootObject,
+                                                  std::string* problem) {
     const uint16_t length = data.u16be();
     TMBByteReader record = data.subReader(length);
     if (!data.ok() || length == 0) return nullptr;
     TMBRef<TMDPlayitem> playitem = playitemWithRootObject(rootObject);
-    if (!playitem->readFields(record) || !playitem->readStreamTable(record)) return nullptr;
+    if (!playitem->readFields(record) || !playitem->readStreamTable(record, problem)) return nullptr;
     return playitem;
 }
 
@@ -107,7 +108,7 @@ bool TMDPlayitem::readFields(TMBByteReader& record) {
     return record.ok();
 }
 
-bool TMDPlayitem::readStreamTable(TMBByteReader& record) {
+bool TMDPlayitem::readStreamTable(TMBByteReader& record, std::string* problem) {
     const uint16_t length = record.u16be();
     TMBByteReader entries = record.subReader(length);
     if (!record.ok() || length == 0) return false;
@@ -123,7 +124,7 @@ bool TMDPlayitem::readStreamTable(TMBByteReader& record) {
         TMBValue::Array streams, pipStreams;
         for (std::size_t i = 0; i < count; ++i) {
             const Table table = kind == Table::PG && i >= pgCount ? Table::PipPG : kind;
-            TMBRef<TMDPlayitemStream> stream = TMDPlayitemStream::streamWithData(entries, table, this);
+            TMBRef<TMDPlayitemStream> stream = TMDPlayitemStream::streamWithData(entries, table, this, problem);
             if (!stream) return false;
             (table == Table::PipPG ? pipStreams : streams).push_back(TMBValue(stream));
         }
@@ -140,8 +141,7 @@ bool TMDPlayitem::asDataAppendedTo(TMBByteWriter& data) const {
 bool TMDPlayitem::appendCopy(TMBByteWriter& data, uint32_t condition) const {
     const std::size_t angleCount = countOfAngles();
     if (angleCount == 0 || angleCount > maximumAngleCount) return false;
-    const std::size_t start = data.size();
-    data.u16be(0);
+    auto record = data.lengthBlock(TMBByteWriter::LengthWidth::Bits16);
     TMBRef<TMDPlayitemClip> main = mainClip();
     if (!TMDPlayitemClip::appendClipName(data, main->clipNumber())) return false;
     data.u8(0);
@@ -159,16 +159,11 @@ bool TMDPlayitem::appendCopy(TMBByteWriter& data, uint32_t condition) const {
         for (std::size_t i = 1; i < angleCount; ++i)
             if (!objectInAnglesAtIndex(i)->asDataAppendedTo(data)) return false;
     }
-    if (!appendStreamTable(data)) return false;
-    const std::size_t length = data.size() - start - 2;
-    if (length > 0xFFFF) return false;
-    data.patchU16be(start, static_cast<uint16_t>(length));
-    return true;
+    return appendStreamTable(data) && record.close();
 }
 
 bool TMDPlayitem::appendStreamTable(TMBByteWriter& data) const {
-    const std::size_t start = data.size();
-    data.u16be(0);
+    auto table = data.lengthBlock(TMBByteWriter::LengthWidth::Bits16);
     data.u16be(0);
     std::array<std::vector<TMBRef<TMDPlayitemStream>>, 7> lists;
     for (Table table : countOrder) {
@@ -183,8 +178,5 @@ bool TMDPlayitem::appendStreamTable(TMBByteWriter& data) const {
             if (!stream || !stream->isKindForTable(table) || !stream->asDataAppendedTo(data)) return false;
         }
     }
-    const std::size_t length = data.size() - start - 2;
-    if (length > 0xFFFF) return false;
-    data.patchU16be(start, static_cast<uint16_t>(length));
-    return true;
+    return table.close();
 }

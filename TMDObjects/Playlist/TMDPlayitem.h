@@ -60,8 +60,10 @@ public:
     std::vector<TMBRef<TMDPlayitemStream>> streamsForTable(TMDPlayitemStream::Table table) const;
 
     static TMBRef<TMDPlayitem> playitemWithRootObject(const TMBTransactionObject* rootObject);
-    // Reads one play item record at the reader's position and moves past it; null on bad data.
-    static TMBRef<TMDPlayitem> playitemWithData(TMBByteReader& data, const TMBTransactionObject* rootObject);
+    // Reads one play item record at the reader's position and moves past it; null on bad data
+    // (problem, when given, then names a stream coding type that was refused).
+    static TMBRef<TMDPlayitem> playitemWithData(TMBByteReader& data, const TMBTransactionObject* rootObject,
+                                                std::string* problem = nullptr);
     // Appends one copy with the play item's own connection condition.
     bool asDataAppendedTo(TMBByteWriter& data) const override;
     // Appends one copy with the given connection condition (repeated copies).
@@ -69,6 +71,6 @@ public:
 
 private:
     bool readFields(TMBByteReader& record);
-    bool readStreamTable(TMBByteReader& record);
+    bool readStreamTable(TMBByteReader& record, std::string* problem);
     bool appendStreamTable(TMBByteWriter& data) const;
 };

@@ -6,14 +6,14 @@ TMBRef<TMDPlayitemAudioStream> TMDPlayitemAudioStream::playitemAudioStreamWithRo
     return createWithRootObject<TMDPlayitemAudioStream>(rootObject);
 }
 
-void TMDPlayitemAudioStream::takeAttributes(const uint8_t* attributes) {
+void TMDPlayitemAudioStream::takeAttributes(Attributes attributes) {
     setPrimitiveAudioPresentationType(attributes[0] >> 4);
     setPrimitiveSamplingFrequency(attributes[0] & 0x0F);
-    takeLanguageBytes(attributes + 1);
+    takeLanguageBytes(attributes.subspan<1, languageLength>());
 }
 
-bool TMDPlayitemAudioStream::getAttributes(uint8_t* attributes) const {
+bool TMDPlayitemAudioStream::getAttributes(MutableAttributes attributes) const {
     attributes[0] = static_cast<uint8_t>((audioPresentationType() & 0x0F) << 4 | (samplingFrequency() & 0x0F));
-    return getLanguageBytes(attributes + 1);
+    return getLanguageBytes(attributes.subspan<1, languageLength>());
 }
 

@@ -19,17 +19,17 @@ TMBRef<TMDPlayitemClip> TMDPlayitemClip::playitemClipWithClipNumber(uint32_t cli
 }
 
 bool TMDPlayitemClip::readClipName(TMBByteReader& data, uint32_t* clipNumber) {
-    auto name = data.bytes(5);
-    auto codec = data.bytes(4);
-    if (!data.ok() || std::memcmp(codec.data(), "M2TS", 4) != 0) return false;
-    *clipNumber = TMDContent::fileNumberFrom5FileNameBytes(name.data());
+    auto name = data.bytes(TMDContent::fileNameDigits);
+    const std::string codec = data.string(4);
+    if (!data.ok() || codec != "M2TS") return false;
+    *clipNumber = TMDContent::fileNumberFrom5FileNameBytes(name.first<TMDContent::fileNameDigits>());
     return *clipNumber != TMBNotFound32;
 }
 
 bool TMDPlayitemClip::appendClipName(TMBByteWriter& data, uint32_t clipNumber) {
-    uint8_t name[5];
+    TMDContent::FileNameBytes name{};
     if (!TMDContent::get5FileNameBytes(name, clipNumber)) return false;
-    data.append(std::span<const uint8_t>(name, 5));
+    data.append(name);
     data.append("M2TS");
     return true;
 }

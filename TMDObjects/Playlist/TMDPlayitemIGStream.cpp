@@ -6,11 +6,11 @@ TMBRef<TMDPlayitemIGStream> TMDPlayitemIGStream::playitemIGStreamWithRootObject(
     return createWithRootObject<TMDPlayitemIGStream>(rootObject);
 }
 
-void TMDPlayitemIGStream::takeAttributes(const uint8_t* attributes) {
-    takeLanguageBytes(attributes);
+void TMDPlayitemIGStream::takeAttributes(Attributes attributes) {
+    takeLanguageBytes(attributes.first<languageLength>());
 }
 
-bool TMDPlayitemIGStream::getAttributes(uint8_t* attributes) const {
-    return getLanguageBytes(attributes);
+bool TMDPlayitemIGStream::getAttributes(MutableAttributes attributes) const {
+    return getLanguageBytes(attributes.first<languageLength>());
 }
 

@@ -6,11 +6,11 @@ TMBRef<TMDPlayitemPGStream> TMDPlayitemPGStream::playitemPGStreamWithRootObject(
     return createWithRootObject<TMDPlayitemPGStream>(rootObject);
 }
 
-void TMDPlayitemPGStream::takeAttributes(const uint8_t* attributes) {
-    takeLanguageBytes(attributes);
+void TMDPlayitemPGStream::takeAttributes(Attributes attributes) {
+    takeLanguageBytes(attributes.first<languageLength>());
 }
 
-bool TMDPlayitemPGStream::getAttributes(uint8_t* attributes) const {
-    return getLanguageBytes(attributes);
+bool TMDPlayitemPGStream::getAttributes(MutableAttributes attributes) const {
+    return getLanguageBytes(attributes.first<languageLength>());
 }
 

@@ -1,6 +1,8 @@
 #include "TMDPlayitemStream.h"
 
 #include "TMDAsciiCode.h"
+#include "TMDCodingType.h"
+#include "TMDObjectsStrings.h"
 #include "TMDPlayitem.h"
 #include "TMDPlayitemAudio2Stream.h"
 #include "TMDPlayitemAudioStream.h"
@@ -14,12 +16,27 @@ TMB_TRANSACTION_CLASS_DEFINE(TMDPlayitemStream)
 
 namespace {
 
-constexpr uint32_t pgCodingType = 0x90;
-constexpr uint32_t igCodingType = 0x91;
-constexpr uint32_t textCodingType = 0x92;
+// The stream entry (10 bytes from its length byte), then the coding attributes' length, the coding
+// type and the attributes.
+constexpr std::size_t streamEntryLength = 10;
+constexpr uint8_t streamEntryFieldLength = 9;
+constexpr uint8_t attributesFieldLength = 5;
+constexpr std::size_t codingTypeOffset = 11;
 
-bool isVideoCodingType(uint32_t t) { return t == 0x02 || t == 0x1B || t == 0xEA; }
-bool isAudioCodingType(uint32_t t) { return (t >= 0x80 && t <= 0x86) || t == 0xA1 || t == 0xA2; }
+// The name of a stream list in messages.
+std::string listName(TMDPlayitemStream::Table table) {
+    using Table = TMDPlayitemStream::Table;
+    switch (table) {
+    case Table::Video1: return TMDObjectsStrings::text(TMDObjectsMessage::primaryVideoList);
+    case Table::Audio1: return TMDObjectsStrings::text(TMDObjectsMessage::primaryAudioList);
+    case Table::PG: return TMDObjectsStrings::text(TMDObjectsMessage::presentationGraphicsList);
+    case Table::IG: return TMDObjectsStrings::text(TMDObjectsMessage::interactiveGraphicsList);
+    case Table::Audio2: return TMDObjectsStrings::text(TMDObjectsMessage::secondaryAudioList);
+    case Table::Video2: return TMDObjectsStrings::text(TMDObjectsMessage::secondaryVideoList);
+    case Table::PipPG: return TMDObjectsStrings::text(TMDObjectsMessage::pipPresentationGraphicsList);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -30,21 +47,33 @@ TMBRef<TMDPlayitem> TMDPlayitemStream::playitem() const {
 bool TMDPlayitemStream::isAcceptedCodingType(Table table, uint32_t codingType) {
     switch (table) {
     case Table::Video1:
-    case Table::Video2: return isVideoCodingType(codingType);
+    case Table::Video2: return TMDCodingType::isVideo(codingType);
     case Table::Audio1:
-    case Table::Audio2: return isAudioCodingType(codingType);
+    case Table::Audio2: return TMDCodingType::isAudio(codingType);
     case Table::PG:
-    case Table::PipPG: return codingType == pgCodingType || codingType == textCodingType;
-    case Table::IG: return codingType == igCodingType;
+    case Table::PipPG:
+        return codingType == TMDCodingType::presentationGraphics || codingType == TMDCodingType::textSubtitle;
+    case Table::IG: return codingType == TMDCodingType::interactiveGraphics;
     }
     return false;
 }
 
+std::string TMDPlayitemStream::refusalText(Table table, uint32_t codingType) {
+    if (!TMDCodingType::isBDROM(codingType)) return TMDObjectsStrings::table().format(TMDObjectsMessage::notBdRomCodingType, static_cast<long>(codingType));
+    return TMDObjectsStrings::table().format(TMDObjectsMessage::codingTypeNotInList, static_cast<long>(codingType), listName(table));
+}
+
 TMBRef<TMDPlayitemStream> TMDPlayitemStream::streamWithData(TMBByteReader& data, Table table,
-                                                            const TMBTransactionObject* rootObject) {
-    if (!data.require(entryLength)) return nullptr;
-    const uint32_t codingType = data.data()[data.position() + 11];
-    if (!isAcceptedCodingType(table, codingType)) return nullptr;
+                                                            const TMBTransactionObject* rootObject,
+                                                            std::string* problem) {
+    const std::span<const uint8_t> entry = data.peek(entryLength);
+    if (!data.ok()) return nullptr;
+    const uint32_t codingType = entry[codingTypeOffset];
+    if (!isAcceptedCodingType(table, codingType)) {
+        if (problem) *problem = refusalText(table, codingType);
+        data.failAt(data.position() + codingTypeOffset);
+        return nullptr;
+    }
     TMBRef<TMDPlayitemStream> stream;
     switch (table) {
     case Table::Video1: stream = TMDPlayitemVideoStream::playitemVideoStreamWithRootObject(rootObject); break;
@@ -54,7 +83,7 @@ TMBRef<TMDPlayitemStream> TMDPlayitemStream::streamWithData(TMBByteReader& data,
     case Table::IG: stream = TMDPlayitemIGStream::playitemIGStreamWithRootObject(rootObject); break;
     case Table::PG:
     case Table::PipPG:
-        if (codingType == textCodingType) stream = TMDPlayitemTextStream::playitemTextStreamWithRootObject(rootObject);
+        if (codingType == TMDCodingType::textSubtitle) stream = TMDPlayitemTextStream::playitemTextStreamWithRootObject(rootObject);
         else stream = TMDPlayitemPGStream::playitemPGStreamWithRootObject(rootObject);
         break;
     }
@@ -94,43 +123,44 @@ bool TMDPlayitemStream::readEntry(TMBByteReader& data) {
         setPrimitiveSubpathIndex(entry.u8());
         setPrimitiveStreamPid(entry.u16be());
     }
-    entry.seek(11);
+    entry.seek(codingTypeOffset);
     setPrimitiveStreamCodingType(entry.u8());
-    takeAttributes(entry.bytes(4).data());
-    return entry.ok() && readTrailer(data);
+    const std::span<const uint8_t> attributes = entry.bytes(attributesLength);
+    if (!entry.ok()) return false;
+    takeAttributes(Attributes(attributes.data(), attributesLength));
+    return readTrailer(data);
 }
 
 bool TMDPlayitemStream::asDataAppendedTo(TMBByteWriter& data) const {
-    uint8_t entry[entryLength] = {};
-    entry[0] = 9;
-    entry[1] = static_cast<uint8_t>(entryType());
-    const uint32_t pid = streamPid();
+    std::array<uint8_t, attributesLength> attributes{};
+    if (!getAttributes(attributes)) return false;
+    const std::size_t start = data.size();
+    data.u8(streamEntryFieldLength);
+    data.u8(static_cast<uint8_t>(entryType()));
+    const uint16_t pid = static_cast<uint16_t>(streamPid());
     if (entryType() == 1) {
-        entry[2] = static_cast<uint8_t>(pid >> 8);
-        entry[3] = static_cast<uint8_t>(pid);
+        data.u16be(pid);
     } else if (entryType() == 2) {
-        entry[2] = static_cast<uint8_t>(subpathIndex());
-        entry[3] = static_cast<uint8_t>(subpathClipIndex());
-        entry[4] = static_cast<uint8_t>(pid >> 8);
-        entry[5] = static_cast<uint8_t>(pid);
+        data.u8(static_cast<uint8_t>(subpathIndex()));
+        data.u8(static_cast<uint8_t>(subpathClipIndex()));
+        data.u16be(pid);
     } else if (entryType() == 3) {
-        entry[2] = static_cast<uint8_t>(subpathIndex());
-        entry[3] = static_cast<uint8_t>(pid >> 8);
-        entry[4] = static_cast<uint8_t>(pid);
+        data.u8(static_cast<uint8_t>(subpathIndex()));
+        data.u16be(pid);
     }
-    entry[10] = 5;
-    entry[11] = static_cast<uint8_t>(streamCodingType());
-    if (!getAttributes(entry + 12)) return false;
-    data.append(std::span<const uint8_t>(entry, entryLength));
+    data.zeros(start + streamEntryLength - data.size());
+    data.u8(attributesFieldLength);
+    data.u8(static_cast<uint8_t>(streamCodingType()));
+    data.append(attributes);
     return appendTrailer(data);
 }
 
-bool TMDPlayitemStream::getLanguageBytes(uint8_t* bytes) const {
-    return TMDAsciiCode::getBytes(bytes, 3, languageCode());
+bool TMDPlayitemStream::getLanguageBytes(MutableLanguageBytes bytes) const {
+    return TMDAsciiCode::getBytes(bytes, languageCode());
 }
 
-void TMDPlayitemStream::takeLanguageBytes(const uint8_t* bytes) {
-    setPrimitiveLanguageCode(TMDAsciiCode::stringFromBytes(bytes, 3));
+void TMDPlayitemStream::takeLanguageBytes(LanguageBytes bytes) {
+    setPrimitiveLanguageCode(TMDAsciiCode::stringFromBytes(bytes));
 }
 
 bool TMDPlayitemStream::readStreamNumbers(TMBByteReader& data, TMBValue::Array* numbers) {

@@ -6,13 +6,13 @@ TMBRef<TMDPlayitemTextStream> TMDPlayitemTextStream::playitemTextStreamWithRootO
     return createWithRootObject<TMDPlayitemTextStream>(rootObject);
 }
 
-void TMDPlayitemTextStream::takeAttributes(const uint8_t* attributes) {
+void TMDPlayitemTextStream::takeAttributes(Attributes attributes) {
     setPrimitiveCharacterCode(attributes[0]);
-    takeLanguageBytes(attributes + 1);
+    takeLanguageBytes(attributes.subspan<1, languageLength>());
 }
 
-bool TMDPlayitemTextStream::getAttributes(uint8_t* attributes) const {
+bool TMDPlayitemTextStream::getAttributes(MutableAttributes attributes) const {
     attributes[0] = static_cast<uint8_t>(characterCode());
-    return getLanguageBytes(attributes + 1);
+    return getLanguageBytes(attributes.subspan<1, languageLength>());
 }
 

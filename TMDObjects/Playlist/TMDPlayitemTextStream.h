@@ -9,6 +9,6 @@ public:
     static TMBRef<TMDPlayitemTextStream> playitemTextStreamWithRootObject(const TMBTransactionObject* rootObject);
 
 protected:
-    void takeAttributes(const uint8_t* attributes) override;
-    bool getAttributes(uint8_t* attributes) const override;
+    void takeAttributes(Attributes attributes) override;
+    bool getAttributes(MutableAttributes attributes) const override;
 };

@@ -6,12 +6,12 @@ TMBRef<TMDPlayitemVideoStream> TMDPlayitemVideoStream::playitemVideoStreamWithRo
     return createWithRootObject<TMDPlayitemVideoStream>(rootObject);
 }
 
-void TMDPlayitemVideoStream::takeAttributes(const uint8_t* attributes) {
+void TMDPlayitemVideoStream::takeAttributes(Attributes attributes) {
     setPrimitiveVideoFormat(attributes[0] >> 4);
     setPrimitiveFrameRateCode(attributes[0] & 0x0F);
 }
 
-bool TMDPlayitemVideoStream::getAttributes(uint8_t* attributes) const {
+bool TMDPlayitemVideoStream::getAttributes(MutableAttributes attributes) const {
     attributes[0] = static_cast<uint8_t>((videoFormat() & 0x0F) << 4 | (frameRateCode() & 0x0F));
     return true;
 }

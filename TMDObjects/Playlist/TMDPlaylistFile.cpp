@@ -10,8 +10,12 @@ TMB_TRANSACTION_CLASS_DEFINE(TMDPlaylistFile)
 
 namespace {
 
-constexpr uint32_t playlistStartAddress = 58;
+// Header fields, as offsets into the file; the play list follows the application info.
+constexpr std::size_t markStartField = 12;
+constexpr std::size_t extensionStartField = 16;
+constexpr std::size_t appInfoField = 40;
 constexpr uint32_t appInfoLength = 14;
+constexpr uint32_t playlistStartAddress = appInfoField + 4 + appInfoLength;
 
 // The file's name for messages (the number of a file read is at most 99999; others get the extension only).
 std::string fileName(uint32_t fileNumber) {
@@ -51,7 +55,10 @@ TMBRef<TMDPlaylistFile> TMDPlaylistFile::playlistFileWithFileNumber(uint32_t fil
         ok = fail(&problem, TMDObjectsStrings::text(TMDObjectsMessage::damagedExtensionData));
     if (!ok) {
         if (problem.empty()) problem = TMDObjectsStrings::text(TMDObjectsMessage::damagedHeader);
-        TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::invalidPlaylistFile, fileName(fileNumber), problem));
+        const std::optional<std::size_t> offset = data.failureOffset();
+        TMBShared::returnError(error, offset ? TMDObjectsStrings::table().format(TMDObjectsMessage::invalidPlaylistFileAtByte, fileName(fileNumber),
+                                                                                 static_cast<uint64_t>(*offset), problem)
+                                             : TMDObjectsStrings::table().format(TMDObjectsMessage::invalidPlaylistFile, fileName(fileNumber), problem));
         return nullptr;
     }
     if (extensions) playlist->setPrimitiveExtensionSet(extensions);
@@ -66,9 +73,11 @@ bool TMDPlaylistFile::readHeader(TMBByteReader& data, uint32_t* playlistStart, u
     if (data.string(4) != "MPLS") return false;
     setPrimitiveVersionNumber(data.u32be());
     *playlistStart = data.u32be();
+    data.seek(markStartField);
     *markStart = data.u32be();
+    data.seek(extensionStartField);
     *extensionStart = data.u32be();
-    data.seek(40);
+    data.seek(appInfoField);
     const uint32_t appInfo = data.u32be();
     data.skip(1);
     setPrimitivePlaybackType(data.u8());
@@ -92,9 +101,13 @@ bool TMDPlaylistFile::readPlaylist(TMBByteReader& data, std::string* problem) {
     std::vector<TMBRef<TMDPlayitem>> playitems;
     std::vector<TMBRef<TMDSubpath>> subpaths;
     for (uint16_t i = 0; i < playitemCount; ++i) {
-        TMBRef<TMDPlayitem> playitem = TMDPlayitem::playitemWithData(block, this);
-        if (!playitem) return fail(problem, TMDObjectsStrings::table().format(TMDObjectsMessage::damagedPlayItem, static_cast<long>(i)));
-        playitems.push_back(playitem);
+        std::string streamProblem;
+        TMBRef<TMDPlayitem> playitem = TMDPlayitem::playitemWithData(block, this, &streamProblem);
+        if (!playitem)
+            return fail(problem, streamProblem.empty()
+                                     ? TMDObjectsStrings::table().format(TMDObjectsMessage::damagedPlayItem, static_cast<long>(i))
+                                     : TMDObjectsStrings::table().format(TMDObjectsMessage::playItemListsStream, static_cast<long>(i), streamProblem));
+        playitems.push_back(TMBValue(playitem));
     }
     for (uint16_t i = 0; i < subpathCount; ++i) {
         TMBRef<TMDSubpath> subpath = TMDSubpath::subpathWithData(block, this);
@@ -135,48 +148,47 @@ uint32_t TMDPlaylistFile::filePlayitemCount() const {
 }
 
 std::shared_ptr<const TMBValue::Bytes> TMDPlaylistFile::asFileData() const {
+    const uint32_t playitemCount = filePlayitemCount();
+    const std::size_t subpathCount = countOfSubpaths();
+    const std::size_t markCount = countOfPlaymarks();
+    if (playitemCount > 0xFFFF || subpathCount > 0xFFFF || markCount > 0xFFFF) return nullptr;
+
     TMBByteWriter data;
     data.append("MPLS");
-    data.u32be(versionNumber());
-    data.u32be(playlistStartAddress);
-    data.zeros(28);  // mark and extension start addresses, reserved
-    data.u32be(appInfoLength);
-    data.u8(0);
-    data.u8(static_cast<uint8_t>(playbackType()));
-    data.u16be(static_cast<uint16_t>(playbackCount()));
-    data.u64be(userOpMask());
-    data.u8(static_cast<uint8_t>((isRandomAccess() ? 0x80 : 0) | (usesAudioMixing() ? 0x40 : 0) |
-                                 (canLosslessAudioBypassMixer() ? 0x20 : 0)));
-    data.zeros(1 + 4 + 2);  // reserved, PlayList length, reserved
-    data.u16be(0);          // play item count
-    data.u16be(0);          // sub-path count
-
-    uint32_t written = 0;
-    for (std::size_t i = 0, n = countOfPlayitems(); i < n; ++i) {
-        TMBRef<TMDPlayitem> playitem = objectInPlayitemsAtIndex(i);
-        if (!playitem->asDataAppendedTo(data)) return nullptr;
-        for (uint32_t copy = 0; copy < playitem->repeatCount(); ++copy)
-            if (!playitem->appendCopy(data, TMDPlayitem::repeatedCopyConnectionCondition)) return nullptr;
-        written += playitem->repeatCount() + 1;
-        if (written > 0xFFFF) return nullptr;
+    data.u32(versionNumber());
+    data.u32(playlistStartAddress);
+    data.zeros(appInfoField - data.size());  // mark and extension start addresses (filled in below), reserved
+    {
+        auto appInfo = data.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
+        data.u8(0);
+        data.u8(static_cast<uint8_t>(playbackType()));
+        data.u16(static_cast<uint16_t>(playbackCount()));
+        data.u64(userOpMask());
+        data.u8(static_cast<uint8_t>((isRandomAccess() ? 0x80 : 0) | (usesAudioMixing() ? 0x40 : 0) |
+                                     (canLosslessAudioBypassMixer() ? 0x20 : 0)));
+        data.u8(0);
     }
-    const std::size_t subpathCount = countOfSubpaths();
-    if (subpathCount > 0xFFFF) return nullptr;
-    for (std::size_t i = 0; i < subpathCount; ++i)
-        if (!objectInSubpathsAtIndex(i)->asDataAppendedTo(data)) return nullptr;
-
-    const std::size_t markStart = data.size();
-    const std::size_t markCount = countOfPlaymarks();
-    if (markCount > 0xFFFF) return nullptr;
-    data.u32be(static_cast<uint32_t>(2 + TMDPlaymark::recordLength * markCount));
-    data.u16be(static_cast<uint16_t>(markCount));
-    for (std::size_t i = 0; i < markCount; ++i)
-        if (!objectInPlaymarksAtIndex(i)->asDataAppendedTo(data)) return nullptr;
-
-    data.patchU32be(12, static_cast<uint32_t>(markStart));
-    data.patchU32be(playlistStartAddress, static_cast<uint32_t>(markStart - playlistStartAddress - 4));
-    data.patchU16be(64, static_cast<uint16_t>(written));
-    data.patchU16be(66, static_cast<uint16_t>(subpathCount));
-    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, 16)) return nullptr;
+    {
+        auto playlist = data.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
+        data.u16(0);
+        data.u16(static_cast<uint16_t>(playitemCount));
+        data.u16(static_cast<uint16_t>(subpathCount));
+        for (std::size_t i = 0, n = countOfPlayitems(); i < n; ++i) {
+            TMBRef<TMDPlayitem> playitem = objectInPlayitemsAtIndex(i);
+            if (!playitem->asDataAppendedTo(data)) return nullptr;
+            for (uint32_t copy = 0; copy < playitem->repeatCount(); ++copy)
+                if (!playitem->appendCopy(data, TMDPlayitem::repeatedCopyConnectionCondition)) return nullptr;
+        }
+        for (std::size_t i = 0; i < subpathCount; ++i)
+            if (!objectInSubpathsAtIndex(i)->asDataAppendedTo(data)) return nullptr;
+    }
+    data.patch32(markStartField, data.size());
+    {
+        auto marks = data.lengthBlock(TMBByteWriter::LengthWidth::Bits32);
+        data.u16(static_cast<uint16_t>(markCount));
+        for (std::size_t i = 0; i < markCount; ++i)
+            if (!objectInPlaymarksAtIndex(i)->asDataAppendedTo(data)) return nullptr;
+    }
+    if (!TMDExtensionSet::appendToFileData(extensionSet(), data, extensionStartField) || !data.ok()) return nullptr;
     return std::make_shared<const TMBValue::Bytes>(data.take());
 }

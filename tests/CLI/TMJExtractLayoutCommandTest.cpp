@@ -225,9 +225,9 @@ TEST(TMJExtractCommand, SourceDateEpochMakesImagesByteIdentical) {
         UDFFieldReader fields(bytes);
         const uint16_t tag = fields.number(UDFDescriptorTagFields::tagIdentifier);
         for (UDFByteField field : timeStampFields(tag)) {
-            const uint8_t* time = fields.bytes(field).data();
+            const auto time = fields.bytes(field).first<isoTimeStamp::byteLength>();
             EXPECT_EQ(isoTimeStamp::read(time).typeAndTimezone, 0x1000) << "sector " << sector / 2048 << " offset " << field.offset;
-            EXPECT_EQ(NSDateFromTimeStamp(time), TMBValue::Date{1700000000.0})
+            EXPECT_EQ(timePointFromTimeStamp(time), UDFTimePoint(std::chrono::seconds(1700000000)))
                 << "sector " << sector / 2048 << " offset " << field.offset;
         }
         if (!timeStampFields(tag).empty()) ++descriptorsWithTimes[tag];

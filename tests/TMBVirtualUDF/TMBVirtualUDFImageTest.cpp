@@ -189,7 +189,7 @@ TEST(TMBVirtualUDFImage, VolumeRecognitionAndDescriptorSequences) {
         // 2023-11-14 22:13:20.5 UTC is 23:13:20 at +01:00
         uint32_t packed = ((2023 - 1980) << 25) + (11 << 21) + (14 << 16) + (23 << 11) + (13 << 5) + 20 / 2;
         EXPECT_EQ(std::stoul(volumeSet.substr(0, 8), nullptr, 16), packed);
-        EXPECT_EQ(isoTimeStamp::read(pvd + 376).offsetMinutes(), 60);
+        EXPECT_EQ(isoTimeStamp::read(isoTimeStamp::Bytes(pvd + 376, isoTimeStamp::byteLength)).offsetMinutes(), 60);
         EXPECT_EQ(stringFromImpEntity(pvd + 388), UDFDeveloperID);
 
         const uint8_t* iuvd = sectorAt(image, base + 1);

@@ -16,6 +16,16 @@
 
 namespace {
 
+isoTimeStamp::MutableBytes timeStampAt(uint8_t* descriptor, std::size_t offset) {
+    return isoTimeStamp::MutableBytes(descriptor + offset, isoTimeStamp::byteLength);
+}
+
+// The date a file entry reads from the timestamp at the offset.
+std::optional<TMBValue::Date> dateAt(const uint8_t* descriptor, std::size_t offset) {
+    std::optional<UDFTimePoint> time = timePointFromTimeStamp(isoTimeStamp::Bytes(descriptor + offset, isoTimeStamp::byteLength));
+    return time ? std::optional<TMBValue::Date>(dateFromTimePoint(*time)) : std::nullopt;
+}
+
 // Bit-by-bit CRC-16-CCITT (polynomial 0x1021, initial 0), written independently of the table form.
 uint16_t referenceCrc(const std::vector<uint8_t>& bytes) {
     uint32_t crc = 0;
@@ -187,7 +197,7 @@ TEST(UDFTimeStamp, WritesOffsetAndFieldsAndReadsBackUtc) {
     // 2024-02-29 23:30:15.123456 UTC
     TMBValue::Date date{1709249415.123456};
     uint8_t ts[12];
-    timeStampFromDateAtOffset(ts, date, 60);
+    timeStampFromTimePoint(ts, timePointFromDate(date), 60);
     isoTimeStamp t = isoTimeStamp::read(ts);
     EXPECT_EQ(t.type(), 1u);
     EXPECT_EQ(t.offsetMinutes(), 60);
@@ -203,11 +213,11 @@ TEST(UDFTimeStamp, WritesOffsetAndFieldsAndReadsBackUtc) {
     EXPECT_EQ(t.microseconds, 56);
 
     for (int offset : {60, -300, 0, 330, -720, 840}) {
-        timeStampFromDateAtOffset(ts, date, offset);
+        timeStampFromTimePoint(ts, timePointFromDate(date), offset);
         EXPECT_EQ(isoTimeStamp::read(ts).offsetMinutes(), offset);
-        auto back = NSDateFromTimeStamp(ts);
+        auto back = timePointFromTimeStamp(ts);
         ASSERT_TRUE(back.has_value());
-        EXPECT_NEAR(back->secondsSince1970, date.secondsSince1970, 1e-6) << offset;
+        EXPECT_NEAR(dateFromTimePoint(*back).secondsSince1970, date.secondsSince1970, 1e-6) << offset;
     }
 }
 
@@ -220,27 +230,27 @@ TEST(UDFTimeStamp, ReadingHonoursTypeAndUnspecifiedOffset) {
     uint8_t ts[12];
     t.typeAndTimezone = 0x1000 | (static_cast<uint16_t>(-120) & 0x0FFF);  // local time at UTC-02:00
     t.write(ts);
-    EXPECT_DOUBLE_EQ(NSDateFromTimeStamp(ts)->secondsSince1970, 946728000.0 + 7200);
+    EXPECT_EQ(timePointFromTimeStamp(ts), UDFTimePoint(std::chrono::seconds(946728000 + 7200)));
     t.typeAndTimezone = 0x1000 | (static_cast<uint16_t>(isoTimeStamp::unspecifiedOffset) & 0x0FFF);
     t.write(ts);
-    EXPECT_DOUBLE_EQ(NSDateFromTimeStamp(ts)->secondsSince1970, 946728000.0);
+    EXPECT_EQ(timePointFromTimeStamp(ts), UDFTimePoint(std::chrono::seconds(946728000)));
     t.typeAndTimezone = 0x0000 | 60;  // type 0: coordinated universal time, offset not applied
     t.write(ts);
-    EXPECT_DOUBLE_EQ(NSDateFromTimeStamp(ts)->secondsSince1970, 946728000.0);
+    EXPECT_EQ(timePointFromTimeStamp(ts), UDFTimePoint(std::chrono::seconds(946728000)));
     t.year = 0;
     t.write(ts);
-    EXPECT_FALSE(NSDateFromTimeStamp(ts).has_value());
+    EXPECT_FALSE(timePointFromTimeStamp(ts).has_value());
 }
 
 TEST(UDFTimeStamp, LocalZoneGivesItsOffset) {
     ScopedEnvironmentVariable zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     uint8_t ts[12];
-    timeStampFromNSDate(ts, TMBValue::Date{1704067200.0});  // 2024-01-01 00:00 UTC, winter
+    timeStampFromLocalTime(ts, UDFTimePoint(std::chrono::seconds(1704067200)));  // 2024-01-01 00:00 UTC, winter
     EXPECT_EQ(isoTimeStamp::read(ts).typeAndTimezone, 0x1000 | 60);
     EXPECT_EQ(isoTimeStamp::read(ts).hour, 1);
-    timeStampFromNSDate(ts, TMBValue::Date{1719792000.0});  // 2024-07-01, summer
+    timeStampFromLocalTime(ts, UDFTimePoint(std::chrono::seconds(1719792000)));  // 2024-07-01, summer
     EXPECT_EQ(isoTimeStamp::read(ts).offsetMinutes(), 120);
-    EXPECT_DOUBLE_EQ(NSDateFromTimeStamp(ts)->secondsSince1970, 1719792000.0);
+    EXPECT_EQ(timePointFromTimeStamp(ts), UDFTimePoint(std::chrono::seconds(1719792000)));
 }
 
 TEST(UDFEntities, IdentifierSuffixesRoundTrip) {
@@ -321,6 +331,16 @@ TEST(UDFPermissions, WrittenVolumeIsReadOnlyAndPosixMappingAddsBits) {
 }
 
 namespace {
+
+isoTimeStamp::MutableBytes timeStampAt(uint8_t* descriptor, std::size_t offset) {
+    return isoTimeStamp::MutableBytes(descriptor + offset, isoTimeStamp::byteLength);
+}
+
+// The date a file entry reads from the timestamp at the offset.
+std::optional<TMBValue::Date> dateAt(const uint8_t* descriptor, std::size_t offset) {
+    std::optional<UDFTimePoint> time = timePointFromTimeStamp(isoTimeStamp::Bytes(descriptor + offset, isoTimeStamp::byteLength));
+    return time ? std::optional<TMBValue::Date>(dateFromTimePoint(*time)) : std::nullopt;
+}
 // Offsets of the fields behind the information length in a file entry and an extended one.
 struct EntryFields {
     uint16_t tag;
@@ -359,7 +379,7 @@ TEST(UDFFileEntry, EveryFieldOfPlainAndExtendedEntriesIsReadFromItsPlace) {
         UDFPutU64(entry + kind.blocksRecorded, 0x300000007ull);
         const std::size_t times[] = {kind.accessTime, kind.modificationTime, kind.creationTime, kind.attributeTime};
         for (std::size_t i = 0; i < 4; ++i)
-            if (times[i]) timeStampFromDateAtOffset(entry + times[i], TMBValue::Date{1.6e9 + 1000.0 * i}, 0);
+            if (times[i]) timeStampFromTimePoint(timeStampAt(entry, times[i]), UDFTimePoint(std::chrono::seconds(1'600'000'000 + 1000 * i)), 0);
         UDFPutU32(entry + kind.checkpoint, 17);
         UDFPutU32(entry + kind.extendedAttributeICB, 18);
         UDFPutU32(entry + kind.extendedAttributeICB + 4, 19);
@@ -404,11 +424,11 @@ TEST(UDFFileEntry, EveryFieldOfPlainAndExtendedEntriesIsReadFromItsPlace) {
         EXPECT_EQ(parsed->informationLength, 0x100000005ull);
         EXPECT_EQ(parsed->objectSize, kind.objectSize ? 0x200000006ull : 0x100000005ull);
         EXPECT_EQ(parsed->logicalBlocksRecorded, 0x300000007ull);
-        EXPECT_EQ(parsed->accessTime, NSDateFromTimeStamp(entry + kind.accessTime));
-        EXPECT_EQ(parsed->modificationTime, NSDateFromTimeStamp(entry + kind.modificationTime));
-        EXPECT_EQ(parsed->attributeTime, NSDateFromTimeStamp(entry + kind.attributeTime));
+        EXPECT_EQ(parsed->accessTime, dateAt(entry, kind.accessTime));
+        EXPECT_EQ(parsed->modificationTime, dateAt(entry, kind.modificationTime));
+        EXPECT_EQ(parsed->attributeTime, dateAt(entry, kind.attributeTime));
         EXPECT_EQ(parsed->creationTime.has_value(), kind.creationTime != 0);
-        if (kind.creationTime) { EXPECT_EQ(parsed->creationTime, NSDateFromTimeStamp(entry + kind.creationTime)); }
+        if (kind.creationTime) { EXPECT_EQ(parsed->creationTime, dateAt(entry, kind.creationTime)); }
         EXPECT_NE(parsed->accessTime, parsed->modificationTime);
         EXPECT_EQ(parsed->checkpoint, 17u);
         EXPECT_EQ(parsed->extAttrICBLength, 18u);

@@ -338,7 +338,7 @@ TEST_F(TMDClipInfoFileTest, DamagedFilesAreRejectedWithAReason) {
         std::function<void(std::vector<uint8_t>&)> damage;
         const char* reason;
     } cases[] = {
-        {"unknown coding type", [&](auto& b) { b[firstStream + 3] = 0x24; }, "PID 0x1011 has the unknown coding type 0x24"},
+        {"HEVC coding type", [&](auto& b) { b[firstStream + 3] = 0x24; }, "PID 0x1011 has coding type 0x24, which is not a BD-ROM coding type."},
         {"PID twice", [&](auto& b) { b[firstStream + 24] = 0x10; b[firstStream + 25] = 0x11; }, "PID 0x1011 appears twice"},
         {"fine reference past the fine table", [&](auto& b) { b[tables + 4 + 8] = 0x01; }, "entry point map"},
         {"two ATC sequences", [&](auto& b) { b[bigEndian(original, 8, 4) + 5] = 2; }, "sequence information"},
@@ -354,6 +354,18 @@ TEST_F(TMDClipInfoFileTest, DamagedFilesAreRejectedWithAReason) {
         EXPECT_NE(error->localizedDescription().find("00012.clpi"), std::string::npos) << error->localizedDescription();
         EXPECT_NE(error->localizedDescription().find(c.reason), std::string::npos) << error->localizedDescription();
     }
+}
+
+TEST_F(TMDClipInfoFileTest, ARefusedStreamNamesItsCodingTypeAndItsOffset) {
+    auto bytes = readTestFile("disc-simple/BDMV/CLIPINF/00000.clpi");
+    const std::size_t codingType = bigEndian(bytes, 12, 4) + 14 + 3;
+    bytes[codingType] = 0x24;
+    TMBErrorRef error;
+    EXPECT_FALSE(load(bytes, 12, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->localizedDescription(),
+              "The clip information file 00012.clpi is not valid at byte " + std::to_string(codingType) +
+                  ": the program stream with PID 0x1011 has coding type 0x24, which is not a BD-ROM coding type.");
 }
 
 TEST_F(TMDClipInfoFileTest, TruncatedOrDamagedBytesNeverCrashTheReader) {

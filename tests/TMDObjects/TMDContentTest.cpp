@@ -166,10 +166,48 @@ TEST_F(TMDContentTest, DirectoryRulesAndBadFilesFailLoadAndDigestAlike) {
             continue;
         }
         EXPECT_NE(loaded.find(c.message), std::string::npos) << c.name << ": " << loaded;
+        EXPECT_EQ(loaded.find(".."), std::string::npos) << c.name << ": " << loaded;
         // The digest refuses what loading refuses because of names and missing files.
         if (std::string(c.name).find("index") == std::string::npos && std::string(c.name).find("movie") == std::string::npos) {
             EXPECT_EQ(digest.rfind("error: ", 0), 0u) << c.name << ": " << digest;
         }
+    }
+}
+
+// A refused stream names its coding type once, in one sentence.
+TEST_F(TMDContentTest, AStreamOfAnotherFormatIsNamedByItsCodingType) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        const char* message;
+    } cases[] = {
+        {"HEVC stream in the playlist", [](const fs::path& d) {
+             std::fstream f(d / "BDMV/PLAYLIST/00000.mpls", std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(68 + 34 + 16 + 11);  // the coding type of the first play item's video stream
+             f.put('\x24');
+         }, "error: The playlist file 00000.mpls is not valid at byte 129: play item 0 lists a stream with coding type 0x24, which is not a BD-ROM coding type."},
+        {"HEVC stream in the clip", [](const fs::path& d) {
+             std::fstream f(d / "BDMV/CLIPINF/00000.clpi", std::ios::in | std::ios::out | std::ios::binary);
+             char address[4];
+             f.seekg(12);
+             f.read(address, 4);
+             const uint32_t programInfo = uint32_t(uint8_t(address[0])) << 24 | uint32_t(uint8_t(address[1])) << 16 |
+                                          uint32_t(uint8_t(address[2])) << 8 | uint8_t(address[3]);
+             f.seekp(programInfo + 14 + 3);
+             f.put('\x24');
+         }, "has coding type 0x24, which is not a BD-ROM coding type."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        const fs::path disc = copyOf("disc-simple");
+        c.change(disc);
+        TMBRef<TMBSourceFolderVolume> volume = volumeAt(disc);
+        ASSERT_TRUE(volume);
+        const std::string loaded = load(*volume);
+        EXPECT_NE(loaded.find(c.message), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find(".."), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("is not valid: The"), std::string::npos) << loaded;
     }
 }
 

@@ -211,6 +211,37 @@ TEST_F(TMDPlaylistFileTest, UnacceptedCodingTypeMakesThePlaylistInvalidAndTheErr
     ASSERT_TRUE(error);
     EXPECT_NE(error->localizedDescription().find("00003.mpls"), std::string::npos) << error->localizedDescription();
     EXPECT_NE(error->localizedDescription().find("play item 0"), std::string::npos) << error->localizedDescription();
+    EXPECT_EQ(error->localizedDescription(),
+              "The playlist file 00003.mpls is not valid at byte " + std::to_string(firstStreamTable + 16 + 11) +
+                  ": play item 0 lists a stream with coding type 0x24, which is not a BD-ROM coding type.");
+}
+
+TEST_F(TMDPlaylistFileTest, ErrorsNameTheRefusedCodingTypeOrTheOffsetWhereReadingStopped) {
+    const auto original = readTestFile("disc-simple/BDMV/PLAYLIST/00000.mpls");
+    const std::size_t codingType = firstStreamTable + 16 + 11;
+    const struct {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        std::string message;
+    } cases[] = {
+        {"audio coding type in the video list", [&](auto& b) { b[codingType] = 0x81; },
+         "The playlist file 00000.mpls is not valid at byte " + std::to_string(codingType) +
+             ": play item 0 lists a stream with coding type 0x81 in its primary video list, which does not take that type."},
+        {"cut inside the play list", [](auto& b) { b.resize(100); },
+         "The playlist file 00000.mpls is not valid at byte 62: the play item list is damaged."},
+        {"play list start past the end", [&](auto& b) { b[8] = 0x7F; },
+         "The playlist file 00000.mpls is not valid at byte " + std::to_string(0x7F00003Au) +
+             ": its header is damaged or it is not a file of this kind."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = original;
+        c.damage(bytes);
+        TMBErrorRef error;
+        EXPECT_FALSE(load(bytes, 0, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->localizedDescription(), c.message);
+    }
 }
 
 TEST_F(TMDPlaylistFileTest, TruncatedOrDamagedBytesNeverCrashTheReader) {
