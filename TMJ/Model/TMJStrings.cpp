@@ -41,6 +41,12 @@ const TMBStringTable& TMJStrings::table() {
         {"s.00141", "\"%@\" cannot be written: %@"},
         {"s.00142", "\"%@\" cannot be replaced by the new file: %@"},
         {"s.00143", "\"%@\" is a folder: name the job file to write."},
+        // Editing a job.
+        {"s.00144", "The play item repeat count could not be incremented."},
+        {"s.00145", "The play item repeat count could not be decremented."},
+        {"s.00146", "The menu type could not be changed."},
+        {"s.00147", "The movie object could not be created."},
+        {"s.00148", "Only movie objects that were previously added to the original BDMV content may be removed."},
     });
     return table;
 }
