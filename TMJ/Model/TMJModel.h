@@ -32,7 +32,7 @@ public:
     uint32_t transactionObjectVersion() const override { return objectVersion; }
     bool acceptsArchiveVersion(uint32_t version) const override { return version == objectVersion; }
     // A job read from an archive needs its alias, its content and a 20-byte digest; its register list
-    // may hold numbers only.
+    // may hold numbers only, and each button command editor edits a button of its content's menus.
     bool acceptsDecodedValues() const override;
 
     // The opened source volume; not archived, opened again on every reopen.
