@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 
+#include "TMJEditCommand.h"
 #include "TMJExtractCommand.h"
 #include "TMJImportCommand.h"
 #include "TMJInfoCommand.h"
@@ -104,6 +105,7 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
     program.require_subcommand(0, 1);
 
     std::vector<std::unique_ptr<TMJCommand>> commands;
+    commands.push_back(std::make_unique<TMJEditCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJExtractCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJImportCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJInfoCommand>(out_, err_));

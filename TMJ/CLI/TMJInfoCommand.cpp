@@ -1,11 +1,7 @@
 #include "TMJInfoCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <ostream>
-
-#include "TMBSourceNameComparison.h"
-#include "TMJJobDocument.h"
 
 #include "TMJInfoSummary.h"
 #include "TMJSourceContent.h"
@@ -19,13 +15,9 @@ CLI::App& TMJInfoCommand::declare(CLI::App& tamber) {
 }
 
 int TMJInfoCommand::run() {
-    namespace fs = std::filesystem;
-    const bool isJob = fs::is_regular_file(sourcePath_) &&
-                       TMBSourceNameComparison::equalIgnoringCase(fs::path(sourcePath_).extension().string(),
-                                                                  std::string(".") + TMJJobDocument::fileExtension);
     TMJSourceContent source;
     TMBErrorRef error;
-    if (!(isJob ? source.openJob(sourcePath_, &error) : source.open(sourcePath_, &error))) {
+    if (!source.openSourceOrJob(sourcePath_, &error)) {
         err_ << "tamber: " << error->localizedDescription() << "\n";
         return 1;
     }

@@ -21,6 +21,8 @@ struct JobStatus {
     std::optional<std::string> verifyError;
     std::string contentDigest;
     std::string volumeIdentifier;
+    // The job's change tokens: type and words.
+    std::vector<std::pair<uint32_t, std::string>> changes;
 
     static JobStatus ofModel(const std::string& jobPath, TMJModel& model) {
         JobStatus status;
@@ -32,11 +34,13 @@ struct JobStatus {
         status.source = model.volumePath();
         for (uint8_t byte : model.bdmvDataDigest()) status.contentDigest += TMBFormat("%.2x", byte);
         status.volumeIdentifier = model.defaultVolumeIdentifier();
+        for (const TMJChangeTokenRef& token : model.absoluteChangeTokens()) status.changes.emplace_back(token->changeType(), token->changeText());
         return status;
     }
 
     std::string json() const {
-        // The job's changes in words ({"type", "text"} each) come from the change tokens of its editors.
+        Json changeList = Json::array();
+        for (const auto& [type, text] : changes) changeList.push_back(Json{{"type", type}, {"text", text}});
         Json description{{"job", job},
                          {"source", source},
                          {"sourceFound", sourceFound},
@@ -45,15 +49,17 @@ struct JobStatus {
                          {"verifyError", verifyError ? Json(*verifyError) : Json(nullptr)},
                          {"contentDigest", contentDigest},
                          {"volumeIdentifier", volumeIdentifier},
-                         {"changes", Json::array()}};
+                         {"changes", changeList}};
         return description.dump(2) + "\n";
     }
 
     std::string text() const {
         const std::string where = !sourceFound ? " (not found)" : sourceRenamed ? " (found under a new name)" : "";
-        return TMBFormat("Job: %@\nSource: %@%@\nVerified: %@\nContent digest: %@\nVolume identifier: %@\nChanges: none\n", job,
+        std::string changeLines = changes.empty() ? " none\n" : "\n";
+        for (const auto& [type, text] : changes) changeLines += "  " + text + "\n";
+        return TMBFormat("Job: %@\nSource: %@%@\nVerified: %@\nContent digest: %@\nVolume identifier: %@\nChanges:%@", job,
                          source, where, verified ? std::string("yes") : "no: " + verifyError.value_or(""), contentDigest,
-                         volumeIdentifier);
+                         volumeIdentifier, changeLines);
     }
 };
 }  // namespace

@@ -94,7 +94,8 @@ bool TMJRewriteCommand::rewrite(const TMJSourceContent& source, TMBErrorRef* err
 
 CLI::App& TMJRewriteCommand::declare(CLI::App& tamber) {
     CLI::App& command = *tamber.add_subcommand("rewrite", "write the navigation files through tamber's writers into DIR");
-    command.add_option("SOURCE", sourcePath_, "the folder that holds BDMV, the BDMV folder itself or a disc image")->required();
+    command.add_option("SOURCE", sourcePath_, "the folder that holds BDMV, the BDMV folder itself, a disc image or a job file (.tamber)")
+        ->required();
     command.add_option("-o,--output", outputPath_, "the folder to write into (not the source folder)")->type_name("DIR")->required();
     return command;
 }
@@ -102,7 +103,7 @@ CLI::App& TMJRewriteCommand::declare(CLI::App& tamber) {
 int TMJRewriteCommand::run() {
     TMJSourceContent source;
     TMBErrorRef error;
-    if (!source.open(sourcePath_, &error) || !rewrite(source, &error)) {
+    if (!source.openSourceOrJob(sourcePath_, &error) || !rewrite(source, &error)) {
         err_ << "tamber: " << error->localizedDescription() << "\n";
         return 1;
     }

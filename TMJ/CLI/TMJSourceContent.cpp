@@ -1,7 +1,10 @@
 #include "TMJSourceContent.h"
 
+#include <filesystem>
+
 #include "TMBFormat.h"
 #include "TMBShared.h"
+#include "TMBSourceNameComparison.h"
 
 namespace {
 std::string hexText(const TMBValue::Bytes& bytes) {
@@ -54,6 +57,14 @@ bool TMJSourceContent::openJob(const std::string& jobPath, TMBErrorRef* error) {
     basePath_ = jobPath;
     contentDigest_ = hexText(model_->bdmvDataDigest());
     return true;
+}
+
+bool TMJSourceContent::openSourceOrJob(const std::string& path, TMBErrorRef* error) {
+    namespace fs = std::filesystem;
+    const bool isJob = fs::is_regular_file(path) &&
+                       TMBSourceNameComparison::equalIgnoringCase(fs::path(path).extension().string(),
+                                                                  std::string(".") + TMJJobDocument::fileExtension);
+    return isJob ? openJob(path, error) : open(path, error);
 }
 
 TMBRef<TMDIGStream> TMJSourceContent::igStreamForClipNumber(uint32_t clipNumber, TMBErrorRef* error) const {

@@ -23,6 +23,8 @@ public:
     // A job file: read, reopened against its source and verified. False with an error naming the job
     // or its source.
     bool openJob(const std::string& jobPath, TMBErrorRef* error);
+    // A job file (a regular file named .tamber) as openJob, anything else as open.
+    bool openSourceOrJob(const std::string& path, TMBErrorRef* error);
     // The same source showing another content of it, such as its content read back from an archive.
     TMJSourceContent withContent(TMBRef<TMDContent> content) const;
 

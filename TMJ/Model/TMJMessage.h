@@ -44,4 +44,9 @@ struct TMJMessage {
     static constexpr Key documentNotWritten{"s.00141"};
     static constexpr Key documentNotReplaced{"s.00142"};
     static constexpr Key documentIsFolder{"s.00143"};
+    static constexpr Key repeatNotIncremented{"s.00144"};
+    static constexpr Key repeatNotDecremented{"s.00145"};
+    static constexpr Key menuTypeNotChanged{"s.00146"};
+    static constexpr Key movieObjectNotCreated{"s.00147"};
+    static constexpr Key onlyAddedMovieObjectsRemovable{"s.00148"};
 };

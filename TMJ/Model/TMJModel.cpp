@@ -15,6 +15,7 @@
 #include "TMBVirtualUDFVolume.h"
 #include "TMDContentReader.h"
 #include "TMDIGStream.h"
+#include "TMDMovieObjectFile.h"
 #include "TMJStrings.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,16 @@ bool isBdmvName(const std::string& name) {
     return name.size() == 4 && std::equal(name.begin(), name.end(), "BDMV", [](char a, char b) {
                return std::toupper(static_cast<unsigned char>(a)) == b;
            });
+}
+
+// The pages of an update, by page number.
+std::vector<TMBRef<TMDIGPage>> pagesByNumber(const TMDIGUpdate& update) {
+    std::vector<std::pair<uint64_t, TMBRef<TMDIGPage>>> numbered;
+    for (const auto& [key, page] : update.pages()->entries()) numbered.emplace_back(key.uint64Value(), page.object<TMDIGPage>());
+    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TMBRef<TMDIGPage>> pages;
+    for (auto& entry : numbered) pages.push_back(std::move(entry.second));
+    return pages;
 }
 
 bool holdsBdmvFolder(const fs::path& folder) {
@@ -91,6 +102,10 @@ bool TMJModel::acceptsDecodedValues() const {
     for (std::size_t i = 0, count = countOfBdmvRegisters(); i < count; ++i) {
         const TMBValue identifier = objectInBdmvRegistersAtIndex(i);
         if (!identifier.isNumber() || identifier.int64Value() < 0) return false;
+    }
+    for (std::size_t i = 0, count = countOfBdmvCommandSetEditors(); i < count; ++i) {
+        TMBRef<TMJCommandSetEditor> editor = objectInBdmvCommandSetEditorsAtIndex(i);
+        if (!editor || (editor->button() && !editor->buttonStreamNumber())) return false;
     }
     return true;
 }
@@ -196,14 +211,12 @@ bool TMJModel::openBdmvAuthoringInfo(TMBProgress* progress, TMBErrorRef* error) 
         progress->setProgressIsIndeterminate(true);
     }
     if (shouldStop(progress)) return TMBShared::returnCancel(error);
-    // The editors of the navigation are built here, in nesting order: a command set editor per movie
-    // object, then per button (clip, epoch, page, update pages, button); the movie object set editor;
-    // a playlist file editor per playlist.
+    if (!buildEditors()) return false;
     setPrimitiveBdmvDataDigest(*digest);
     // The tracer of the job is made here.
     setPrimitiveValue(TMBValue(defaultRegisters()), "bdmvRegisters");
     // The authoring information is made here from the source volume, named by defaultVolumeIdentifier(),
-    // and every editor is registered as its change producer.
+    // and every editor (changeProducers()) is registered as its change producer.
     return true;
 }
 
@@ -352,4 +365,95 @@ bool TMJModel::hasReportableErrorTypeError() const {
 
 bool TMJModel::hasReportableErrorTypeDisaster() const {
     return hasReportableError([](const TMBValue& error) { return reportableTypeOf(error) == TMBVirtualUDFVolume::errorDisaster; });
+}
+
+bool TMJModel::buildEditors() {
+    TMBRef<TMDContent> content = bdmvContent();
+    if (!buildMovieObjectCommandSetEditors(*content) || !buildButtonCommandSetEditors(*content)) return false;
+    TMBRef<TMDMovieObjectFile> movieObjects = content->movieObjectFile();
+    TMBRef<TMJMovieObjectSetEditor> movieObjectSetEditor = TMJMovieObjectSetEditor::movieObjectSetEditorWithCount(
+        movieObjects ? static_cast<uint32_t>(movieObjects->countOfMovieObjects()) : 0, this);
+    if (!movieObjectSetEditor) return false;
+    setPrimitiveBdmvMovieObjectSetEditor(movieObjectSetEditor);
+    return buildPlaylistFileEditors(*content);
+}
+
+bool TMJModel::appendCommandSetEditor(const TMBRef<TMJCommandSetEditor>& editor) {
+    if (!editor) return false;
+    insertPrimitiveObject(TMBValue(editor), "bdmvCommandSetEditors", countOfBdmvCommandSetEditors());
+    return true;
+}
+
+bool TMJModel::buildMovieObjectCommandSetEditors(const TMDContent& content) {
+    TMBRef<TMDMovieObjectFile> file = content.movieObjectFile();
+    for (std::size_t i = 0, count = file ? file->countOfMovieObjects() : 0; i < count; ++i)
+        if (!appendCommandSetEditor(TMJCommandSetEditor::commandSetEditorWithMovieObject(file->objectInMovieObjectsAtIndex(i), this)))
+            return false;
+    return true;
+}
+
+bool TMJModel::buildButtonCommandSetEditors(const TMDContent& content) {
+    for (uint32_t clip : clipNumbersWithMenus()) {
+        TMBRef<TMDIGStream> stream = content.objectInClipInfosForKey(TMBValue(clip))->igStream();
+        for (std::size_t e = 0, epochs = stream ? stream->countOfEpochs() : 0; e < epochs; ++e) {
+            TMBRef<TMDIGEpoch> epoch = stream->igEpochAtIndex(e);
+            for (std::size_t p = 0, pages = epoch->countOfPages(); p < pages; ++p)
+                if (!buildButtonCommandSetEditorsForPage(*epoch->objectInPagesAtIndex(p))) return false;
+            for (std::size_t u = 0, updates = epoch->countOfUpdates(); u < updates; ++u)
+                for (TMBRef<TMDIGPage> page : pagesByNumber(*epoch->objectInUpdatesAtIndex(u)))
+                    if (!buildButtonCommandSetEditorsForPage(*page)) return false;
+        }
+    }
+    return true;
+}
+
+bool TMJModel::buildButtonCommandSetEditorsForPage(const TMDIGPage& page) {
+    for (TMBRef<TMDIGButton> button : page.buttonsByID())
+        if (!appendCommandSetEditor(TMJCommandSetEditor::commandSetEditorWithButton(button, this))) return false;
+    return true;
+}
+
+bool TMJModel::buildPlaylistFileEditors(const TMDContent& content) {
+    for (const TMBValue& key : content.playlists()->allKeys()) {
+        TMBRef<TMJPlaylistFileEditor> editor =
+            TMJPlaylistFileEditor::playlistFileEditorWithPlaylistNumber(static_cast<uint32_t>(key.uint64Value()), this);
+        if (!editor) return false;
+        setPrimitiveObject(TMBValue(editor), key, "bdmvPlaylistFileEditors");
+    }
+    return true;
+}
+
+std::vector<TMBRef<TMJChangeProducer>> TMJModel::changeProducers() const {
+    std::vector<TMBRef<TMJChangeProducer>> producers;
+    for (std::size_t i = 0, count = countOfBdmvCommandSetEditors(); i < count; ++i)
+        producers.push_back(objectInBdmvCommandSetEditorsAtIndex(i));
+    if (TMBRef<TMJMovieObjectSetEditor> editor = bdmvMovieObjectSetEditor()) producers.push_back(editor);
+    TMBValue::Array playlists = bdmvPlaylistFileEditors()->allKeys();
+    std::sort(playlists.begin(), playlists.end(), [](const TMBValue& a, const TMBValue& b) { return a.uint64Value() < b.uint64Value(); });
+    for (const TMBValue& key : playlists) producers.push_back(objectInBdmvPlaylistFileEditorsForKey(key));
+    for (std::size_t i = 0, count = countOfBdmvMenuEpochEditors(); i < count; ++i)
+        producers.push_back(objectInBdmvMenuEpochEditorsAtIndex(i));
+    return producers;
+}
+
+std::vector<TMJChangeTokenRef> TMJModel::absoluteChangeTokens() const {
+    TMBValue::Set tokens;
+    for (const TMBRef<TMJChangeProducer>& producer : changeProducers())
+        for (const TMBValue& token : producer->absoluteChangeTokens()->allObjects()) tokens.insert(token);
+    return TMJChangeToken::sortedTokens(TMBValue::Array(tokens.begin(), tokens.end()));
+}
+
+TMBRef<TMJCommandSetEditor> TMJModel::commandSetEditorForCommandSet(const TMBRef<TMDCommandSet>& commandSet) const {
+    for (std::size_t i = 0, count = countOfBdmvCommandSetEditors(); i < count; ++i)
+        if (TMBRef<TMJCommandSetEditor> editor = objectInBdmvCommandSetEditorsAtIndex(i); editor->commandSet()->mutableSelf() == commandSet->mutableSelf()) return editor;
+    return nullptr;
+}
+
+TMBRef<TMJMenuEpochEditor> TMJModel::menuEpochEditorForEpoch(const TMBRef<TMDIGEpoch>& epoch) {
+    TMBRef<TMDIGEpoch> edited = epoch->mutableTwin();
+    for (std::size_t i = 0, count = countOfBdmvMenuEpochEditors(); i < count; ++i)
+        if (TMBRef<TMJMenuEpochEditor> editor = objectInBdmvMenuEpochEditorsAtIndex(i); editor->epoch()->mutableSelf() == edited.get()) return editor;
+    TMBRef<TMJMenuEpochEditor> editor = TMJMenuEpochEditor::menuEpochEditorWithEpoch(edited, this);
+    insertPrimitiveObject(TMBValue(editor), "bdmvMenuEpochEditors", countOfBdmvMenuEpochEditors());
+    return editor;
 }

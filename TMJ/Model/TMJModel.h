@@ -11,6 +11,10 @@
 #include "TMBSourceVolume.h"
 #include "TMBTransactionRootObject.h"
 #include "TMDContent.h"
+#include "TMJCommandSetEditor.h"
+#include "TMJMenuEpochEditor.h"
+#include "TMJMovieObjectSetEditor.h"
+#include "TMJPlaylistFileEditor.h"
 #include "UDFDriver.h"
 
 class TMBProgress;
@@ -28,7 +32,7 @@ public:
     uint32_t transactionObjectVersion() const override { return objectVersion; }
     bool acceptsArchiveVersion(uint32_t version) const override { return version == objectVersion; }
     // A job read from an archive needs its alias, its content and a 20-byte digest; its register list
-    // may hold numbers only.
+    // may hold numbers only, and each button command editor edits a button of its content's menus.
     bool acceptsDecodedValues() const override;
 
     // The opened source volume; not archived, opened again on every reopen.
@@ -42,15 +46,20 @@ public:
     TMB_PROPERTY_READONLY(TMBValue::Bytes, bdmvDataDigest, BdmvDataDigest)
     // Register identifiers shown in the register list, in order.
     TMB_ARRAY_PROPERTY_READONLY(TMBValue, bdmvRegisters, BdmvRegisters)
-    // Where the authoring information (volume identifier, layout, premaster settings) and the editors
-    // of the navigation plug in: declared with their places in the archive; the authoring information
-    // and the editor classes give them their element classes and the back-link "model", and the import
-    // builds them in digestForBdmvData and openBdmvAuthoringInfo.
+    // Where the authoring information (volume identifier, layout, premaster settings) plugs in: declared
+    // with its place in the archive; its class gives it its element class and the back-link "model", and
+    // the import builds it in openBdmvAuthoringInfo.
     TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, authoringInfo, AuthoringInfo)
-    TMB_ARRAY_PROPERTY_READONLY(TMBTransactionObject, bdmvCommandSetEditors, BdmvCommandSetEditors)
-    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, bdmvMovieObjectSetEditor, BdmvMovieObjectSetEditor)
-    TMB_DICTIONARY_PROPERTY_READONLY(TMBTransactionObject, bdmvPlaylistFileEditors, BdmvPlaylistFileEditors)
-    TMB_ARRAY_PROPERTY_READONLY(TMBTransactionObject, bdmvMenuEpochEditors, BdmvMenuEpochEditors)
+    // The editors every change of the navigation goes through: one command set editor per movie object
+    // and per menu button (movie objects first, then buttons by clip, epoch, page, update page), the
+    // movie object set editor, one playlist file editor per playlist (keyed by playlist number), and a
+    // menu epoch editor for each epoch whose menu type was changed.
+    TMB_ARRAY_PROPERTY_READONLY(TMJCommandSetEditor, bdmvCommandSetEditors, BdmvCommandSetEditors, TMBProperty::inverse("model"))
+    TMB_OBJECT_PROPERTY_READONLY(TMJMovieObjectSetEditor, bdmvMovieObjectSetEditor, BdmvMovieObjectSetEditor,
+                                 TMBProperty::inverse("model"))
+    TMB_DICTIONARY_PROPERTY_READONLY(TMJPlaylistFileEditor, bdmvPlaylistFileEditors, BdmvPlaylistFileEditors,
+                                     TMBProperty::inverse("model"))
+    TMB_ARRAY_PROPERTY_READONLY(TMJMenuEpochEditor, bdmvMenuEpochEditors, BdmvMenuEpochEditors, TMBProperty::inverse("model"))
     // Reportable errors (TMBError) of the latest layout refresh and of the latest commit-time rearrangement.
     TMB_ARRAY_PROPERTY_READONLY(TMBValue, temporaryReportableErrors, TemporaryReportableErrors, TMBProperty::transient)
     TMB_ARRAY_PROPERTY_READONLY(TMBValue, permanentReportableErrors, PermanentReportableErrors, TMBProperty::transient)
@@ -100,6 +109,18 @@ public:
     // Drops register identifiers that name no register (a job archive is outside input).
     void removeInvalidRegisters();
 
+    // Every editor, in the order they are registered as change producers: the command set editors, the
+    // movie object set editor, the playlist file editors (by playlist number), the menu epoch editors.
+    std::vector<TMBRef<TMJChangeProducer>> changeProducers() const;
+    // How the content differs from its source: the absolute change tokens of every editor, each once,
+    // ordered by type and number.
+    std::vector<TMJChangeTokenRef> absoluteChangeTokens() const;
+    // The editor of a command list (none when no editor edits it).
+    TMBRef<TMJCommandSetEditor> commandSetEditorForCommandSet(const TMBRef<TMDCommandSet>& commandSet) const;
+    // The editor of an epoch's menu type: the one the job has, or a new one added to the job (mutable
+    // twin, inside a transaction).
+    TMBRef<TMJMenuEpochEditor> menuEpochEditorForEpoch(const TMBRef<TMDIGEpoch>& epoch);
+
     // The path of the source as recorded by its alias.
     std::string volumePath() const;
     // The source's name without extension (folder or image file name).
@@ -127,6 +148,13 @@ private:
     bool preflightSourceFile(const std::string& fileName, const std::string& directoryPath, TMBProgress* progress,
                              TMBErrorRef* error) const;
     std::vector<uint32_t> clipNumbersWithMenus() const;
+    // The editors of a new job, built from its content in their nesting order.
+    bool buildEditors();
+    bool buildMovieObjectCommandSetEditors(const TMDContent& content);
+    bool buildButtonCommandSetEditors(const TMDContent& content);
+    bool buildButtonCommandSetEditorsForPage(const TMDIGPage& page);
+    bool buildPlaylistFileEditors(const TMDContent& content);
+    bool appendCommandSetEditor(const TMBRef<TMJCommandSetEditor>& editor);
     template <class Test>
     bool hasReportableError(Test test) const;
 };

@@ -41,6 +41,12 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::documentNotWritten, "\"%@\" cannot be written: %@"},
         {TMJMessage::documentNotReplaced, "\"%@\" cannot be replaced by the new file: %@"},
         {TMJMessage::documentIsFolder, "\"%@\" is a folder: name the job file to write."},
+        // Editing a job.
+        {TMJMessage::repeatNotIncremented, "The play item repeat count could not be incremented."},
+        {TMJMessage::repeatNotDecremented, "The play item repeat count could not be decremented."},
+        {TMJMessage::menuTypeNotChanged, "The menu type could not be changed."},
+        {TMJMessage::movieObjectNotCreated, "The movie object could not be created."},
+        {TMJMessage::onlyAddedMovieObjectsRemovable, "Only movie objects that were previously added to the original BDMV content may be removed."},
     });
     return table;
 }
