@@ -107,7 +107,7 @@ bool TMDPlaylistFile::readPlaylist(TMBByteReader& data, std::string* problem) {
             return fail(problem, streamProblem.empty()
                                      ? TMDObjectsStrings::table().format(TMDObjectsMessage::damagedPlayItem, static_cast<long>(i))
                                      : TMDObjectsStrings::table().format(TMDObjectsMessage::playItemListsStream, static_cast<long>(i), streamProblem));
-        playitems.push_back(TMBValue(playitem));
+        playitems.push_back(playitem);
     }
     for (uint16_t i = 0; i < subpathCount; ++i) {
         TMBRef<TMDSubpath> subpath = TMDSubpath::subpathWithData(block, this);

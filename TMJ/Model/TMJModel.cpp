@@ -439,8 +439,10 @@ std::vector<TMBRef<TMJChangeProducer>> TMJModel::changeProducers() const {
 std::vector<TMJChangeTokenRef> TMJModel::absoluteChangeTokens() const {
     TMBValue::Set tokens;
     for (const TMBRef<TMJChangeProducer>& producer : changeProducers())
-        for (const TMBValue& token : producer->absoluteChangeTokens()->allObjects()) tokens.insert(token);
-    return TMJChangeToken::sortedTokens(TMBValue::Array(tokens.begin(), tokens.end()));
+        for (const TMJChangeTokenRef& token : producer->absoluteChangeTokens()) tokens.insert(TMBValue(token));
+    std::vector<TMJChangeTokenRef> distinct;
+    for (const TMBValue& token : tokens) distinct.push_back(token.object<TMJChangeToken>());
+    return TMJChangeToken::sortedTokens(std::move(distinct));
 }
 
 TMBRef<TMJCommandSetEditor> TMJModel::commandSetEditorForCommandSet(const TMBRef<TMDCommandSet>& commandSet) const {

@@ -332,15 +332,6 @@ TEST(UDFPermissions, WrittenVolumeIsReadOnlyAndPosixMappingAddsBits) {
 
 namespace {
 
-isoTimeStamp::MutableBytes timeStampAt(uint8_t* descriptor, std::size_t offset) {
-    return isoTimeStamp::MutableBytes(descriptor + offset, isoTimeStamp::byteLength);
-}
-
-// The date a file entry reads from the timestamp at the offset.
-std::optional<TMBValue::Date> dateAt(const uint8_t* descriptor, std::size_t offset) {
-    std::optional<UDFTimePoint> time = timePointFromTimeStamp(isoTimeStamp::Bytes(descriptor + offset, isoTimeStamp::byteLength));
-    return time ? std::optional<TMBValue::Date>(dateFromTimePoint(*time)) : std::nullopt;
-}
 // Offsets of the fields behind the information length in a file entry and an extended one.
 struct EntryFields {
     uint16_t tag;

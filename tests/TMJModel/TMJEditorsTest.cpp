@@ -33,23 +33,23 @@ TMDCommandRef commandNamed(const std::string& name) {
     }
 }
 
-TMBValue::Array commandsNamed(const std::vector<std::string>& names) {
-    TMBValue::Array commands;
-    for (const std::string& name : names) commands.push_back(TMBValue(commandNamed(name)));
+std::vector<TMDCommandRef> commandsNamed(const std::vector<std::string>& names) {
+    std::vector<TMDCommandRef> commands;
+    for (const std::string& name : names) commands.push_back(commandNamed(name));
     return commands;
 }
 
-std::vector<std::string> descriptionsOf(const TMBValue::Array& commands) {
+std::vector<std::string> descriptionsOf(const std::vector<TMDCommandRef>& commands) {
     std::vector<std::string> texts;
-    for (const TMBValue& command : commands) texts.push_back(command.object<TMDCommand>()->commandDescription());
+    for (const TMDCommandRef& command : commands) texts.push_back(command->commandDescription());
     return texts;
 }
 
 std::vector<std::string> descriptionsOfNamed(const std::vector<std::string>& names) { return descriptionsOf(commandsNamed(names)); }
 
-std::vector<std::string> textsOf(const TMBRef<TMBTransactionSetProxy>& tokens) {
+std::vector<std::string> textsOf(const TMBTransactionSetRange<TMJChangeToken>& tokens) {
     std::vector<std::string> texts;
-    for (const TMJChangeTokenRef& token : TMJChangeToken::sortedTokens(tokens->allObjects())) texts.push_back(token->changeText());
+    for (const TMJChangeTokenRef& token : TMJChangeToken::sortedTokens(tokens.vector())) texts.push_back(token->changeText());
     return texts;
 }
 
@@ -406,7 +406,7 @@ TEST_F(TMJEditorsTest, ASavedJobReopensWithItsEditsAndTokens) {
     TMBRef<TMJCommandSetEditor> editor = read->objectInBdmvCommandSetEditorsAtIndex(buttonEditor);
     EXPECT_TRUE(editor->hasBeenEdited());
     EXPECT_EQ(descriptionsOf(editor->commands()), descriptionsOfNamed({"N"}));
-    EXPECT_NE(descriptionsOf(editor->originalCommands()->allObjects()), descriptionsOfNamed({"N"}));
+    EXPECT_NE(descriptionsOf(editor->originalCommands().vector()), descriptionsOfNamed({"N"}));
     EXPECT_TRUE(read->objectInBdmvCommandSetEditorsAtIndex(read->countOfBdmvCommandSetEditors() - 1)->isNewMovieObject());
     ASSERT_EQ(read->countOfBdmvMenuEpochEditors(), 1u);
     EXPECT_EQ(read->objectInBdmvMenuEpochEditorsAtIndex(0)->epoch()->menuType(), TMDIGEpoch::alwaysOnMenu);

@@ -7,12 +7,12 @@ TMB_TRANSACTION_CLASS_DEFINE(TMJChangeProducer)
 TMBRef<TMJModel> TMJChangeProducer::model() const { return primitiveObjectForKey<TMJModel>("model"); }
 
 std::vector<TMJChangeTokenRef> TMJChangeProducer::sortedAbsoluteChangeTokens() const {
-    return TMJChangeToken::sortedTokens(absoluteChangeTokens()->allObjects());
+    return TMJChangeToken::sortedTokens(absoluteChangeTokens().vector());
 }
 
 bool TMJChangeProducer::acceptsDecodedValues() const {
-    for (TMBRef<TMBTransactionSetProxy> tokens : {relativeChangeTokens(), absoluteChangeTokens()})
-        for (const TMBValue& token : tokens->allObjects())
+    for (const char* key : {"relativeChangeTokens", "absoluteChangeTokens"})
+        for (const TMBValue& token : primitiveValueForKey(key).setValue())
             if (!token.object<TMJChangeToken>()) return false;
     return true;
 }

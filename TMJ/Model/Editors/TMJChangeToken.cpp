@@ -85,10 +85,8 @@ std::size_t TMJChangeToken::hash() const {
     return (objectHash << 5) | changeType_;
 }
 
-std::vector<TMJChangeTokenRef> TMJChangeToken::sortedTokens(const TMBValue::Array& tokens) {
-    std::vector<TMJChangeTokenRef> sorted;
-    for (const TMBValue& value : tokens)
-        if (TMJChangeTokenRef token = value.object<TMJChangeToken>()) sorted.push_back(token);
+std::vector<TMJChangeTokenRef> TMJChangeToken::sortedTokens(std::vector<TMJChangeTokenRef> sorted) {
+    std::erase(sorted, nullptr);
     std::sort(sorted.begin(), sorted.end(), [](const TMJChangeTokenRef& a, const TMJChangeTokenRef& b) {
         const uint64_t numberA = a->changeObject().isNumber() ? a->changeObject().uint64Value() : 0;
         const uint64_t numberB = b->changeObject().isNumber() ? b->changeObject().uint64Value() : 0;

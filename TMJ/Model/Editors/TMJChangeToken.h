@@ -58,7 +58,7 @@ public:
     std::size_t hash() const override;
 
     // The tokens of a set, ordered by type and number (for listing them).
-    static std::vector<TMJChangeTokenRef> sortedTokens(const TMBValue::Array& tokens);
+    static std::vector<TMJChangeTokenRef> sortedTokens(std::vector<TMJChangeTokenRef> tokens);
 
 private:
     TMJChangeToken(uint32_t changeType, TMBValue changeObject) : changeType_(changeType), changeObject_(std::move(changeObject)) {}

@@ -14,12 +14,12 @@ bool isImmediateGoTo(const TMDCommandStruct& command) {
 
 // Whether the epoch shows the page (in its own pages or in those of one of its updates).
 bool epochHoldsPage(const TMDIGEpoch& epoch, const TMBTransactionObject* page) {
-    const auto isPage = [page](const TMBValue& shown) { return shown.object<TMDIGPage>()->mutableSelf() == page; };
-    for (const TMBValue& shown : epoch.pages()->allObjects())
+    const auto isPage = [page](const TMBRef<TMDIGPage>& shown) { return shown && shown->mutableSelf() == page; };
+    for (const TMBRef<TMDIGPage>& shown : epoch.pages())
         if (isPage(shown)) return true;
-    for (const TMBValue& update : epoch.updates()->allObjects())
-        for (const auto& [key, shown] : update.object<TMDIGUpdate>()->pages()->entries())
-            if (isPage(shown)) return true;
+    for (const TMBRef<TMDIGUpdate>& update : epoch.updates())
+        for (const auto& [key, shown] : update->pages()->entries())
+            if (isPage(shown.object<TMDIGPage>())) return true;
     return false;
 }
 }  // namespace
@@ -29,7 +29,7 @@ TMBRef<TMJCommandSetEditor> TMJCommandSetEditor::commandSetEditorWithCommandSet(
     if (!commandSet) return nullptr;
     TMBRef<TMJCommandSetEditor> editor = TMBTransactionObject::createWithRootObject<TMJCommandSetEditor>(rootObject);
     editor->setPrimitiveCommandSet(commandSet);
-    editor->setPrimitiveValue(TMBValue(commandSet->commands()->allObjects()), "originalCommands");
+    editor->setPrimitiveOriginalCommands(commandSet->commands().vector());
     return editor;
 }
 
@@ -68,7 +68,7 @@ bool TMJCommandSetEditor::isNewMovieObject() const {
     return owner && setEditor && owner->movieObjectIndex() >= setEditor->originalMovieObjectCount();
 }
 
-TMBValue::Array TMJCommandSetEditor::commands() const { return commandSet()->commands()->allObjects(); }
+std::vector<TMDCommandRef> TMJCommandSetEditor::commands() const { return commandSet()->commands().vector(); }
 
 std::size_t TMJCommandSetEditor::countOfCommands() const { return commandSet()->countOfCommands(); }
 
@@ -93,7 +93,7 @@ void TMJCommandSetEditor::replaceObjectInCommandsAtIndex(std::size_t index, cons
     commandsDidChange();
 }
 
-void TMJCommandSetEditor::setCommands(const TMBValue::Array& commands) {
+void TMJCommandSetEditor::setCommands(const std::vector<TMDCommandRef>& commands) {
     commandSet()->setCommands(commands);
     commandsDidChange();
 }
@@ -132,10 +132,10 @@ void TMJCommandSetEditor::setCannotSearchTitles(bool value) {
 }
 
 void TMJCommandSetEditor::revertAllCommands() {
-    for (const TMBValue& value : absoluteChangeTokens()->allObjects()) {
-        const uint32_t type = value.object<TMJChangeToken>()->changeType();
+    for (const TMJChangeTokenRef& token : absoluteChangeTokens()) {
+        const uint32_t type = token->changeType();
         if (type == TMJChangeToken::movieObjectCommands || type == TMJChangeToken::buttonCommands) {
-            commandSet()->setCommands(originalCommands()->allObjects());
+            commandSet()->setCommands(originalCommands().vector());
             setSelectionIndexes(TMBValue());
             commandsDidChange();
         } else if (type == TMJChangeToken::movieObjectAttributes && attributesDifferFromOriginal()) {

@@ -51,7 +51,7 @@ public:
     bool isNewMovieObject() const;
 
     // The command list, edited through the operations below.
-    TMBValue::Array commands() const;
+    std::vector<TMDCommandRef> commands() const;
     std::size_t countOfCommands() const;
     TMDCommandRef objectInCommandsAtIndex(std::size_t index) const;
     // Immediate Go to line targets at or after the index (the inserted command's included) move up by one.
@@ -60,7 +60,7 @@ public:
     void removeObjectFromCommandsAtIndex(std::size_t index);
     // Replacing one command or the whole list rewrites no other command.
     void replaceObjectInCommandsAtIndex(std::size_t index, const TMDCommandRef& command);
-    void setCommands(const TMBValue::Array& commands);
+    void setCommands(const std::vector<TMDCommandRef>& commands);
     // Movie object flags: nothing happens when the value is unchanged.
     void setWillResume(bool willResume);
     void setCannotCallMenu(bool cannotCallMenu);

@@ -20,7 +20,7 @@ public:
 
     static TMBRef<TMJMovieObjectSetEditor> movieObjectSetEditorWithCount(uint32_t count, const TMBTransactionObject* rootObject);
 
-    TMB_DECLARE_PROPERTY_READONLY(TMBValue, model, TMBProperty::inverse("bdmvMovieObjectSetEditor"))
+    TMB_DECLARE_PROPERTY_READONLY(TMBValue, model, TMBProperty::backLink("bdmvMovieObjectSetEditor"))
     TMB_PROPERTY_READONLY(uint32_t, originalMovieObjectCount, OriginalMovieObjectCount)
     TMB_PROPERTY(TMBValue, selectionIndexes, SelectionIndexes, TMBProperty::transient)
 
