@@ -12,9 +12,6 @@ uint64_t readBigEndian(const uint8_t* at, int length) {
     return value;
 }
 
-// Bytes of the argument that follows the initial byte, for additional information 24 to 27.
-int argumentLength(uint8_t info) { return info < 24 || info > 27 ? 0 : 1 << (info - 24); }
-
 double halfPrecisionValue(uint16_t half) {
     const int exponent = (half >> 10) & 0x1F;
     const unsigned mantissa = half & 0x3FF;
@@ -28,31 +25,6 @@ double halfPrecisionValue(uint16_t half) {
 }  // namespace
 
 // Items.
-
-uint64_t TMBCBORReader::Item::argument() const {
-    const uint8_t info = *at_ & 31;
-    return info < 24 ? info : readBigEndian(at_ + 1, argumentLength(info));
-}
-
-const uint8_t* TMBCBORReader::Item::contentStart() const { return at_ + 1 + argumentLength(*at_ & 31); }
-
-TMBCBORReader::Kind TMBCBORReader::Item::kind() const {
-    switch (*at_ >> 5) {
-    case 0: return Kind::Unsigned;
-    case 1: return Kind::Negative;
-    case 2: return Kind::Bytes;
-    case 3: return Kind::Text;
-    case 4: return Kind::Array;
-    case 5: return Kind::Map;
-    default: break;
-    }
-    switch (*at_) {
-    case 0xF4:
-    case 0xF5: return Kind::Boolean;
-    case 0xF6: return Kind::Null;
-    default: return Kind::Float;
-    }
-}
 
 bool TMBCBORReader::Item::isNumber() const {
     Kind k = kind();
@@ -108,18 +80,6 @@ std::optional<TMBCBORReader::Item> TMBCBORReader::Item::valueForKey(std::string_
     return value;
 }
 
-// Cursors.
-
-TMBCBORReader::Cursor::Cursor(const Item& container)
-    : at_(container.contentStart()),
-      remaining_(container.isIndefinite() ? UINT64_MAX : container.argument() * (container.kind() == Kind::Map ? 2 : 1)),
-      indefinite_(container.isIndefinite()) {}
-
-void TMBCBORReader::Cursor::advance() {
-    at_ = end(Item(at_));
-    if (!indefinite_) --remaining_;
-}
-
 // The reader.
 
 const uint8_t* TMBCBORReader::end(const Item& item) {
@@ -127,7 +87,7 @@ const uint8_t* TMBCBORReader::end(const Item& item) {
     switch (*item.at_ >> 5) {
     case 2:
     case 3:
-        if (!item.isIndefinite()) return content + item.argument();
+        if (!item.isIndefinite()) return item.endOfLeaf();
         while (*content != 0xFF) content = end(Item(content));
         return content + 1;
     case 4:
@@ -147,7 +107,7 @@ bool TMBCBORReader::readArgument(const uint8_t*& at, uint8_t info, uint64_t& arg
         argument = info;
         return true;
     }
-    const int length = argumentLength(info);
+    const int length = Item::argumentLength(info);
     if (length == 0 || end_ - at < length) return false;
     argument = readBigEndian(at, length);
     at += length;

@@ -35,14 +35,16 @@ public:
         // The value of the last pair of a map whose key is `key` (as a map of unique keys reads).
         std::optional<Item> valueForKey(std::string_view key) const;
 
-        const uint8_t* position() const { return at_; }
-
     private:
         friend class TMBCBORReader;
         explicit Item(const uint8_t* at) : at_(at) {}
+        // Bytes of the argument after the initial byte (additional information 24 to 27).
+        static int argumentLength(uint8_t info) { return info < 24 || info > 27 ? 0 : 1 << (info - 24); }
         uint64_t argument() const;
         bool isIndefinite() const { return (*at_ & 31) == 31; }
-        const uint8_t* contentStart() const;
+        const uint8_t* contentStart() const { return at_ + 1 + argumentLength(*at_ & 31); }
+        // The first byte after the item when it holds no other items.
+        const uint8_t* endOfLeaf() const;
 
         const uint8_t* at_;
     };
@@ -80,3 +82,39 @@ private:
     const uint8_t* data_;
     const uint8_t* end_;
 };
+
+// The small steps of walking a buffer, inline: every item of an archive takes them.
+
+inline uint64_t TMBCBORReader::Item::argument() const {
+    const uint8_t info = *at_ & 31;
+    if (info < 24) return info;
+    uint64_t value = 0;
+    for (int i = 1; i <= argumentLength(info); ++i) value = (value << 8) | at_[i];
+    return value;
+}
+
+inline TMBCBORReader::Kind TMBCBORReader::Item::kind() const {
+    static constexpr Kind byMajor[] = {Kind::Unsigned, Kind::Negative, Kind::Bytes, Kind::Text, Kind::Array, Kind::Map};
+    const uint8_t major = *at_ >> 5;
+    if (major < 6) return byMajor[major];
+    if (*at_ == 0xF4 || *at_ == 0xF5) return Kind::Boolean;
+    return *at_ == 0xF6 ? Kind::Null : Kind::Float;
+}
+
+inline const uint8_t* TMBCBORReader::Item::endOfLeaf() const {
+    const uint8_t major = *at_ >> 5;
+    return major == 2 || major == 3 ? contentStart() + argument() : contentStart();
+}
+
+inline TMBCBORReader::Cursor::Cursor(const Item& container)
+    : at_(container.contentStart()),
+      remaining_(container.isIndefinite() ? UINT64_MAX : container.argument() * (container.kind() == Kind::Map ? 2 : 1)),
+      indefinite_(container.isIndefinite()) {}
+
+inline void TMBCBORReader::Cursor::advance() {
+    const Item item(at_);
+    const uint8_t major = *at_ >> 5;
+    const bool leaf = major < 2 || major > 5 || (major < 4 && !item.isIndefinite());
+    at_ = leaf ? item.endOfLeaf() : end(item);
+    if (!indefinite_) --remaining_;
+}

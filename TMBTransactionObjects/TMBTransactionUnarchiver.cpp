@@ -229,15 +229,14 @@ bool TMBTransactionUnarchiver::decodeValues(const std::vector<Item>& savedValues
 }
 
 namespace {
-// The transaction objects a record's working value holds.
-std::vector<TMBTransactionObject*> heldObjects(const TMBTransactionProperty& record) {
-    std::vector<TMBTransactionObject*> held;
+// The transaction objects a record's working value holds, into `held`.
+void collectHeldObjects(const TMBTransactionProperty& record, std::vector<TMBTransactionObject*>& held) {
+    held.clear();
     auto collect = [&](const TMBValue& v) {
         if (auto* o = dynamic_cast<TMBTransactionObject*>(v.objectPointer())) held.push_back(o);
     };
     if (auto* collection = dynamic_cast<const TMBTransactionCollectionProperty*>(&record)) collection->forEachElementOf(record.mutableValue(), collect);
     else collect(record.mutableValue());
-    return held;
 }
 // Whether every value of the record's working side (a to-one: its value, when it has one) is a
 // transaction object.
@@ -263,6 +262,8 @@ bool holdsOnlyObjects(const TMBTransactionProperty& record) {
 bool TMBTransactionUnarchiver::checkParentLinks() {
     std::unordered_set<const TMBTransactionProperty*> claimed;  // the back-link records claimed by owners
     std::unordered_set<const TMBTransactionProperty*> owners;   // to-one owners whose child points back
+    claimed.reserve(objects_.size());
+    std::vector<TMBTransactionObject*> held;
     for (const auto& owner : objects_) {
         TMBTransactionObjectReference* reference = owner->transactionObjectReference();
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
@@ -271,7 +272,8 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
             bool toOne = dynamic_cast<const TMBTransactionObjectProperty*>(&record) != nullptr;
             // A relation (a property with a value class or an inverse) holds transaction objects only.
             if ((d.valueClass() || d.hasInverse()) && !holdsOnlyObjects(record)) return fail(false);
-            for (TMBTransactionObject* child : heldObjects(record)) {
+            collectHeldObjects(record, held);
+            for (TMBTransactionObject* child : held) {
                 if (d.valueClass() && !child->objectTransactionClass().isSubclassOf(*d.valueClass())) return fail(false);
                 // A collection would own the root: the tree could never go.
                 if (!toOne && child == static_cast<TMBTransactionObject*>(root_.get())) return fail(false);
