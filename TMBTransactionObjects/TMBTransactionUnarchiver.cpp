@@ -1,5 +1,7 @@
 #include "TMBTransactionUnarchiver.h"
 
+#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,55 +13,38 @@
 #include "TMBTransactionObject.h"
 #include "TMBTransactionObjectProperty.h"
 #include "TMBTransactionObjectsStrings.h"
+#include "TMBTransactionValueCoding.h"
 
 namespace {
 
-using Json = TMBTransactionValueCoding::Json;
+using Item = TMBCBORReader::Item;
+using Cursor = TMBCBORReader::Cursor;
+using Kind = TMBCBORReader::Kind;
 
-// Builds the JSON value model of a CBOR buffer, refusing nesting deeper than the limit before the
-// parser descends into it.
-class DepthLimitedBuilder {
-public:
-    explicit DepthLimitedBuilder(Json& result) : dom_(result, false) {}
-    bool null() { return dom_.null(); }
-    bool boolean(bool v) { return dom_.boolean(v); }
-    bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
-    bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
-    bool number_float(Json::number_float_t v, const Json::string_t& s) { return dom_.number_float(v, s); }
-    bool string(Json::string_t& v) { return dom_.string(v); }
-    bool binary(Json::binary_t& v) { return dom_.binary(v); }
-    bool start_object(std::size_t) { return ++depth_ <= limit && dom_.start_object(static_cast<std::size_t>(-1)); }
-    bool key(Json::string_t& v) { return dom_.key(v); }
-    bool end_object() {
-        --depth_;
-        return dom_.end_object();
-    }
-    bool start_array(std::size_t) { return ++depth_ <= limit && dom_.start_array(static_cast<std::size_t>(-1)); }
-    bool end_array() {
-        --depth_;
-        return dom_.end_array();
-    }
-    template <class Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& ex) {
-        failed_ = true;
-        return dom_.parse_error(position, token, ex);
-    }
-    bool failed() const { return failed_ || depth_ > limit; }
+// Containers of the archive itself take five levels; values nest below them.
+constexpr int nestingLimit = TMBTransactionValueCoding::maximumDepth + 8;
 
-    // Containers of the archive itself take five levels; values nest below them.
-    static constexpr int limit = TMBTransactionValueCoding::maximumDepth + 8;
-
-private:
-    nlohmann::detail::json_sax_dom_parser<Json> dom_;
-    int depth_ = 0;
-    bool failed_ = false;
-};
-
-bool readUInt32(const Json& object, const char* key, uint32_t& out) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number_unsigned() || it->get<uint64_t>() > UINT32_MAX) return false;
-    out = static_cast<uint32_t>(it->get<uint64_t>());
+bool readUInt32(const Item& map, std::string_view key, uint32_t& out) {
+    std::optional<Item> item = map.valueForKey(key);
+    if (!item || item->kind() != Kind::Unsigned || item->unsignedValue() > UINT32_MAX) return false;
+    out = static_cast<uint32_t>(item->unsignedValue());
     return true;
+}
+
+std::string textOf(const Item& item) {
+    std::string joined;
+    return std::string(item.stringValue(joined));
+}
+
+// A map's values by key, the last of equal keys counting.
+std::map<std::string, Item> entriesByKey(const Item& map) {
+    std::map<std::string, Item> entries;
+    for (Cursor cursor(map); !cursor.atEnd(); cursor.advance()) {
+        std::string key = textOf(cursor.item());
+        cursor.advance();
+        entries.insert_or_assign(std::move(key), cursor.item());
+    }
+    return entries;
 }
 
 }  // namespace
@@ -92,19 +77,22 @@ bool TMBTransactionUnarchiver::fail(bool versionError) {
 
 bool TMBTransactionUnarchiver::read(const TMBValue::Bytes& data) {
     if (data.empty() || data.size() > maximumArchiveSize) return fail(false);
-    Json archive;
-    DepthLimitedBuilder builder(archive);
-    bool parsed = Json::sax_parse(data.begin(), data.end(), &builder, nlohmann::json::input_format_t::cbor, true);
-    if (!parsed || builder.failed() || !archive.is_object()) return fail(false);
+    TMBCBORReader reader(data.data(), data.size());
+    if (!reader.check(nestingLimit) || reader.root().kind() != Kind::Map) return fail(false);
+    const std::map<std::string, Item> archive = entriesByKey(reader.root());
     auto context = archive.find("transactionContext");
     auto rootIndex = archive.find("rootObject");
     auto classes = archive.find("classes");
     auto objects = archive.find("objects");
-    if (context == archive.end() || !context->is_object()) return fail(false);
-    if (!readContext(*context)) return false;
-    if (rootIndex == archive.end() || !rootIndex->is_number_unsigned() || rootIndex->get<uint64_t>() != 0) return fail(false);
-    if (classes == archive.end() || objects == archive.end() || !classes->is_array() || !objects->is_array()) return fail(false);
-    if (!createObjects(*classes, *objects) || !checkCompatibility() || !decodeValues(*objects) || !checkParentLinks()) return false;
+    if (context == archive.end() || context->second.kind() != Kind::Map) return fail(false);
+    if (!readContext(context->second)) return false;
+    if (rootIndex == archive.end() || rootIndex->second.kind() != Kind::Unsigned || rootIndex->second.unsignedValue() != 0) return fail(false);
+    if (classes == archive.end() || objects == archive.end() || classes->second.kind() != Kind::Array || objects->second.kind() != Kind::Array)
+        return fail(false);
+    std::vector<Item> savedValues;
+    if (!createObjects(classes->second, objects->second, savedValues) || !checkCompatibility() || !decodeValues(savedValues) ||
+        !checkParentLinks())
+        return false;
     holdBackLinksWithoutOwning();
     for (const auto& object : objects_)
         if (!object->acceptsDecodedValues()) return fail(false);
@@ -113,33 +101,34 @@ bool TMBTransactionUnarchiver::read(const TMBValue::Bytes& data) {
     return true;
 }
 
-bool TMBTransactionUnarchiver::readContext(const Json& context) {
+bool TMBTransactionUnarchiver::readContext(const Item& context) {
     uint32_t descriptionVersion = 0;
     if (!readUInt32(context, "descriptionVersion", descriptionVersion) || descriptionVersion != 2) {
-        bool present = context.contains("descriptionVersion") && context["descriptionVersion"].is_number();
-        return fail(present);
+        std::optional<Item> version = context.valueForKey("descriptionVersion");
+        return fail(version && version->isNumber());
     }
     if (!readUInt32(context, "objectVersion", objectVersion_)) return fail(false);
-    auto descriptions = context.find("propertyDescriptions");
-    if (descriptions == context.end() || !descriptions->is_object()) return fail(false);
-    for (const auto& [className, list] : descriptions->items()) {
-        if (!list.is_array()) return fail(false);
+    std::optional<Item> descriptions = context.valueForKey("propertyDescriptions");
+    if (!descriptions || descriptions->kind() != Kind::Map) return fail(false);
+    for (const auto& [className, list] : entriesByKey(*descriptions)) {
+        if (list.kind() != Kind::Array) return fail(false);
         std::vector<SavedDescription>& saved = saved_[className];
-        for (const Json& d : list) {
-            if (!d.is_object()) return fail(false);
-            auto name = d.find("propertyName");
-            auto attributes = d.find("propertyAttributes");
-            if (name == d.end() || !name->is_string() || attributes == d.end() || !attributes->is_object()) return fail(false);
-            SavedDescription description{name->get<std::string>(), 0, {}, TMBValue(TMBValue::Dictionary{})};
-            for (const auto& [key, value] : attributes->items()) {
-                if (!value.is_string()) return fail(false);
-                description.attributes.set(TMBValue(key), TMBValue(value.get<std::string>()));
+        for (Cursor cursor(list); !cursor.atEnd(); cursor.advance()) {
+            const Item d = cursor.item();
+            if (d.kind() != Kind::Map) return fail(false);
+            std::optional<Item> name = d.valueForKey("propertyName");
+            std::optional<Item> attributes = d.valueForKey("propertyAttributes");
+            if (!name || name->kind() != Kind::Text || !attributes || attributes->kind() != Kind::Map) return fail(false);
+            SavedDescription description{textOf(*name), 0, {}, TMBValue(TMBValue::Dictionary{})};
+            for (const auto& [key, value] : entriesByKey(*attributes)) {
+                if (value.kind() != Kind::Text) return fail(false);
+                description.attributes.set(TMBValue(key), TMBValue(textOf(value)));
             }
-            if (d.contains("propertyOptions") && !readUInt32(d, "propertyOptions", description.options)) return fail(false);
-            auto inverse = d.find("inversePropertyName");
-            if (inverse != d.end()) {
-                if (!inverse->is_string()) return fail(false);
-                description.inverse = inverse->get<std::string>();
+            if (d.valueForKey("propertyOptions") && !readUInt32(d, "propertyOptions", description.options)) return fail(false);
+            std::optional<Item> inverse = d.valueForKey("inversePropertyName");
+            if (inverse) {
+                if (inverse->kind() != Kind::Text) return fail(false);
+                description.inverse = textOf(*inverse);
             }
             saved.push_back(std::move(description));
         }
@@ -149,27 +138,35 @@ bool TMBTransactionUnarchiver::readContext(const Json& context) {
 
 // Creates the pair of every object of the table (the root first, in a new context); known, concrete
 // classes only, and only the first object may be a root.
-bool TMBTransactionUnarchiver::createObjects(const Json& classes, const Json& objects) {
-    if (objects.empty()) return fail(false);
+bool TMBTransactionUnarchiver::createObjects(const Item& classes, const Item& objects, std::vector<Item>& savedValues) {
+    const std::size_t count = objects.count();
+    if (count == 0) return fail(false);
     std::vector<const TMBTransactionClass*> known;
     const TMBTransactionClass& rootClass = TMBTransactionRootObject::transactionClass();
-    for (const Json& name : classes) {
-        if (!name.is_string()) return fail(false);
-        const TMBTransactionClass* c = TMBTransactionClass::classNamed(name.get<std::string>());
+    std::string joined;
+    for (Cursor cursor(classes); !cursor.atEnd(); cursor.advance()) {
+        if (cursor.item().kind() != Kind::Text) return fail(false);
+        const TMBTransactionClass* c = TMBTransactionClass::classNamed(cursor.item().stringValue(joined));
         if (!c || !c->isConcrete()) return fail(false);
         known.push_back(c);
     }
-    objects_.reserve(objects.size());
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        const Json& entry = objects[i];
-        if (!entry.is_array() || entry.size() != 2 || !entry[0].is_number_unsigned() || !entry[1].is_object()) return fail(false);
-        uint64_t classIndex = entry[0].get<uint64_t>();
-        if (classIndex >= known.size()) return fail(false);
-        const TMBTransactionClass& objectClass = *known[classIndex];
+    objects_.reserve(count);
+    savedValues.reserve(count);
+    std::size_t i = 0;
+    for (Cursor cursor(objects); !cursor.atEnd(); cursor.advance(), ++i) {
+        const Item entry = cursor.item();
+        if (entry.kind() != Kind::Array || entry.count() != 2) return fail(false);
+        Cursor field(entry);
+        const Item classIndex = field.item();
+        field.advance();
+        const Item values = field.item();
+        if (classIndex.kind() != Kind::Unsigned || values.kind() != Kind::Map || classIndex.unsignedValue() >= known.size()) return fail(false);
+        const TMBTransactionClass& objectClass = *known[classIndex.unsignedValue()];
         if (objectClass.isSubclassOf(rootClass) != (i == 0)) return fail(false);
         TMBTransactionContext* context = root_ ? root_->transactionContext() : nullptr;
         TMBTransactionObject* object = TMBTransactionObject::makeTwinPair(objectClass, context, i == 0);
         objects_.emplace_back(object);
+        savedValues.push_back(values);
         if (i == 0) {
             root_ = TMBRef<TMBTransactionRootObject>(static_cast<TMBTransactionRootObject*>(object));
             root_->transactionContext()->setArchivedObjectVersion(objectVersion_);
@@ -207,36 +204,40 @@ bool TMBTransactionUnarchiver::checkCompatibility() {
     return true;
 }
 
-bool TMBTransactionUnarchiver::decodeValues(const Json& objects) {
+bool TMBTransactionUnarchiver::decodeValues(const std::vector<Item>& savedValues) {
     auto resolver = [this](uint64_t index) -> TMBRef<TMBObject> {
         if (index >= objects_.size()) return {};
         return TMBRef<TMBObject>(objects_[index].get());
     };
+    std::vector<std::optional<Item>> saved;  // the value saved for each property of an object
+    std::string joined;
     for (std::size_t i = 0; i < objects_.size(); ++i) {
-        const Json& values = objects[i][1];
         TMBTransactionObjectReference* reference = objects_[i]->transactionObjectReference();
+        saved.assign(reference->propertyCount(), std::nullopt);
+        for (Cursor cursor(savedValues[i]); !cursor.atEnd(); cursor.advance()) {
+            const int index = reference->indexOfName(cursor.item().stringValue(joined));
+            cursor.advance();
+            if (index >= 0) saved[static_cast<std::size_t>(index)] = cursor.item();
+        }
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
             TMBTransactionProperty& record = reference->propertyAtIndex(p);
-            if (record.propertyOptions() & TMBPropertyTransient) continue;
-            auto saved = values.find(record.propertyName());
-            if (saved == values.end()) continue;
+            if ((record.propertyOptions() & TMBPropertyTransient) || !saved[p]) continue;
             TMBValue value;
-            if (!TMBTransactionValueCoding::decode(*saved, value, resolver) || !record.decodeWorkingValue(value)) return fail(false);
+            if (!TMBTransactionValueCoding::decode(*saved[p], value, resolver) || !record.decodeWorkingValue(value)) return fail(false);
         }
     }
     return true;
 }
 
 namespace {
-// The transaction objects a record's working value holds.
-std::vector<TMBTransactionObject*> heldObjects(const TMBTransactionProperty& record) {
-    std::vector<TMBTransactionObject*> held;
+// The transaction objects a record's working value holds, into `held`.
+void collectHeldObjects(const TMBTransactionProperty& record, std::vector<TMBTransactionObject*>& held) {
+    held.clear();
     auto collect = [&](const TMBValue& v) {
         if (auto* o = dynamic_cast<TMBTransactionObject*>(v.objectPointer())) held.push_back(o);
     };
     if (auto* collection = dynamic_cast<const TMBTransactionCollectionProperty*>(&record)) collection->forEachElementOf(record.mutableValue(), collect);
     else collect(record.mutableValue());
-    return held;
 }
 // Whether every value of the record's working side (a to-one: its value, when it has one) is a
 // transaction object.
@@ -262,6 +263,8 @@ bool holdsOnlyObjects(const TMBTransactionProperty& record) {
 bool TMBTransactionUnarchiver::checkParentLinks() {
     std::unordered_set<const TMBTransactionProperty*> claimed;  // the back-link records claimed by owners
     std::unordered_set<const TMBTransactionProperty*> owners;   // to-one owners whose child points back
+    claimed.reserve(objects_.size());
+    std::vector<TMBTransactionObject*> held;
     for (const auto& owner : objects_) {
         TMBTransactionObjectReference* reference = owner->transactionObjectReference();
         for (std::size_t p = 0; p < reference->propertyCount(); ++p) {
@@ -270,7 +273,8 @@ bool TMBTransactionUnarchiver::checkParentLinks() {
             bool toOne = dynamic_cast<const TMBTransactionObjectProperty*>(&record) != nullptr;
             // A relation (a property with a value class or an inverse) holds transaction objects only.
             if ((d.valueClass() || d.hasInverse()) && !holdsOnlyObjects(record)) return fail(false);
-            for (TMBTransactionObject* child : heldObjects(record)) {
+            collectHeldObjects(record, held);
+            for (TMBTransactionObject* child : held) {
                 if (d.valueClass() && !child->objectTransactionClass().isSubclassOf(*d.valueClass())) return fail(false);
                 // A collection would own the root: the tree could never go.
                 if (!toOne && child == static_cast<TMBTransactionObject*>(root_.get())) return fail(false);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "TMBError.h"
+#include "TMBCBORReader.h"
 #include "TMBRef.h"
-#include "TMBTransactionValueCoding.h"
 #include "TMBValue.h"
 
 class TMBTransactionContext;
@@ -38,7 +38,7 @@ public:
     static constexpr std::size_t maximumArchiveSize = std::size_t(1) << 31;
 
 private:
-    using Json = TMBTransactionValueCoding::Json;
+    using Item = TMBCBORReader::Item;
     struct SavedDescription {
         std::string name;
         uint32_t options = 0;
@@ -46,10 +46,11 @@ private:
         TMBValue attributes;  // one-letter keys to strings
     };
     bool read(const TMBValue::Bytes& data);
-    bool readContext(const Json& context);
-    bool createObjects(const Json& classes, const Json& objects);
+    bool readContext(const Item& context);
+    // savedValues: each object's map of saved values, in the order of the object table.
+    bool createObjects(const Item& classes, const Item& objects, std::vector<Item>& savedValues);
     bool checkCompatibility();
-    bool decodeValues(const Json& objects);
+    bool decodeValues(const std::vector<Item>& savedValues);
     bool checkParentLinks();
     static bool isBackLinkOf(const TMBTransactionObjectProperty& link, const TMBTransactionProperty& ownerRecord);
     void holdBackLinksWithoutOwning();

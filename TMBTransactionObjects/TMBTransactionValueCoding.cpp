@@ -21,25 +21,24 @@ Coders& coders() {
     return c;
 }
 
-using Json = TMBTransactionValueCoding::Json;
+using Item = TMBCBORReader::Item;
+using Cursor = TMBCBORReader::Cursor;
+using Kind = TMBCBORReader::Kind;
 
-bool readFloat(const Json& j, float& out) {
-    if (!j.is_number()) return false;
-    out = static_cast<float>(j.get<double>());
+bool readFloat(const Item& item, float& out) {
+    if (!item.isNumber()) return false;
+    out = static_cast<float>(item.numberValue());
     return true;
 }
 
-bool readUInt(const Json& j, uint64_t limit, uint64_t& out) {
-    if (!j.is_number_unsigned()) return false;
-    out = j.get<uint64_t>();
+bool readUInt(const Item& item, uint64_t limit, uint64_t& out) {
+    if (item.kind() != Kind::Unsigned) return false;
+    out = item.unsignedValue();
     return out <= limit;
 }
 
-// The payload array of a tagged value with exactly `count` entries.
-const Json* payloadOf(const Json& j, std::size_t count) {
-    if (j.size() != 2 || !j[1].is_array() || j[1].size() != count) return nullptr;
-    return &j[1];
-}
+// Whether the payload of a tagged value is an array of exactly `count` items.
+bool hasPayloadOf(const Item& payload, std::size_t count) { return payload.kind() == Kind::Array && payload.count() == count; }
 
 }  // namespace
 
@@ -49,21 +48,29 @@ void TMBTransactionValueCoding::registerObjectCoder(const std::string& className
     c.byName[className] = {std::move(encode), std::move(decode)};
 }
 
-bool TMBTransactionValueCoding::encode(const TMBValue& value, Json& into, const ObjectIndexer& indexer) {
+bool TMBTransactionValueCoding::encode(const TMBValue& value, TMBCBORWriter& into, const ObjectIndexer& indexer) {
     return encodeAtDepth(value, into, indexer, 0);
 }
 
-bool TMBTransactionValueCoding::encodeAtDepth(const TMBValue& value, Json& into, const ObjectIndexer& indexer, int depth) {
+bool TMBTransactionValueCoding::encode(const TMBValue& value, Json& into, const ObjectIndexer& indexer) {
+    TMBCBORWriter writer;
+    if (!encode(value, writer, indexer)) return false;
+    into = Json::from_cbor(writer.bytes());
+    return true;
+}
+
+bool TMBTransactionValueCoding::encodeAtDepth(const TMBValue& value, TMBCBORWriter& into, const ObjectIndexer& indexer, int depth) {
     if (depth > maximumDepth) return false;
     using Type = TMBValue::Type;
-    auto tagged = [&](int tag, Json payload) { into = Json::array({tag, std::move(payload)}); };
-    auto list = [&](auto begin, auto end, Json& out) {
-        out = Json::array();
-        for (auto it = begin; it != end; ++it) {
-            Json element;
-            if (!encodeAtDepth(*it, element, indexer, depth + 1)) return false;
-            out.push_back(std::move(element));
-        }
+    // The head of [tag, [payload of `count` items]]; the payload's items follow.
+    auto tagged = [&](int tag, std::size_t count) {
+        into.writeArrayHead(2);
+        into.writeUnsigned(static_cast<uint64_t>(tag));
+        into.writeArrayHead(count);
+    };
+    auto list = [&](const auto& elements) {
+        for (const TMBValue& element : elements)
+            if (!encodeAtDepth(element, into, indexer, depth + 1)) return false;
         return true;
     };
     switch (value.type()) {
@@ -71,60 +78,67 @@ bool TMBTransactionValueCoding::encodeAtDepth(const TMBValue& value, Json& into,
     case Type::Number: {
         const TMBValue::Number& n = *value.number();
         switch (n.kind) {
-        case TMBValue::Number::Kind::Bool: into = n.s != 0; return true;
-        case TMBValue::Number::Kind::Unsigned: into = n.u; return true;
-        case TMBValue::Number::Kind::Floating: into = n.f; return true;
-        case TMBValue::Number::Kind::Signed: into = n.s; return true;
+        case TMBValue::Number::Kind::Bool: into.writeBoolean(n.s != 0); return true;
+        case TMBValue::Number::Kind::Unsigned: into.writeUnsigned(n.u); return true;
+        case TMBValue::Number::Kind::Floating: into.writeFloat(n.f); return true;
+        case TMBValue::Number::Kind::Signed: into.writeSigned(n.s); return true;
         }
         return false;
     }
-    case Type::String: into = value.stringValue(); return true;
-    case Type::Data: into = Json::binary(value.dataValue()); return true;
-    case Type::Point: tagged(TagPoint, Json::array({value.pointValue().x, value.pointValue().y})); return true;
-    case Type::Size: tagged(TagSize, Json::array({value.sizeValue().width, value.sizeValue().height})); return true;
+    case Type::String: into.writeText(value.stringValue()); return true;
+    case Type::Data: into.writeBytes(value.dataValue().data(), value.dataValue().size()); return true;
+    case Type::Point:
+        tagged(TagPoint, 2);
+        into.writeFloat(value.pointValue().x);
+        into.writeFloat(value.pointValue().y);
+        return true;
+    case Type::Size:
+        tagged(TagSize, 2);
+        into.writeFloat(value.sizeValue().width);
+        into.writeFloat(value.sizeValue().height);
+        return true;
     case Type::Rect: {
         TMBRect r = value.rectValue();
-        tagged(TagRect, Json::array({r.origin.x, r.origin.y, r.size.width, r.size.height}));
+        tagged(TagRect, 4);
+        for (float f : {r.origin.x, r.origin.y, r.size.width, r.size.height}) into.writeFloat(f);
         return true;
     }
-    case Type::Range: tagged(TagRange, Json::array({value.rangeValue().location, value.rangeValue().length})); return true;
-    case Type::Range64: tagged(TagRange64, Json::array({value.range64Value().location, value.range64Value().length})); return true;
-    case Type::Date: tagged(TagDate, Json::array({value.dateValue().secondsSince1970})); return true;
-    case Type::IndexSet: {
-        Json indexes = Json::array();
-        for (uint64_t i : value.indexSetValue()) indexes.push_back(i);
-        tagged(TagIndexSet, std::move(indexes));
+    case Type::Range:
+        tagged(TagRange, 2);
+        into.writeUnsigned(value.rangeValue().location);
+        into.writeUnsigned(value.rangeValue().length);
         return true;
-    }
-    case Type::Array: {
-        Json elements;
-        if (!list(value.arrayValue().begin(), value.arrayValue().end(), elements)) return false;
-        tagged(TagArray, std::move(elements));
+    case Type::Range64:
+        tagged(TagRange64, 2);
+        into.writeUnsigned(value.range64Value().location);
+        into.writeUnsigned(value.range64Value().length);
         return true;
-    }
-    case Type::Set: {
-        Json elements;
-        if (!list(value.setValue().begin(), value.setValue().end(), elements)) return false;
-        tagged(TagSet, std::move(elements));
+    case Type::Date:
+        tagged(TagDate, 1);
+        into.writeFloat(value.dateValue().secondsSince1970);
         return true;
-    }
-    case Type::Dictionary: {
-        Json entries = Json::array();
-        for (const auto& [k, v] : value.dictionaryValue()) {
-            Json key, item;
-            if (!encodeAtDepth(k, key, indexer, depth + 1) || !encodeAtDepth(v, item, indexer, depth + 1)) return false;
-            entries.push_back(std::move(key));
-            entries.push_back(std::move(item));
-        }
-        tagged(TagDictionary, std::move(entries));
+    case Type::IndexSet:
+        tagged(TagIndexSet, value.indexSetValue().size());
+        for (uint64_t i : value.indexSetValue()) into.writeUnsigned(i);
         return true;
-    }
+    case Type::Array:
+        tagged(TagArray, value.arrayValue().size());
+        return list(value.arrayValue());
+    case Type::Set:
+        tagged(TagSet, value.setValue().size());
+        return list(value.setValue());
+    case Type::Dictionary:
+        tagged(TagDictionary, 2 * value.dictionaryValue().size());
+        for (const auto& [k, v] : value.dictionaryValue())
+            if (!encodeAtDepth(k, into, indexer, depth + 1) || !encodeAtDepth(v, into, indexer, depth + 1)) return false;
+        return true;
     case Type::Object: {
         const TMBObject& object = *value.objectPointer();
         if (dynamic_cast<const TMBTransactionObject*>(&object)) {
             int64_t index = indexer(object);
             if (index < 0) return false;
-            tagged(TagObject, Json::array({index}));
+            tagged(TagObject, 1);
+            into.writeUnsigned(static_cast<uint64_t>(index));
             return true;
         }
         Encoder encoder;
@@ -135,74 +149,86 @@ bool TMBTransactionValueCoding::encodeAtDepth(const TMBValue& value, Json& into,
             if (it == c.byName.end()) return false;
             encoder = it->second.first;
         }
-        Json payload;
-        if (!encodeAtDepth(encoder(object), payload, indexer, depth + 1)) return false;
-        tagged(TagCodedObject, Json::array({object.className(), std::move(payload)}));
-        return true;
+        tagged(TagCodedObject, 2);
+        into.writeText(object.className());
+        return encodeAtDepth(encoder(object), into, indexer, depth + 1);
     }
     }
     return false;
 }
 
-bool TMBTransactionValueCoding::decode(const Json& from, TMBValue& into, const ObjectResolver& resolver) {
+bool TMBTransactionValueCoding::decode(const TMBCBORReader::Item& from, TMBValue& into, const ObjectResolver& resolver) {
     return decodeAtDepth(from, into, resolver, 0);
 }
 
-bool TMBTransactionValueCoding::decodeAtDepth(const Json& from, TMBValue& into, const ObjectResolver& resolver, int depth) {
+bool TMBTransactionValueCoding::decode(const Json& from, TMBValue& into, const ObjectResolver& resolver) {
+    const std::vector<uint8_t> bytes = Json::to_cbor(from);
+    TMBCBORReader reader(bytes.data(), bytes.size());
+    return reader.check(2 * (maximumDepth + 1)) && decode(reader.root(), into, resolver);
+}
+
+bool TMBTransactionValueCoding::decodeAtDepth(const TMBCBORReader::Item& from, TMBValue& into, const ObjectResolver& resolver, int depth) {
     if (depth > maximumDepth) return false;
-    switch (from.type()) {
-    case Json::value_t::boolean: into = TMBValue(from.get<bool>()); return true;
-    case Json::value_t::number_unsigned: into = TMBValue(static_cast<unsigned long long>(from.get<uint64_t>())); return true;
-    case Json::value_t::number_integer: into = TMBValue(static_cast<long long>(from.get<int64_t>())); return true;
-    case Json::value_t::number_float: into = TMBValue(from.get<double>()); return true;
-    case Json::value_t::string: into = TMBValue(from.get_ref<const std::string&>()); return true;
-    case Json::value_t::binary: {
-        const auto& bytes = from.get_binary();
-        into = TMBValue(TMBValue::Bytes(bytes.begin(), bytes.end()));
+    switch (from.kind()) {
+    case Kind::Boolean: into = TMBValue(from.booleanValue()); return true;
+    case Kind::Unsigned: into = TMBValue(static_cast<unsigned long long>(from.unsignedValue())); return true;
+    case Kind::Negative: into = TMBValue(static_cast<long long>(from.signedValue())); return true;
+    case Kind::Float: into = TMBValue(from.numberValue()); return true;
+    case Kind::Text: {
+        std::string joined;
+        into = TMBValue(std::string(from.stringValue(joined)));
         return true;
     }
-    case Json::value_t::array: break;
+    case Kind::Bytes: into = TMBValue(from.bytesValue()); return true;
+    case Kind::Array: break;
     default: return false;
     }
-    if (from.size() != 2 || !from[0].is_number_unsigned()) return false;
-    uint64_t tag = from[0].get<uint64_t>();
-    const Json& payload = from[1];
-    const Json* p = nullptr;
+    if (from.count() != 2) return false;
+    Cursor pair(from);
+    uint64_t tag = 0;
+    if (!readUInt(pair.item(), UINT64_MAX, tag)) return false;
+    pair.advance();
+    const Item payload = pair.item();
+    Cursor p(payload);
     switch (tag) {
     case TagPoint:
     case TagSize: {
         float a = 0, b = 0;
-        if (!(p = payloadOf(from, 2)) || !readFloat((*p)[0], a) || !readFloat((*p)[1], b)) return false;
+        if (!hasPayloadOf(payload, 2) || !readFloat(p.item(), a)) return false;
+        p.advance();
+        if (!readFloat(p.item(), b)) return false;
         into = tag == TagPoint ? TMBValue(TMBPoint{a, b}) : TMBValue(TMBSize{a, b});
         return true;
     }
     case TagRect: {
         float v[4];
-        if (!(p = payloadOf(from, 4))) return false;
-        for (int i = 0; i < 4; ++i)
-            if (!readFloat((*p)[i], v[i])) return false;
+        if (!hasPayloadOf(payload, 4)) return false;
+        for (int i = 0; i < 4; ++i, p.advance())
+            if (!readFloat(p.item(), v[i])) return false;
         into = TMBValue(TMBRect{{v[0], v[1]}, {v[2], v[3]}});
         return true;
     }
     case TagRange:
     case TagRange64: {
         uint64_t limit = tag == TagRange ? UINT32_MAX : UINT64_MAX, location = 0, length = 0;
-        if (!(p = payloadOf(from, 2)) || !readUInt((*p)[0], limit, location) || !readUInt((*p)[1], limit, length)) return false;
+        if (!hasPayloadOf(payload, 2) || !readUInt(p.item(), limit, location)) return false;
+        p.advance();
+        if (!readUInt(p.item(), limit, length)) return false;
         if (tag == TagRange) into = TMBValue(TMBRange{static_cast<uint32_t>(location), static_cast<uint32_t>(length)});
         else into = TMBValue(TMBRange64{location, length});
         return true;
     }
     case TagDate: {
-        if (!(p = payloadOf(from, 1)) || !(*p)[0].is_number()) return false;
-        into = TMBValue(TMBValue::Date{(*p)[0].get<double>()});
+        if (!hasPayloadOf(payload, 1) || !p.item().isNumber()) return false;
+        into = TMBValue(TMBValue::Date{p.item().numberValue()});
         return true;
     }
     case TagIndexSet: {
-        if (!payload.is_array()) return false;
+        if (payload.kind() != Kind::Array) return false;
         TMBValue::IndexSet indexes;
-        for (const Json& j : payload) {
+        for (; !p.atEnd(); p.advance()) {
             uint64_t i = 0;
-            if (!readUInt(j, UINT64_MAX, i)) return false;
+            if (!readUInt(p.item(), UINT64_MAX, i)) return false;
             indexes.insert(i);
         }
         into = TMBValue(std::move(indexes));
@@ -210,12 +236,12 @@ bool TMBTransactionValueCoding::decodeAtDepth(const Json& from, TMBValue& into, 
     }
     case TagArray:
     case TagSet: {
-        if (!payload.is_array()) return false;
+        if (payload.kind() != Kind::Array) return false;
         TMBValue::Array elements;
-        elements.reserve(payload.size());
-        for (const Json& j : payload) {
+        elements.reserve(payload.count());
+        for (; !p.atEnd(); p.advance()) {
             TMBValue element;
-            if (!decodeAtDepth(j, element, resolver, depth + 1)) return false;
+            if (!decodeAtDepth(p.item(), element, resolver, depth + 1)) return false;
             elements.push_back(std::move(element));
         }
         if (tag == TagArray) into = TMBValue(std::move(elements));
@@ -223,11 +249,13 @@ bool TMBTransactionValueCoding::decodeAtDepth(const Json& from, TMBValue& into, 
         return true;
     }
     case TagDictionary: {
-        if (!payload.is_array() || payload.size() % 2 != 0) return false;
+        if (payload.kind() != Kind::Array || payload.count() % 2 != 0) return false;
         TMBValue::Dictionary entries;
-        for (std::size_t i = 0; i < payload.size(); i += 2) {
+        for (; !p.atEnd(); p.advance()) {
             TMBValue key, value;
-            if (!decodeAtDepth(payload[i], key, resolver, depth + 1) || !decodeAtDepth(payload[i + 1], value, resolver, depth + 1)) return false;
+            if (!decodeAtDepth(p.item(), key, resolver, depth + 1)) return false;
+            p.advance();
+            if (!decodeAtDepth(p.item(), value, resolver, depth + 1)) return false;
             if (key.isObject() && dynamic_cast<TMBTransactionObject*>(key.objectPointer())) return false;
             entries[std::move(key)] = std::move(value);
         }
@@ -236,24 +264,27 @@ bool TMBTransactionValueCoding::decodeAtDepth(const Json& from, TMBValue& into, 
     }
     case TagObject: {
         uint64_t index = 0;
-        if (!(p = payloadOf(from, 1)) || !readUInt((*p)[0], UINT64_MAX, index)) return false;
+        if (!hasPayloadOf(payload, 1) || !readUInt(p.item(), UINT64_MAX, index)) return false;
         TMBRef<TMBObject> object = resolver(index);
         if (!object) return false;
         into = TMBValue(object);
         return true;
     }
     case TagCodedObject: {
-        if (!(p = payloadOf(from, 2)) || !(*p)[0].is_string()) return false;
+        if (!hasPayloadOf(payload, 2) || p.item().kind() != Kind::Text) return false;
+        std::string joined;
+        const std::string className(p.item().stringValue(joined));
+        p.advance();
         Decoder decoder;
         {
             Coders& c = coders();
             std::lock_guard lock(c.mutex);
-            auto it = c.byName.find((*p)[0].get<std::string>());
+            auto it = c.byName.find(className);
             if (it == c.byName.end()) return false;
             decoder = it->second.second;
         }
         TMBValue plain;
-        if (!decodeAtDepth((*p)[1], plain, resolver, depth + 1)) return false;
+        if (!decodeAtDepth(p.item(), plain, resolver, depth + 1)) return false;
         TMBRef<TMBObject> object = decoder(plain);
         if (!object) return false;
         into = TMBValue(object);

@@ -1,15 +1,18 @@
 #pragma once
-// How stored values are written into and read from an archive (a JSON value model serialised as
-// CBOR): strings, integers, floats, booleans and byte buffers as themselves, everything else as a
-// tagged pair [tag, payload]; transaction objects as indexes into the archive's object table; other
-// objects through coders registered by class name. Reading checks every type, count and index and
-// answers false on anything it cannot take (never throws).
+// How stored values are written into and read from an archive (CBOR): strings, integers, floats,
+// booleans and byte buffers as themselves, everything else as a tagged pair [tag, payload];
+// transaction objects as indexes into the archive's object table; other objects through coders
+// registered by class name. Reading checks every type, count and index and answers false on anything
+// it cannot take (never throws). Values are written and read as CBOR directly; the JSON value model
+// forms serve tools and tests that look at archives.
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "TMBCBORReader.h"
+#include "TMBCBORWriter.h"
 #include "TMBValue.h"
 
 class TMBTransactionValueCoding {
@@ -25,7 +28,10 @@ public:
     using Decoder = std::function<TMBRef<TMBObject>(const TMBValue& value)>;
     static void registerObjectCoder(const std::string& className, Encoder encode, Decoder decode);
 
-    // False when the value holds something that cannot be archived.
+    // False when the value holds something that cannot be archived (`into` then holds part of it).
+    static bool encode(const TMBValue& value, TMBCBORWriter& into, const ObjectIndexer& indexer);
+    // `from` is an item of a checked buffer.
+    static bool decode(const TMBCBORReader::Item& from, TMBValue& into, const ObjectResolver& resolver);
     static bool encode(const TMBValue& value, Json& into, const ObjectIndexer& indexer);
     static bool decode(const Json& from, TMBValue& into, const ObjectResolver& resolver);
 
@@ -33,6 +39,6 @@ public:
     static constexpr int maximumDepth = 48;
 
 private:
-    static bool decodeAtDepth(const Json& from, TMBValue& into, const ObjectResolver& resolver, int depth);
-    static bool encodeAtDepth(const TMBValue& value, Json& into, const ObjectIndexer& indexer, int depth);
+    static bool decodeAtDepth(const TMBCBORReader::Item& from, TMBValue& into, const ObjectResolver& resolver, int depth);
+    static bool encodeAtDepth(const TMBValue& value, TMBCBORWriter& into, const ObjectIndexer& indexer, int depth);
 };

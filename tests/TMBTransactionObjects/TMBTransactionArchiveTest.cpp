@@ -1,4 +1,6 @@
 // Archives: round trip, version and compatibility checks, untrusted input.
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +11,7 @@
 #include "TMBTransactionTestSupport.h"
 #include "TMBTransactionUnarchiver.h"
 #include "TMBTransactionValueCoding.h"
+#include "TestFiles.h"
 
 using Json = nlohmann::json;
 
@@ -75,6 +78,70 @@ std::size_t objectNamed(const Json& j, const std::string& name) {
     for (std::size_t i = 0; i < j["objects"].size(); ++i)
         if (j["objects"][i][1].value("name", Json()) == name) return i;
     return 0;
+}
+
+
+// A plain object saved through its coder, for the stored archive below.
+class FormatNote : public TMBObject {
+public:
+    explicit FormatNote(std::string text) : text(std::move(text)) {}
+    std::string className() const override { return "TMBArchiveFormatNote"; }
+    std::string text;
+};
+
+// One value of every kind the format stores, with integers, lengths and counts on each side of
+// every size step of their encoding and floats kept in single and in double precision.
+TMBValue valueOfEveryEncoding() {
+    TMBValue::Array values;
+    for (unsigned long long n : {0ull, 23ull, 24ull, 255ull, 256ull, 65535ull, 65536ull, 0xFFFFFFFFull, 0x100000000ull, ~0ull})
+        values.emplace_back(n);
+    for (long long n : {-1ll, -24ll, -25ll, -256ll, -257ll, -65536ll, -65537ll, -0x100000000ll, -0x100000001ll, std::numeric_limits<long long>::min()})
+        values.emplace_back(n);
+    for (double f : {0.5, -2.5, 0.1, 1e300, 1e-45, 3.4028234663852886e38, std::nan(""), HUGE_VAL, -HUGE_VAL}) values.emplace_back(f);
+    values.emplace_back(true);
+    values.emplace_back(false);
+    for (std::size_t length : {0, 23, 24, 255, 256}) values.emplace_back(std::string(length, 'x'));
+    values.emplace_back(TMBValue::Bytes());
+    values.emplace_back(TMBValue::Bytes(24, 0xA5));
+    values.emplace_back(TMBPoint{1.5f, -2.25f});
+    values.emplace_back(TMBSize{0.1f, 720});
+    values.emplace_back(TMBRect{{-1, 0.3f}, {1920, 1080}});
+    values.emplace_back(TMBRange{0xFFFFFFFF, 1});
+    values.emplace_back(TMBRange64{1ull << 40, 7});
+    values.emplace_back(TMBValue::Date{1.5e9 + 0.25});
+    values.emplace_back(TMBValue::IndexSet{0, 24, 70000, 1ull << 33});
+    values.emplace_back(TMBValue::Set{TMBValue("only")});
+    values.emplace_back(TMBValue::Dictionary{{TMBValue("key"), TMBValue(TMBPoint{2, 3})}});
+    values.emplace_back(TMBValue::Array(300, TMBValue(7u)));
+    values.emplace_back(TMBValue(TMBValue::Array{TMBValue(TMBValue::Array{TMBValue(TMBValue::Array{})})}));
+    values.emplace_back(TMBValue(TMBMake<FormatNote>("note")));
+    return TMBValue(std::move(values));
+}
+
+// The full tree with a subclass node holding a value of every encoding and 30 more children (the
+// object table needs a longer count).
+TMBRef<TMBExampleRoot> treeOfEveryEncoding() {
+    TMBRef<TMBExampleRoot> root = fullTree();
+    EXPECT_TRUE(root->beginTransaction());
+    auto sub = TMBTransactionObject::createWithRootObject<TMBExampleSubnode>(root.get());
+    sub->setName("sub");
+    sub->setLevel(300);
+    sub->setIdentifier(70000);
+    sub->setNumber(std::numeric_limits<int32_t>::min());
+    sub->setPoint(TMBPoint{0.5f, 0.1f});
+    sub->setSize(TMBSize{1280, 720});
+    sub->setAttachment(valueOfEveryEncoding());
+    auto a = root->objectInChildrenAtIndex(0);
+    a->insertObjectInChildrenAtIndex(sub, 1);
+    auto b = root->objectInChildrenAtIndex(1);
+    for (uint32_t i = 0; i < 30; ++i) {
+        std::string name = "n";
+        auto node = TMBExampleNode::nodeWithRootObject(root.get(), name += std::to_string(i));
+        node->setIdentifier(i * 1000);
+        b->insertObjectInChildrenAtIndex(node, i);
+    }
+    EXPECT_TRUE(root->endTransactionWithUndoAction(""));
+    return root;
 }
 
 }  // namespace
@@ -267,4 +334,21 @@ TEST(TMBTransactionArchive, PlainObjectsNeedACoder) {
     auto note = read->immutableTwin()->child()->attachment().objectValue();
     ASSERT_TRUE(note);
     EXPECT_EQ(note->className(), "TMBArchiveTestNote");
+}
+
+// Saved documents must stay readable by earlier versions of the program: the bytes written for a
+// tree are those of the stored archive (a mismatch writes the new bytes next to the build for a look).
+TEST(TMBTransactionArchive, ArchiveBytesStayTheSavedFormat) {
+    TMBTransactionValueCoding::registerObjectCoder(
+        "TMBArchiveFormatNote", [](const TMBObject& o) { return TMBValue(static_cast<const FormatNote&>(o).text); },
+        [](const TMBValue& v) -> TMBRef<TMBObject> { return v.isString() ? TMBMake<FormatNote>(v.stringValue()) : nullptr; });
+    const std::vector<uint8_t> stored = readFile(std::string(TAMBER_TEST_DATA) + "/archive-format/every-encoding.arc");
+    const std::vector<uint8_t> archive = archiveOf(treeOfEveryEncoding());
+    if (archive != stored) writeFile(std::string(TAMBER_BINARY_DIR) + "/every-encoding.arc", archive);
+    ASSERT_TRUE(archive == stored) << "the new bytes are in " << TAMBER_BINARY_DIR << "/every-encoding.arc";
+    // Reading the stored archive and saving it again gives the same bytes.
+    auto read = TMBCast<TMBExampleRoot>(TMBTransactionUnarchiver::unarchivedRootObjectWithData(stored, nullptr));
+    ASSERT_TRUE(read);
+    ASSERT_TRUE(read->endTransactionWithUndoAction(""));
+    EXPECT_TRUE(archiveOf(read) == stored);
 }

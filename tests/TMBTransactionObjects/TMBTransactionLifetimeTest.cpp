@@ -3,6 +3,8 @@
 // archives (read or refused) leave nothing behind.
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "TMBArchiveFuzzModel.h"
 #include "TMBTransactionArchiver.h"
 #include "TMBTransactionTestSupport.h"
