@@ -15,13 +15,18 @@ std::string alternatives(const std::vector<std::string>& names) {
 }
 }  // namespace
 
+std::optional<uint32_t> TMJCommand::decimalNumber(const std::string& text) {
+    uint32_t number = 0;
+    auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || code != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
 CLI::Validator TMJCommand::numberUpTo(uint32_t maximum, const std::string& what) {
     return CLI::Validator(
         [maximum, what](std::string& value) {
-            uint32_t number = 0;
-            auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), number);
-            const bool valid = !value.empty() && code == std::errc() && end == value.data() + value.size() && number <= maximum;
-            return valid ? std::string() : refusal(what, value);
+            const std::optional<uint32_t> number = decimalNumber(value);
+            return number && *number <= maximum ? std::string() : refusal(what, value);
         },
         "");
 }

@@ -3,6 +3,7 @@
 // parser, which parses the values into the command's members, and runs with them.
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ public:
     virtual CLI::App& declare(CLI::App& tamber) = 0;
     // Runs with the parsed values. Exit status 0 done, 1 a reported error (one line on the error stream).
     virtual int run() = 0;
+
+    // The whole text as an unsigned decimal number; none for anything else.
+    static std::optional<uint32_t> decimalNumber(const std::string& text);
 
 protected:
     // The checks of option values. A failed check's message reads on from the option's name:

@@ -8,6 +8,7 @@
 #include "TMDIGStream.h"
 #include "TMDMovieObjectFile.h"
 #include "TMDPlaylistFile.h"
+#include "TMJCommand.h"
 #include "TMJModel.h"
 #include "TMJStrings.h"
 
@@ -35,13 +36,6 @@ const std::map<std::string, WordForm>& wordForms() {
         {"menutype", {TMJJobEdit::Kind::menuType, 2, Value::menuType, "CLIP:EPOCH=alwayson|popup"}},
     };
     return forms;
-}
-
-std::optional<uint32_t> decimalNumber(const std::string& text) {
-    uint32_t number = 0;
-    auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || code != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return number;
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -141,7 +135,7 @@ bool TMJJobEdit::parseArgument(const std::string& word, const std::string& argum
     const std::vector<std::string> numbers = split(address, ':');
     if (numbers.size() != form.addressLength) return false;
     for (const std::string& text : numbers) {
-        const std::optional<uint32_t> number = decimalNumber(text);
+        const std::optional<uint32_t> number = TMJCommand::decimalNumber(text);
         if (!number) return false;
         address_.push_back(*number);
     }
@@ -159,7 +153,7 @@ bool TMJJobEdit::parseArgument(const std::string& word, const std::string& argum
         return true;
     }
     case Value::number: {
-        const std::optional<uint32_t> number = decimalNumber(value);
+        const std::optional<uint32_t> number = TMJCommand::decimalNumber(value);
         value_ = number.value_or(0);
         return number.has_value();
     }

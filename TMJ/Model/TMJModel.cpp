@@ -1,7 +1,7 @@
 #include "TMJModel.h"
 
 #include <algorithm>
-#include <cctype>
+#include <strings.h>
 #include <filesystem>
 #include <memory>
 #include <openssl/evp.h>
@@ -24,9 +24,7 @@ TMB_TRANSACTION_CLASS_DEFINE(TMJModel)
 
 namespace {
 bool isBdmvName(const std::string& name) {
-    return name.size() == 4 && std::equal(name.begin(), name.end(), "BDMV", [](char a, char b) {
-               return std::toupper(static_cast<unsigned char>(a)) == b;
-           });
+    return strcasecmp(name.c_str(), "BDMV") == 0;
 }
 
 // The pages of an update, by page number.
@@ -246,7 +244,7 @@ std::vector<uint32_t> TMJModel::clipNumbersWithMenus() const {
     std::vector<uint32_t> clips;
     for (const auto& [key, value] : bdmvContent()->clipInfos()->entries()) {
         TMBRef<TMDClipInfoFile> clipInfo = value.object<TMDClipInfoFile>();
-        if (clipInfo && clipInfo->objectInClipStreamsForKey(TMBValue(igStreamPid))) clips.push_back(static_cast<uint32_t>(key.uint64Value()));
+        if (clipInfo && clipInfo->objectInClipStreamsForKey(TMBValue(TMDIGStream::streamPid))) clips.push_back(static_cast<uint32_t>(key.uint64Value()));
     }
     std::sort(clips.begin(), clips.end());
     return clips;
@@ -267,7 +265,7 @@ bool TMJModel::importMenuStreams(TMBProgress* progress, TMBErrorRef* error) {
     for (uint32_t clip : clips) {
         TMBRef<TMDIGStream> stream = content->igStreamForClipNumber(clip, *sourceVolume(), progress, error);
         if (!stream) return false;
-        content->objectInClipInfosForKey(TMBValue(clip))->mutableElementaryStreams()->setObject(stream, TMBValue(igStreamPid));
+        content->objectInClipInfosForKey(TMBValue(clip))->mutableElementaryStreams()->setObject(stream, TMBValue(TMDIGStream::streamPid));
     }
     return true;
 }

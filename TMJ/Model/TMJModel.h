@@ -27,7 +27,6 @@ public:
     // Register identifiers: 0 to 4095 name GPR n, 4096 + n names PSR n (n below 128).
     static constexpr uint32_t firstPsrIdentifier = 4096;
     static constexpr uint32_t registerIdentifierLimit = firstPsrIdentifier + 128;
-    static constexpr uint32_t igStreamPid = 0x1400;
 
     uint32_t transactionObjectVersion() const override { return objectVersion; }
     bool acceptsArchiveVersion(uint32_t version) const override { return version == objectVersion; }
