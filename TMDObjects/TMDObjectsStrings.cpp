@@ -107,6 +107,13 @@ const TMBStringTable& TMDObjectsStrings::table() {
         {"s.00122", "its composition only updates the palette but the set defines objects"},
         {"s.00123", "its window definition names window %ld, which the epoch start did not define"},
         {"s.00124", "The first display set of the presentation graphics stream (PID 0x1200) does not begin with a presentation composition that can be decoded."},
+        // Typed decoding of graphics segment data.
+        {"s.00125", "The %@ cannot be decoded at data byte %ld: %@."},
+        {"s.00126", "the data ends where %ld more bytes are needed"},
+        {"s.00127", "its length field says %ld bytes follow, but %ld do"},
+        {"s.00128", "an end of display set has no data"},
+        {"s.00129", "The %@ is not complete: fragments of it are missing."},
+        {"s.00130", "The segment's type is %@, not %@."},
     });
     return strings;
 }
