@@ -48,6 +48,13 @@ void checkFields(const TMDGraphicsSegment& segment) {
     check(std::ranges::equal(fromDictionary->segmentData(), written->segmentData()));
 }
 
+// The one picture every render of the run draws into: an object of up to 4096 × 4096 pixels then
+// costs filling its pixels, not fresh memory pages at every render.
+TMDGraphicsRenderer::Picture& reusedPicture() {
+    static TMDGraphicsRenderer::Picture picture;
+    return picture;
+}
+
 void renderButtons(const TMDIGStream& stream) {
     for (std::size_t e = 0; e < stream.countOfEpochs(); ++e) {
         TMBRef<TMDIGEpoch> epoch = stream.igEpochAtIndex(e);
@@ -57,7 +64,7 @@ void renderButtons(const TMDIGStream& stream) {
                 for (auto state : {TMDGraphicsRenderer::ButtonState::normal, TMDGraphicsRenderer::ButtonState::selected,
                                    TMDGraphicsRenderer::ButtonState::activated}) {
                     TMBRef<TMDGraphicsCut> cut = TMDGraphicsRenderer::firstCutOfButton(*button, state);
-                    TMDGraphicsRenderer::Picture picture;
+                    TMDGraphicsRenderer::Picture& picture = reusedPicture();
                     if (cut && TMDGraphicsRenderer::renderCut(*cut, &picture))
                         check(picture.pixels.size() == std::size_t(picture.width) * picture.height);
                 }
@@ -78,7 +85,7 @@ void renderCuts(const TMDPGStream& stream) {
                 TMBSize size = TMBCast<TMDGraphicsFrameRoll>(cut->graphicsFrame()->frameRoll())->framePixelSize();
                 TMBRect crop = cut->frameCropBounds();
                 check(crop.origin.x + crop.size.width <= size.width && crop.origin.y + crop.size.height <= size.height);
-                TMDGraphicsRenderer::Picture picture;
+                TMDGraphicsRenderer::Picture& picture = reusedPicture();
                 check(TMDGraphicsRenderer::renderCut(*cut, &picture));
                 check(picture.pixels.size() == std::size_t(picture.width) * picture.height);
             }

@@ -77,9 +77,6 @@ public:
     std::optional<TMDGraphicsObjectDefinition> objectDefinitionFields(TMBErrorRef* error = nullptr) const {
         return fieldsOfType<TMDGraphicsObjectDefinition>(error);
     }
-    std::optional<TMDGraphicsWindowDefinition> windowDefinitionFields(TMBErrorRef* error = nullptr) const {
-        return fieldsOfType<TMDGraphicsWindowDefinition>(error);
-    }
     std::optional<TMDPresentationComposition> presentationCompositionFields(TMBErrorRef* error = nullptr) const {
         return fieldsOfType<TMDPresentationComposition>(error);
     }

@@ -189,8 +189,7 @@ bool TMDPGStream::decodeFrameRoll(const TMDGraphicsObjectDefinition& definition,
     TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
     uint32_t objectID = definition.objectID, version = definition.version;
     uint32_t width = definition.xSize, height = definition.ySize;
-    std::vector<uint8_t> indexes;
-    if (!TMDGraphicsRenderer::decodeRunLength(definition.objectData, width, height, &indexes))
+    if (!TMDGraphicsRenderer::runLengthFits(definition.objectData, width, height))
         return fail(problem, "s.00112", objectID, width, height);
     TMBRef<TMDGraphicsFrameRoll>& roll = decoding_.pendingObjectIDs[objectID];
     if (!roll) {
