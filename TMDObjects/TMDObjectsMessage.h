@@ -129,4 +129,10 @@ struct TMDObjectsMessage {
     static constexpr Key secondaryAudioList{"s.00134"};
     static constexpr Key secondaryVideoList{"s.00135"};
     static constexpr Key pipPresentationGraphicsList{"s.00136"};
+    static constexpr Key graphicsSegmentUndecodableAtByte{"s.00137"};
+    static constexpr Key graphicsDataEndsEarly{"s.00138"};
+    static constexpr Key graphicsLengthFieldMismatch{"s.00139"};
+    static constexpr Key endOfDisplaySetHasData{"s.00140"};
+    static constexpr Key graphicsSegmentIncomplete{"s.00141"};
+    static constexpr Key graphicsSegmentTypeMismatch{"s.00142"};
 };

@@ -120,6 +120,13 @@ const TMBStringTable<TMDObjectsMessage>& TMDObjectsStrings::table() {
         {TMDObjectsMessage::secondaryAudioList, "secondary audio"},
         {TMDObjectsMessage::secondaryVideoList, "secondary video"},
         {TMDObjectsMessage::pipPresentationGraphicsList, "picture-in-picture presentation graphics"},
+        // Typed decoding of graphics segment data.
+        {TMDObjectsMessage::graphicsSegmentUndecodableAtByte, "The %@ cannot be decoded at data byte %ld: %@."},
+        {TMDObjectsMessage::graphicsDataEndsEarly, "the data ends where %ld more bytes are needed"},
+        {TMDObjectsMessage::graphicsLengthFieldMismatch, "its length field says %ld bytes follow, but %ld do"},
+        {TMDObjectsMessage::endOfDisplaySetHasData, "an end of display set has no data"},
+        {TMDObjectsMessage::graphicsSegmentIncomplete, "The %@ is not complete: fragments of it are missing."},
+        {TMDObjectsMessage::graphicsSegmentTypeMismatch, "The segment's type is %@, not %@."},
     });
     return strings;
 }

@@ -1,19 +1,21 @@
 // Fuzzes the graphics segment and display set decoders: the input is read as bare segments (code,
 // 16-bit length, data), each also carried through a PES packet; fragments are reassembled, every
-// segment's dictionary is decoded and written back, display sets (closed by end segments, one
+// segment's fields are decoded and written back (directly and through their dictionary), display sets (closed by end segments, one
 // second apart) go to an interactive and to a presentation graphics stream, and every button
 // picture and every subtitle cut of the results is rendered. No outside byte may reach a
 // programming-error failure, and the checks below must hold for any input.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "TMBMutablePesPacket.h"
 #include "TMDFuzzSupport.h"
 #include "TMDGraphicsRenderer.h"
-#include "TMDGraphicsSegmentPlist.h"
+#include "TMDGraphicsSegmentLayout.h"
 #include "TMDIGStream.h"
 #include "TMDMutableGraphicsSegment.h"
 #include "TMDPGStream.h"
@@ -29,16 +31,28 @@ void checkPesPath(std::span<const uint8_t> bytes, const TMDGraphicsSegment* bare
     check(bool(segment) == (bare != nullptr));
 }
 
-void checkDictionary(const TMDGraphicsSegment& segment) {
-    TMBValue plist = segment.segmentPlist();
-    if (plist.isNone()) return;
-    std::vector<uint8_t> data;
-    check(TMDGraphicsSegmentPlist::encode(plist, &data));
-    TMBRef<TMDMutableGraphicsSegment> again = TMDMutableGraphicsSegment::segment();
-    check(again->encodeSegmentDataFromDictionary(plist));
-    TMBValue decoded = again->segmentPlist();
-    check(!decoded.isNone());
-    check(decoded[TMBValue(TMDGraphicsSegment::typeKey)] == plist[TMBValue(TMDGraphicsSegment::typeKey)]);
+// Decoded fields can be written back; what they write reads back into the same data, and their
+// dictionary writes that data too.
+void checkFields(const TMDGraphicsSegment& segment) {
+    std::optional<TMDGraphicsSegmentFields> fields = segment.segmentFields();
+    if (!fields) return;
+    TMBRef<TMDMutableGraphicsSegment> written = TMDMutableGraphicsSegment::segment();
+    check(written->setSegmentFields(*fields));
+    check(written->segmentType() == segment.segmentType());
+    std::optional<TMDGraphicsSegmentFields> reread = written->segmentFields();
+    check(reread.has_value());
+    std::vector<uint8_t> again;
+    check(TMDGraphicsSegmentLayout::encode(*reread, &again) && std::ranges::equal(again, written->segmentData()));
+    TMBRef<TMDMutableGraphicsSegment> fromDictionary = TMDMutableGraphicsSegment::segment();
+    check(fromDictionary->encodeSegmentDataFromDictionary(segment.segmentPlist()));
+    check(std::ranges::equal(fromDictionary->segmentData(), written->segmentData()));
+}
+
+// The one picture every render of the run draws into: an object of up to 4096 × 4096 pixels then
+// costs filling its pixels, not fresh memory pages at every render.
+TMDGraphicsRenderer::Picture& reusedPicture() {
+    static TMDGraphicsRenderer::Picture picture;
+    return picture;
 }
 
 void renderButtons(const TMDIGStream& stream) {
@@ -50,7 +64,7 @@ void renderButtons(const TMDIGStream& stream) {
                 for (auto state : {TMDGraphicsRenderer::ButtonState::normal, TMDGraphicsRenderer::ButtonState::selected,
                                    TMDGraphicsRenderer::ButtonState::activated}) {
                     TMBRef<TMDGraphicsCut> cut = TMDGraphicsRenderer::firstCutOfButton(*button, state);
-                    TMDGraphicsRenderer::Picture picture;
+                    TMDGraphicsRenderer::Picture& picture = reusedPicture();
                     if (cut && TMDGraphicsRenderer::renderCut(*cut, &picture))
                         check(picture.pixels.size() == std::size_t(picture.width) * picture.height);
                 }
@@ -71,7 +85,7 @@ void renderCuts(const TMDPGStream& stream) {
                 TMBSize size = TMBCast<TMDGraphicsFrameRoll>(cut->graphicsFrame()->frameRoll())->framePixelSize();
                 TMBRect crop = cut->frameCropBounds();
                 check(crop.origin.x + crop.size.width <= size.width && crop.origin.y + crop.size.height <= size.height);
-                TMDGraphicsRenderer::Picture picture;
+                TMDGraphicsRenderer::Picture& picture = reusedPicture();
                 check(TMDGraphicsRenderer::renderCut(*cut, &picture));
                 check(picture.pixels.size() == std::size_t(picture.width) * picture.height);
             }
@@ -121,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (segment->segmentType() != TMDGraphicsSegment::endOfDisplaySet) displaySet.push_back(segment);
         }
         if (!segment->isComplete()) continue;
-        checkDictionary(*segment);
+        checkFields(*segment);
         if (segment->segmentType() != TMDGraphicsSegment::endOfDisplaySet) continue;
         menus.add(displaySet, root);
         subtitles.add(displaySet, root);

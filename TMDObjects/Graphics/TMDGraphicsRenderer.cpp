@@ -53,12 +53,15 @@ uint32_t blend(uint32_t over, uint32_t under) {
     return result;
 }
 
-}  // namespace
+bool isObjectSize(uint32_t width, uint32_t height) {
+    return width != 0 && height != 0 && width <= TMDGraphicsRenderer::maximumObjectSide &&
+           height <= TMDGraphicsRenderer::maximumObjectSide;
+}
 
-bool TMDGraphicsRenderer::decodeRunLength(std::span<const uint8_t> codedPixels, uint32_t width, uint32_t height,
-                                          std::vector<uint8_t>* indexes) {
-    if (width == 0 || height == 0 || width > maximumObjectSide || height > maximumObjectSide) return false;
-    indexes->assign(std::size_t(width) * height, unsetIndex);
+// Hands every run of pixels to `draw(x, y, length, index)`; false, possibly after some runs, for a
+// run that passes its row end or lies below the last row, or coded data that ends inside a run.
+template <class Draw>
+bool walkRuns(std::span<const uint8_t> codedPixels, uint32_t width, uint32_t height, Draw draw) {
     std::size_t position = 0;
     uint32_t x = 0, y = 0;
     while (position < codedPixels.size()) {
@@ -71,10 +74,25 @@ bool TMDGraphicsRenderer::decodeRunLength(std::span<const uint8_t> codedPixels, 
             continue;
         }
         if (y >= height || length > width - x) return false;
-        std::fill_n(indexes->begin() + std::ptrdiff_t(std::size_t(y) * width + x), length, index);
+        draw(x, y, length, index);
         x += length;
     }
     return true;
+}
+
+}  // namespace
+
+bool TMDGraphicsRenderer::runLengthFits(std::span<const uint8_t> codedPixels, uint32_t width, uint32_t height) {
+    return isObjectSize(width, height) && walkRuns(codedPixels, width, height, [](uint32_t, uint32_t, uint32_t, uint8_t) {});
+}
+
+bool TMDGraphicsRenderer::decodeRunLength(std::span<const uint8_t> codedPixels, uint32_t width, uint32_t height,
+                                          std::vector<uint8_t>* indexes) {
+    if (!isObjectSize(width, height)) return false;
+    indexes->assign(std::size_t(width) * height, unsetIndex);
+    return walkRuns(codedPixels, width, height, [&](uint32_t x, uint32_t y, uint32_t length, uint8_t index) {
+        std::fill_n(indexes->begin() + std::ptrdiff_t(std::size_t(y) * width + x), length, index);
+    });
 }
 
 bool TMDGraphicsRenderer::renderCut(const TMDGraphicsCut& cut, Picture* picture) {
@@ -85,8 +103,8 @@ bool TMDGraphicsRenderer::renderCut(const TMDGraphicsCut& cut, Picture* picture)
     if (!roll) return false;
     TMBSize size = roll->framePixelSize();
     uint32_t width = uint32_t(size.width), height = uint32_t(size.height);
-    std::vector<uint8_t> indexes;
-    if (!decodeRunLength(frame->pixelData(), width, height, &indexes)) return false;
+    TMBValue::Bytes codedPixels = frame->pixelData();
+    if (!runLengthFits(codedPixels, width, height)) return false;
     std::array<uint32_t, TMDGraphicsPalette::maximumEntryCount> colours = palette->argbWords();
     colours[unsetIndex] = 0;
     TMBRect crop = cut.frameCropBounds();
@@ -99,24 +117,27 @@ bool TMDGraphicsRenderer::renderCut(const TMDGraphicsCut& cut, Picture* picture)
     }
     picture->width = right - left;
     picture->height = bottom - top;
-    picture->pixels.resize(std::size_t(picture->width) * picture->height);
-    for (uint32_t y = top; y < bottom; ++y)
-        for (uint32_t x = left; x < right; ++x)
-            picture->pixels[std::size_t(y - top) * picture->width + (x - left)] = colours[indexes[std::size_t(y) * width + x]];
+    // Pixels no run reaches keep the colour of the unset index; runs are drawn straight into the
+    // picture, cut to the crop.
+    picture->pixels.assign(std::size_t(picture->width) * picture->height, colours[unsetIndex]);
+    walkRuns(codedPixels, width, height, [&](uint32_t x, uint32_t y, uint32_t length, uint8_t index) {
+        uint32_t from = std::max(x, left), to = std::min(x + length, right);
+        if (y < top || y >= bottom || from >= to) return;
+        std::fill_n(picture->pixels.begin() + std::ptrdiff_t(std::size_t(y - top) * picture->width + (from - left)), to - from,
+                    colours[index]);
+    });
     return true;
 }
 
 void TMDGraphicsRenderer::drawPicture(const Picture& picture, int64_t x, int64_t y, Picture& canvas) {
-    for (uint32_t row = 0; row < picture.height; ++row) {
-        int64_t cy = y + row;
-        if (cy < 0 || cy >= canvas.height) continue;
-        for (uint32_t column = 0; column < picture.width; ++column) {
-            int64_t cx = x + column;
-            if (cx < 0 || cx >= canvas.width) continue;
-            uint32_t& target = canvas.pixels[std::size_t(cy) * canvas.width + std::size_t(cx)];
-            target = blend(picture.pixels[std::size_t(row) * picture.width + column], target);
+    // The rows and columns of the picture that land on the canvas.
+    int64_t firstRow = std::max<int64_t>(0, -y), endRow = std::min<int64_t>(picture.height, int64_t(canvas.height) - y);
+    int64_t firstColumn = std::max<int64_t>(0, -x), endColumn = std::min<int64_t>(picture.width, int64_t(canvas.width) - x);
+    for (int64_t row = firstRow; row < endRow; ++row)
+        for (int64_t column = firstColumn; column < endColumn; ++column) {
+            uint32_t& target = canvas.pixels[std::size_t(y + row) * canvas.width + std::size_t(x + column)];
+            target = blend(picture.pixels[std::size_t(row) * picture.width + std::size_t(column)], target);
         }
-    }
 }
 
 TMBRef<TMDGraphicsCut> TMDGraphicsRenderer::firstCutOfButton(const TMDIGButton& button, ButtonState state) {

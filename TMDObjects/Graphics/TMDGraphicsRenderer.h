@@ -24,8 +24,10 @@ public:
         std::vector<uint32_t> pixels;
     };
 
-    // The palette indexes of a width × height object; false for a run that passes its row end, a
-    // row beyond the height, or a size out of bounds.
+    // Whether coded pixels fit a width × height object: no run passes its row end, no row lies
+    // beyond the height, the size is within bounds. Nothing is decoded or allocated.
+    static bool runLengthFits(std::span<const uint8_t> codedPixels, uint32_t width, uint32_t height);
+    // The palette indexes of a width × height object; false where `runLengthFits` is.
     static bool decodeRunLength(std::span<const uint8_t> codedPixels, uint32_t width, uint32_t height,
                                 std::vector<uint8_t>* indexes);
     // The picture of a cut's frame through its palette (crop applied); false when the frame's

@@ -7,7 +7,7 @@
 #include "TMBFormat.h"
 #include "TMBMutablePesPacket.h"
 #include "TMBShared.h"
-#include "TMDGraphicsSegmentPlist.h"
+#include "TMDGraphicsSegmentLayout.h"
 #include "TMDObject.h"
 #include "TMDObjectsStrings.h"
 
@@ -78,6 +78,17 @@ uint32_t TMDGraphicsSegment::segmentTypeFromCode(uint8_t code) {
 uint8_t TMDGraphicsSegment::codeFromSegmentType(uint32_t segmentType) {
     static constexpr uint8_t codes[] = {0, 0x80, 0x14, 0x15, 0x17, 0x16, 0x18};
     return segmentType < std::size(codes) ? codes[segmentType] : 0;
+}
+
+const char* TMDGraphicsSegment::kindName(uint32_t segmentType) {
+    switch (segmentType) {
+        case paletteDefinition: return "palette definition";
+        case objectDefinition: return "object definition";
+        case windowDefinition: return "window definition";
+        case presentationComposition: return "presentation composition";
+        case interactiveComposition: return "interactive composition";
+        default: return "end of display set segment";
+    }
 }
 
 TMBRef<TMDGraphicsSegment> TMDGraphicsSegment::segmentFromPesPacket(const TMBPesPacket& packet, TMBErrorRef* error) {
@@ -214,13 +225,22 @@ std::vector<TMBRange64> TMDGraphicsSegment::sourceRangesOfDataBytes(std::size_t 
     return ranges;
 }
 
-TMBValue TMDGraphicsSegment::segmentPlist() const {
-    if (!isComplete_) return {};
-    TMBValue plist = TMDGraphicsSegmentPlist::decode(*this);
-    if (plist.isNone()) return {};
+std::optional<TMDGraphicsSegmentFields> TMDGraphicsSegment::segmentFields(TMBErrorRef* error) const {
+    std::optional<TMDGraphicsSegmentFields> fields = TMDGraphicsSegmentLayout::decode(*this, error);
+    // Written back, the fields should give the same data; a difference is only logged.
     std::vector<uint8_t> encoded;
-    if (TMDGraphicsSegmentPlist::encode(plist, &encoded)) TMDObject::compareData(data_, encoded);
-    return plist;
+    if (fields && TMDGraphicsSegmentLayout::encode(*fields, &encoded)) TMDObject::compareData(data_, encoded);
+    return fields;
+}
+
+bool TMDGraphicsSegment::isOfType(uint32_t segmentType, TMBErrorRef* error) const {
+    if (segmentType_ == segmentType) return true;
+    return TMBShared::returnError(error, TMDObjectsStrings::table().format(TMDObjectsMessage::graphicsSegmentTypeMismatch, kindName(segmentType_), kindName(segmentType)));
+}
+
+TMBValue TMDGraphicsSegment::segmentPlist() const {
+    std::optional<TMDGraphicsSegmentFields> fields = segmentFields();
+    return fields ? TMDGraphicsSegmentLayout::dictionary(*fields, pts_, dts_) : TMBValue();
 }
 
 // PES production.

@@ -1,9 +1,10 @@
 #pragma once
 // One segment of a presentation or interactive graphics stream: reassembled from the PES packets
-// that carry it (remembering where each data byte lies in the stream file), decoded into a
-// dictionary of named fields, and produced again as PES packets.
+// that carry it (remembering where each data byte lies in the stream file), decoded into typed
+// fields (or their dictionary of named values), and produced again as PES packets.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "TMBRange64.h"
 #include "TMBRef.h"
 #include "TMBValue.h"
+#include "TMDGraphicsSegmentFields.h"
 
 class TMDGraphicsSegment : public TMBObject, public TMBPesPacketProductionSourceProtocol {
 public:
@@ -32,11 +34,12 @@ public:
     static constexpr std::size_t segmentHeaderByteLength = 3;  // code, data length
     static constexpr std::size_t objectSequenceDescriptorOffset = 3;
     static constexpr std::size_t compositionSequenceDescriptorOffset = 8;
-    static constexpr std::size_t compositionModelByteOffset = 12;
 
     // The type of a segment code, 0 for an unknown code, and back (0 for an unknown type).
     static uint32_t segmentTypeFromCode(uint8_t code);
     static uint8_t codeFromSegmentType(uint32_t segmentType);
+    // What a segment of the type is called in messages ("palette definition", ...).
+    static const char* kindName(uint32_t segmentType);
 
     // Starts a segment from the payload of a complete PES packet (its first fragment). No segment,
     // and when asked an error, for a payload that is not exactly one valid segment or fragment.
@@ -64,7 +67,24 @@ public:
     // The stream ranges of `length` data bytes from `offset`; empty when unknown or out of range.
     std::vector<TMBRange64> sourceRangesOfDataBytes(std::size_t offset, std::size_t length) const;
 
-    // The decoded fields (keys below); none when the data is incomplete or invalid.
+    // The decoded fields; none, with an error naming the data byte where decoding stopped, when
+    // the data is incomplete or does not follow the layout of its type.
+    std::optional<TMDGraphicsSegmentFields> segmentFields(TMBErrorRef* error = nullptr) const;
+    // The fields of a segment of one type; none with an error for a segment of another type.
+    std::optional<TMDGraphicsPaletteDefinition> paletteDefinitionFields(TMBErrorRef* error = nullptr) const {
+        return fieldsOfType<TMDGraphicsPaletteDefinition>(error);
+    }
+    std::optional<TMDGraphicsObjectDefinition> objectDefinitionFields(TMBErrorRef* error = nullptr) const {
+        return fieldsOfType<TMDGraphicsObjectDefinition>(error);
+    }
+    std::optional<TMDPresentationComposition> presentationCompositionFields(TMBErrorRef* error = nullptr) const {
+        return fieldsOfType<TMDPresentationComposition>(error);
+    }
+    std::optional<TMDInteractiveComposition> interactiveCompositionFields(TMBErrorRef* error = nullptr) const {
+        return fieldsOfType<TMDInteractiveComposition>(error);
+    }
+    // The decoded fields as a dictionary of named values (keys below), for by-name access; none
+    // when the data is incomplete or invalid.
     TMBValue segmentPlist() const;
 
     // PES production of a complete segment; no producer for an incomplete segment (a programming
@@ -169,6 +189,14 @@ protected:
     void storeDts(uint64_t dts) { dts_ = dts; }
 
 private:
+    template <class Fields>
+    std::optional<Fields> fieldsOfType(TMBErrorRef* error) const {
+        if (!isOfType(TMDGraphicsSegmentTypeOf<Fields>::value, error)) return std::nullopt;
+        std::optional<TMDGraphicsSegmentFields> fields = segmentFields(error);
+        if (!fields) return std::nullopt;
+        return std::get<Fields>(std::move(*fields));
+    }
+    bool isOfType(uint32_t segmentType, TMBErrorRef* error) const;
     bool startWithSegmentBytes(std::span<const uint8_t> bytes, uint64_t pts, uint64_t dts,
                                const std::vector<TMBRange64>* sourceRanges, TMBErrorRef* error);
     bool continueWithSegmentBytes(std::span<const uint8_t> bytes, const std::vector<TMBRange64>* sourceRanges,

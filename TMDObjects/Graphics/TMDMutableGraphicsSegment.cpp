@@ -1,7 +1,7 @@
 #include "TMDMutableGraphicsSegment.h"
 
 #include "TMBFailure.h"
-#include "TMDGraphicsSegmentPlist.h"
+#include "TMDGraphicsSegmentLayout.h"
 
 TMBRef<TMDMutableGraphicsSegment> TMDMutableGraphicsSegment::segment() {
     TMBRef<TMDMutableGraphicsSegment> segment(new TMDMutableGraphicsSegment());
@@ -19,13 +19,19 @@ void TMDMutableGraphicsSegment::setSegmentData(std::span<const uint8_t> data) {
     storeSegmentData(std::vector<uint8_t>(data.begin(), data.end()));
 }
 
-bool TMDMutableGraphicsSegment::encodeSegmentDataFromDictionary(const TMBValue& plist) {
+bool TMDMutableGraphicsSegment::setSegmentFields(const TMDGraphicsSegmentFields& fields) {
     std::vector<uint8_t> data;
-    if (!TMDGraphicsSegmentPlist::encode(plist, &data)) return false;
-    storeType(static_cast<uint32_t>(plist[TMBValue(typeKey)].uint64Value()));
+    if (!TMDGraphicsSegmentLayout::encode(fields, &data)) return false;
+    storeType(TMDGraphicsSegmentLayout::segmentType(fields));
+    storeSegmentData(std::move(data));
+    return true;
+}
+
+bool TMDMutableGraphicsSegment::encodeSegmentDataFromDictionary(const TMBValue& plist) {
+    TMDGraphicsSegmentFields fields;
+    if (!TMDGraphicsSegmentLayout::fieldsFromDictionary(plist, &fields) || !setSegmentFields(fields)) return false;
     storePts(plist[TMBValue(ptsKey)].uint64Value());
     storeDts(plist[TMBValue(dtsKey)].uint64Value());
-    storeSegmentData(std::move(data));
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A graphics segment whose type, time stamps and data (or decoded fields) can be set, for building
-// segments and writing changed ones back.
+// A graphics segment whose type, time stamps and data (or its fields, typed or as a dictionary)
+// can be set, for building segments and writing changed ones back.
 #include <span>
 
 #include "TMDGraphicsSegment.h"
@@ -15,6 +15,9 @@ public:
     void setDts(uint64_t dts) { storeDts(dts); }
     // Stores a copy and renews the data version; stream positions are dropped.
     void setSegmentData(std::span<const uint8_t> data);
+    // Writes the fields into the segment's type and data (time stamps unchanged); false (segment
+    // unchanged) when a value does not fit its field.
+    bool setSegmentFields(const TMDGraphicsSegmentFields& fields);
     // Takes type, time stamps and data from the dictionary; a dictionary that cannot be written is
     // a programming error.
     void setSegmentPlist(const TMBValue& plist);

@@ -1,23 +1,13 @@
 #include "TMDIGStream.h"
 
 #include "TMDCommand.h"
-#include "TMDGraphicsSegmentPlist.h"
 #include "TMDIGCut.h"
 #include "TMDIGStep.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDIGStream)
 
 using Segment = TMDGraphicsSegment;
-
-namespace {
-
-constexpr uint32_t noButton16 = 0xFFFF;
-
-constexpr auto field = &TMDGraphicsSegmentPlist::field;
-constexpr auto flagField = &TMDGraphicsSegmentPlist::flagField;
-constexpr auto arrayField = &TMDGraphicsSegmentPlist::arrayField;
-
-}  // namespace
+using Descriptor = TMDGraphicsCompositionDescriptor;
 
 TMBRef<TMDIGStream> TMDIGStream::streamWithRootObject(const TMBTransactionObject* rootObject) {
     return streamWithPid<TMDIGStream>(streamPid, rootObject);
@@ -25,13 +15,13 @@ TMBRef<TMDIGStream> TMDIGStream::streamWithRootObject(const TMBTransactionObject
 
 TMBRef<TMDIGStream> TMDIGStream::streamWithDisplaySet(const DisplaySet& displaySet, const TMBTransactionObject* rootObject) {
     if (displaySet.empty() || displaySet.front()->segmentType() != Segment::interactiveComposition) return {};
-    TMBValue composition = displaySet.front()->segmentPlist();
-    if (composition.isNone()) return {};
+    std::optional<Composition> composition = displaySet.front()->interactiveCompositionFields();
+    if (!composition) return {};
     TMBRef<TMDIGStream> stream = streamWithRootObject(rootObject);
-    stream->setShouldContinue(field(composition, Segment::compositionStateKey) == 3);
-    stream->setVideoPixelWidth(field(composition, Segment::videoXSizeKey));
-    stream->setVideoPixelHeight(field(composition, Segment::videoYSizeKey));
-    stream->setVideoFrameRateCode(field(composition, Segment::videoFrameRateKey));
+    stream->setShouldContinue(composition->descriptor.compositionState == Descriptor::epochContinue);
+    stream->setVideoPixelWidth(composition->descriptor.videoXSize);
+    stream->setVideoPixelHeight(composition->descriptor.videoYSize);
+    stream->setVideoFrameRateCode(composition->descriptor.videoFrameRate);
     stream->decoding_.pendingDecoding = true;
     if (!stream->appendDisplaySet(displaySet)) return {};
     return stream;
@@ -53,56 +43,52 @@ bool TMDIGStream::addDisplaySet(const DisplaySet& displaySet) {
         clearDecodingState();
         return true;
     }
-    if (displaySet.front()->segmentType() != Segment::interactiveComposition) return false;
+    const TMDGraphicsSegment& compositionSegment = *displaySet.front();
+    if (compositionSegment.segmentType() != Segment::interactiveComposition) return false;
     for (std::size_t i = 1; i < displaySet.size(); ++i) {
         uint32_t type = displaySet[i]->segmentType();
         if (type != Segment::paletteDefinition && type != Segment::objectDefinition) return false;
     }
-    TMBValue composition = displaySet.front()->segmentPlist();
-    if (composition.isNone()) return false;
-    uint32_t state = field(composition, Segment::compositionStateKey);
-    bool isNewEpoch = state == 2 || state == 3;
+    std::optional<Composition> composition = compositionSegment.interactiveCompositionFields();
+    if (!composition) return false;
+    bool isNewEpoch = composition->descriptor.startsEpoch();
     if (isNewEpoch) {
-        if (!addPendingEpochWithNextDts(displaySet.front()->dts())) return false;
-        if (!startEpoch(composition, displaySet)) return false;
+        if (!addPendingEpochWithNextDts(compositionSegment.dts())) return false;
+        if (!startEpoch(*composition, compositionSegment, displaySet)) return false;
     } else if (!decoding_.pendingEpoch) {
         return false;
     }
     for (const TMDGraphicsSegmentRef& segment : displaySet)
-        if (segment->segmentType() == Segment::paletteDefinition && !decodePaletteWithPlist(segment->segmentPlist()))
-            return false;
-    return addPages(composition, isNewEpoch);
+        if (segment->segmentType() == Segment::paletteDefinition && !decodePalette(*segment)) return false;
+    return addPages(*composition, compositionSegment.pts(), isNewEpoch);
 }
 
-bool TMDIGStream::startEpoch(const TMBValue& composition, const DisplaySet& displaySet) {
+bool TMDIGStream::startEpoch(const Composition& composition, const TMDGraphicsSegment& segment, const DisplaySet& displaySet) {
     decoding_.pendingObjectIDs.clear();
     decoding_.pendingPaletteIDs.clear();
     decoding_.pendingPageIDs.clear();
     decoding_.pendingPages.clear();
-    uint32_t menuType = field(composition, Segment::menuTypeKey);
-    if (menuType > TMDIGEpoch::popUpMenu) return false;
+    if (composition.menuType > TMDIGEpoch::popUpMenu) return false;
     TMBRef<TMDIGEpoch> epoch = TMDIGEpoch::epochWithRootObject(this);
-    epoch->setMenuType(menuType);
-    epoch->setCompositionModelByte(uint8_t(field(composition, Segment::modelByteKey)));
-    const TMBValue& range = composition[TMBValue(Segment::menuTypeSourceRangeKey)];
-    if (!range.isNone()) {
-        epoch->setMenuTypeSourceRange(range);
-        epoch->setMenuTypeSourceByte(uint8_t(field(composition, Segment::menuTypeSourceByteKey)));
+    epoch->setMenuType(composition.menuType);
+    epoch->setCompositionModelByte(composition.modelByte);
+    if (composition.menuTypeSourceRange) {
+        epoch->setMenuTypeSourceRange(TMBValue(*composition.menuTypeSourceRange));
+        epoch->setMenuTypeSourceByte(composition.modelByte);
     }
-    uint32_t start = frameIndexForTimeStamp(composition[TMBValue(Segment::ptsKey)].uint64Value());
+    uint32_t start = frameIndexForTimeStamp(segment.pts());
     epoch->setInStreamTimeIndex(start);
-    epoch->setPageTimeLength(field(composition, Segment::pageTimeoutKey));
-    if (menuType == TMDIGEpoch::multiplexedMenu && composition[TMBValue(Segment::displayTimeoutKey)].uint64Value() != 0) {
-        uint32_t display = frameIndexForTimeStamp(composition[TMBValue(Segment::displayTimeoutKey)].uint64Value());
-        uint32_t interaction = frameIndexForTimeStamp(composition[TMBValue(Segment::interactionTimeoutKey)].uint64Value());
+    epoch->setPageTimeLength(composition.pageTimeout);
+    if (composition.menuType == TMDIGEpoch::multiplexedMenu && composition.displayTimeout != 0) {
+        uint32_t display = frameIndexForTimeStamp(composition.displayTimeout);
+        uint32_t interaction = frameIndexForTimeStamp(composition.interactionTimeout);
         if (display < start || interaction < start) return false;
         epoch->setDisplayTimeLength(display - start);
         epoch->setInteractionTimeLength(interaction - start);
     }
     decoding_.pendingEpoch = epoch;
-    for (const TMDGraphicsSegmentRef& segment : displaySet)
-        if (segment->segmentType() == Segment::objectDefinition && !decodeFrameRollWithPlist(segment->segmentPlist()))
-            return false;
+    for (const TMDGraphicsSegmentRef& object : displaySet)
+        if (object->segmentType() == Segment::objectDefinition && !decodeFrameRoll(*object)) return false;
     return true;
 }
 
@@ -123,27 +109,27 @@ bool TMDIGStream::addPendingEpochWithNextDts(std::optional<uint64_t> nextDts) {
     return true;
 }
 
-bool TMDIGStream::addPages(const TMBValue& composition, bool isNewEpoch) {
+bool TMDIGStream::addPages(const Composition& composition, uint64_t pts, bool isNewEpoch) {
     TMBRef<TMDIGEpoch> epoch = decoding_.pendingEpoch;
-    const TMBValue::Array& pages = arrayField(composition, Segment::pagesKey);
+    const std::vector<Composition::Page>& pages = composition.pages;
     TMBRef<TMDIGUpdate> update;
     if (!isNewEpoch) {
-        uint32_t time = frameIndexForTimeStamp(composition[TMBValue(Segment::ptsKey)].uint64Value());
+        uint32_t time = frameIndexForTimeStamp(pts);
         if (time < epoch->inStreamTimeIndex() || pages.size() != epoch->countOfPages()) return false;
         update = TMDIGUpdate::updateWithRootObject(this);
-        update->setShouldAcquire(field(composition, Segment::compositionStateKey) == 1);
+        update->setShouldAcquire(composition.descriptor.compositionState == Descriptor::acquisitionPoint);
         update->setInTimeIndex(time - epoch->inStreamTimeIndex());
         epoch->insertObjectInUpdatesAtIndex(update, epoch->countOfUpdates());
     }
     for (std::size_t index = 0; index < pages.size(); ++index) {
-        const TMBValue& plist = pages[index];
-        uint32_t pageID = field(plist, Segment::pageIDKey), version = field(plist, Segment::pageVersionKey);
+        const Composition::Page& fields = pages[index];
+        uint32_t pageID = fields.pageID, version = fields.version;
         if (pageID != index) return false;
         auto known = decoding_.pendingPageIDs.find(pageID);
         if (known != decoding_.pendingPageIDs.end() && known->second == version) continue;
         uint32_t expected = known == decoding_.pendingPageIDs.end() ? 0 : (known->second + 1) % 256;
         if (version != expected) return false;
-        TMBRef<TMDIGPage> page = decodedPageWithPlist(plist);
+        TMBRef<TMDIGPage> page = decodedPage(fields);
         if (!page) return false;
         decoding_.pendingPageIDs[pageID] = version;
         if (update) {
@@ -157,86 +143,77 @@ bool TMDIGStream::addPages(const TMBValue& composition, bool isNewEpoch) {
     return true;
 }
 
-TMBRef<TMDIGPage> TMDIGStream::decodedPageWithPlist(const TMBValue& plist) {
+TMBRef<TMDIGPage> TMDIGStream::decodedPage(const Composition::Page& fields) {
     TMBRef<TMDIGPage> page = TMDIGPage::pageWithRootObject(this);
-    page->setUserOpMask(plist[TMBValue(Segment::pageUserOpMaskKey)].uint64Value());
-    page->setFrameRateDivider(field(plist, Segment::pageFrameRateDividerKey));
-    uint32_t defaultButton = field(plist, Segment::pageDefaultButtonIDKey);
-    if (defaultButton <= 0xFFFE) page->setDefaultSelectedButtonID(defaultButton);
-    uint32_t timeoutButton = field(plist, Segment::pageTimeoutButtonIDKey);
-    if (timeoutButton <= 0xFFFE) page->setShouldTimeoutActivateButton(true);
-    if (timeoutButton < 0xFFFE) page->setTimeoutActivatedButtonID(timeoutButton);
+    page->setUserOpMask(fields.userOpMask);
+    page->setFrameRateDivider(fields.frameRateDivider);
+    if (fields.defaultButtonID <= 0xFFFE) page->setDefaultSelectedButtonID(fields.defaultButtonID);
+    if (fields.timeoutButtonID <= 0xFFFE) page->setShouldTimeoutActivateButton(true);
+    if (fields.timeoutButtonID < 0xFFFE) page->setTimeoutActivatedButtonID(fields.timeoutButtonID);
     TMBRef<TMDGraphicsTimeline> effects;
-    if (!decodedPageEffectsWithPlist(plist[TMBValue(Segment::pageInEffectsKey)], &effects)) return {};
+    if (!decodedPageEffects(fields.inEffects, &effects)) return {};
     page->setInEffects(effects);
-    if (!decodedPageEffectsWithPlist(plist[TMBValue(Segment::pageOutEffectsKey)], &effects)) return {};
+    if (!decodedPageEffects(fields.outEffects, &effects)) return {};
     page->setOutEffects(effects);
-    auto roll = decoding_.pendingPaletteIDs.find(field(plist, Segment::pagePaletteIDKey));
+    auto roll = decoding_.pendingPaletteIDs.find(fields.paletteID);
     if (roll == decoding_.pendingPaletteIDs.end() || !roll->second->lastPalette()) return {};
     page->setPalette(roll->second->lastPalette());
-    for (const TMBValue& group : arrayField(plist, Segment::pageButtonGroupsKey))
-        if (!arrayField(group, Segment::groupButtonsKey).empty() && !decodedButtonGroupWithPlist(group, page)) return {};
+    for (const Composition::ButtonGroup& group : fields.buttonGroups)
+        if (!group.buttons.empty() && !decodeButtonGroup(group, page)) return {};
     return page;
 }
 
-bool TMDIGStream::decodedButtonGroupWithPlist(const TMBValue& plist, const TMBRef<TMDIGPage>& page) {
+bool TMDIGStream::decodeButtonGroup(const Composition::ButtonGroup& fields, const TMBRef<TMDIGPage>& page) {
     TMBRef<TMDIGButtonGroup> group = TMDIGButtonGroup::buttonGroupWithRootObject(this);
-    uint32_t defaultButton = field(plist, Segment::groupDefaultButtonIDKey);
-    if (defaultButton != noButton16) group->setDefaultEnabledButtonID(defaultButton);
+    if (fields.defaultButtonID != Composition::noButton) group->setDefaultEnabledButtonID(fields.defaultButtonID);
     page->insertObjectInButtonGroupsAtIndex(group, page->countOfButtonGroups());
-    for (const TMBValue& button : arrayField(plist, Segment::groupButtonsKey))
-        if (!decodeButtonWithPlist(button, group, page)) return false;
+    for (const Composition::Button& button : fields.buttons)
+        if (!decodeButton(button, group, page)) return false;
     return true;
 }
 
-bool TMDIGStream::decodeButtonWithPlist(const TMBValue& plist, const TMBRef<TMDIGButtonGroup>& group,
-                                        const TMBRef<TMDIGPage>& page) {
-    uint32_t buttonID = field(plist, Segment::buttonIDKey);
-    if (page->buttonWithID(buttonID)) return false;
-    TMBRef<TMDIGButton> button = TMDIGButton::buttonWithButtonID(buttonID, this);
-    button->setUserOpButtonNumber(field(plist, Segment::buttonUserOpButtonNumberKey));
-    button->setShouldAutoActivate(flagField(plist, Segment::buttonAutoActivatesKey));
-    button->setUpButtonID(field(plist, Segment::buttonUpKey));
-    button->setDownButtonID(field(plist, Segment::buttonDownKey));
-    button->setLeftButtonID(field(plist, Segment::buttonLeftKey));
-    button->setRightButtonID(field(plist, Segment::buttonRightKey));
-    TMBPoint origin{float(field(plist, Segment::buttonXPositionKey)), float(field(plist, Segment::buttonYPositionKey))};
+bool TMDIGStream::decodeButton(const Composition::Button& fields, const TMBRef<TMDIGButtonGroup>& group,
+                               const TMBRef<TMDIGPage>& page) {
+    if (page->buttonWithID(fields.buttonID)) return false;
+    TMBRef<TMDIGButton> button = TMDIGButton::buttonWithButtonID(fields.buttonID, this);
+    button->setUserOpButtonNumber(fields.userOpButtonNumber);
+    button->setShouldAutoActivate(fields.autoActivates);
+    button->setUpButtonID(fields.upButtonID);
+    button->setDownButtonID(fields.downButtonID);
+    button->setLeftButtonID(fields.leftButtonID);
+    button->setRightButtonID(fields.rightButtonID);
+    TMBPoint origin{float(fields.xPosition), float(fields.yPosition)};
     struct State {
-        const char* start;
-        const char* end;
-        const char* repeats;
+        uint16_t start, end;
+        bool repeats;
     };
-    const State states[] = {{Segment::buttonNormalStartKey, Segment::buttonNormalEndKey, Segment::buttonNormalRepeatsKey},
-                            {Segment::buttonSelectedStartKey, Segment::buttonSelectedEndKey, Segment::buttonSelectedRepeatsKey},
-                            {Segment::buttonActivatedStartKey, Segment::buttonActivatedEndKey, nullptr}};
+    const State states[] = {{fields.normalStartID, fields.normalEndID, fields.normalRepeats},
+                            {fields.selectedStartID, fields.selectedEndID, fields.selectedRepeats},
+                            {fields.activatedStartID, fields.activatedEndID, false}};
     TMBRef<TMDGraphicsTimeline> timelines[3];
     for (int i = 0; i < 3; ++i) {
-        uint32_t start = field(plist, states[i].start), end = field(plist, states[i].end);
-        timelines[i] = decodedButtonTimeline(start, end, origin, page);
+        timelines[i] = decodedButtonTimeline(states[i].start, states[i].end, origin, page);
         if (!timelines[i]) return false;
-        bool repeats = states[i].repeats && start != end && flagField(plist, states[i].repeats);
-        if (i == 0) button->setShouldNormalRepeat(repeats);
-        if (i == 1) button->setShouldSelectedRepeat(repeats);
     }
+    // A repeat flag counts only for an animation of more than one object.
+    button->setShouldNormalRepeat(states[0].repeats && states[0].start != states[0].end);
+    button->setShouldSelectedRepeat(states[1].repeats && states[1].start != states[1].end);
     button->setNormalAnimation(timelines[0]);
     button->setSelectedAnimation(timelines[1]);
     button->setActivatedAnimation(timelines[2]);
-    button->setSelectedSoundID(field(plist, Segment::buttonSelectedSoundKey));
-    button->setActivatedSoundID(field(plist, Segment::buttonActivatedSoundKey));
-    const TMBValue& commandData = plist[TMBValue(Segment::buttonCommandDataKey)];
+    button->setSelectedSoundID(fields.selectedSoundID);
+    button->setActivatedSoundID(fields.activatedSoundID);
     std::vector<TMDCommandRef> commands;
-    if (commandData.type() == TMBValue::Type::Data) {
-        const TMBValue::Bytes& bytes = commandData.dataValue();
-        for (std::size_t offset = 0; offset + TMDCommand::byteLength <= bytes.size(); offset += TMDCommand::byteLength) {
-            std::string warning;
-            commands.push_back(TMDCommand::commandWithBytes(bytes.data() + offset, &warning));
-        }
+    const std::vector<uint8_t>& bytes = fields.commandData;
+    for (std::size_t offset = 0; offset + TMDCommand::byteLength <= bytes.size(); offset += TMDCommand::byteLength) {
+        std::string warning;
+        commands.push_back(TMDCommand::commandWithBytes(bytes.data() + offset, &warning));
     }
     button->commandSet()->setCommands(commands);
-    const TMBValue& ranges = plist[TMBValue(Segment::buttonCommandSourceRangesKey)];
-    if (!ranges.isNone()) button->setCommandSourceRanges(ranges);
-    group->mutableButtons()->setObject(button, TMBValue(buttonID));
-    page->mutableButtons()->setObject(button, TMBValue(buttonID));
+    if (fields.commandSourceRanges)
+        button->setCommandSourceRanges(TMBValue(TMBValue::Array(fields.commandSourceRanges->begin(), fields.commandSourceRanges->end())));
+    group->mutableButtons()->setObject(button, TMBValue(fields.buttonID));
+    page->mutableButtons()->setObject(button, TMBValue(fields.buttonID));
     return true;
 }
 
@@ -250,7 +227,7 @@ TMBRef<TMDGraphicsTimeline> TMDIGStream::decodedButtonTimeline(uint32_t start, u
     TMBRef<TMDGraphicsTimeline> timeline = TMDGraphicsTimeline::timelineWithRootObject(this);
     uint32_t divider = page->frameRateDivider();
     uint32_t last = divider != 0 ? end : start;
-    if (start == noButton16 && last == noButton16) return timeline;
+    if (start == Composition::noObject && last == Composition::noObject) return timeline;
     TMBRef<TMDGraphicsPalette> palette = page->palette();
     uint32_t duration = divider != 0 ? divider : 1;
     uint32_t time = 0;
@@ -272,73 +249,66 @@ TMBRef<TMDGraphicsTimeline> TMDIGStream::decodedButtonTimeline(uint32_t start, u
     return timeline;
 }
 
-bool TMDIGStream::decodedPageEffectsWithPlist(const TMBValue& plist, TMBRef<TMDGraphicsTimeline>* effects) {
+bool TMDIGStream::decodedPageEffects(const Composition::EffectSequence& fields, TMBRef<TMDGraphicsTimeline>* effects) {
     *effects = nullptr;
-    const TMBValue::Array& windows = arrayField(plist, Segment::effectWindowsKey);
-    const TMBValue::Array& steps = arrayField(plist, Segment::effectStepsKey);
-    if (windows.empty() || steps.empty()) return true;
+    if (fields.windows.empty() || fields.effects.empty()) return true;
     TMBRef<TMDGraphicsTimeline> timeline = TMDGraphicsTimeline::timelineWithRootObject(this);
     std::vector<TMBRef<TMDGraphicsScene>> scenes;
-    for (std::size_t i = 0; i < windows.size(); ++i) {
+    for (std::size_t i = 0; i < fields.windows.size(); ++i) {
         scenes.push_back(TMDGraphicsScene::sceneWithRootObject(this));
         timeline->insertObjectInScenesAtIndex(scenes.back(), i);
     }
-    for (const TMBValue& effect : steps) {
-        auto roll = decoding_.pendingPaletteIDs.find(field(effect, Segment::effectPaletteIDKey));
+    for (const Composition::Effect& effect : fields.effects) {
+        auto roll = decoding_.pendingPaletteIDs.find(effect.paletteID);
         if (roll == decoding_.pendingPaletteIDs.end() || !roll->second->lastPalette()) return false;
         TMBRef<TMDGraphicsPalette> palette = roll->second->lastPalette();
         TMBRef<TMDIGStep> step = TMDIGStep::stepWithRootObject(this);
         timeline->insertObjectInStepsAtIndex(step, timeline->countOfSteps());
-        uint32_t duration = field(effect, Segment::effectDurationKey), time = 0;
-        for (const TMBValue& object : arrayField(effect, Segment::effectCompositionObjectsKey)) {
-            TMBRef<TMDGraphicsFrame> frame = lastFrameOfObject(field(object, Segment::compositionObjectIDKey));
-            uint32_t windowID = field(object, Segment::compositionWindowIDKey);
-            if (!frame || windowID >= scenes.size()) return false;
+        uint32_t duration = effect.duration, time = 0;
+        for (const TMDGraphicsCompositionObject& object : effect.compositionObjects) {
+            TMBRef<TMDGraphicsFrame> frame = lastFrameOfObject(object.objectID);
+            if (!frame || object.windowID >= scenes.size()) return false;
             TMBRef<TMDIGCut> cut = TMDIGCut::cutWithRootObject(this);
-            cut->setFramePixelOrigin({float(field(object, Segment::compositionXPositionKey)),
-                                      float(field(object, Segment::compositionYPositionKey))});
-            if (flagField(object, Segment::compositionCroppedKey))
-                cut->setFrameCropBounds(TMBRect::rectWithX(
-                    float(field(object, Segment::compositionCropXPositionKey)), float(field(object, Segment::compositionCropYPositionKey)),
-                    float(field(object, Segment::compositionCropXSizeKey)), float(field(object, Segment::compositionCropYSizeKey))));
+            cut->setFramePixelOrigin({float(object.xPosition), float(object.yPosition)});
+            if (object.cropped)
+                cut->setFrameCropBounds(TMBRect::rectWithX(float(object.cropXPosition), float(object.cropYPosition),
+                                                           float(object.cropXSize), float(object.cropYSize)));
             cut->setInTimeIndex(time);
             cut->setOutTimeIndex(time + duration);
             time += duration;
             palette->insertObjectInCutsAtIndex(cut, palette->countOfCuts());
             frame->insertObjectInCutsAtIndex(cut, frame->countOfCuts());
             step->insertObjectInCutsAtIndex(cut, step->countOfCuts());
-            scenes[windowID]->insertObjectInCutsAtIndex(cut, scenes[windowID]->countOfCuts());
+            scenes[object.windowID]->insertObjectInCutsAtIndex(cut, scenes[object.windowID]->countOfCuts());
         }
     }
     *effects = timeline;
     return true;
 }
 
-bool TMDIGStream::decodePaletteWithPlist(const TMBValue& plist) {
-    if (plist.isNone()) return false;
-    uint32_t paletteID = field(plist, Segment::paletteIDKey);
-    TMBRef<TMDGraphicsPaletteRoll>& roll = decoding_.pendingPaletteIDs[paletteID];
+bool TMDIGStream::decodePalette(const TMDGraphicsSegment& segment) {
+    std::optional<TMDGraphicsPaletteDefinition> definition = segment.paletteDefinitionFields();
+    if (!definition) return false;
+    TMBRef<TMDGraphicsPaletteRoll>& roll = decoding_.pendingPaletteIDs[definition->paletteID];
     if (!roll) {
         roll = TMDGraphicsPaletteRoll::paletteRollWithRootObject(this);
         decoding_.pendingEpoch->insertObjectInPaletteRollsAtIndex(roll, decoding_.pendingEpoch->countOfPaletteRolls());
     }
-    const TMBValue& entries = plist[TMBValue(Segment::paletteEntriesKey)];
-    std::span<const uint8_t> bytes;
-    if (entries.type() == TMBValue::Type::Data) bytes = entries.dataValue();
-    TMDGraphicsPaletteRoll::Addition addition = roll->addPaletteVersion(field(plist, Segment::paletteVersionKey), bytes);
+    TMDGraphicsPaletteRoll::Addition addition = roll->addPaletteVersion(definition->version, definition->entries);
     return addition == TMDGraphicsPaletteRoll::Addition::added || addition == TMDGraphicsPaletteRoll::Addition::repeated;
 }
 
-bool TMDIGStream::decodeFrameRollWithPlist(const TMBValue& plist) {
-    if (plist.isNone() || field(plist, Segment::objectVersionKey) != 0) return false;
-    uint32_t objectID = field(plist, Segment::objectIDKey);
+bool TMDIGStream::decodeFrameRoll(const TMDGraphicsSegment& segment) {
+    std::optional<TMDGraphicsObjectDefinition> definition = segment.objectDefinitionFields();
+    if (!definition || definition->version != 0) return false;
+    uint32_t objectID = definition->objectID;
     if (decoding_.pendingObjectIDs.count(objectID)) return false;
-    TMBSize size{float(field(plist, Segment::objectXSizeKey)), float(field(plist, Segment::objectYSizeKey))};
+    TMBSize size{float(definition->xSize), float(definition->ySize)};
     TMBRef<TMDGraphicsFrameRoll> roll = TMDGraphicsFrameRoll::frameRollWithPixelSize(size, this);
     decoding_.pendingEpoch->insertObjectInFrameRollsAtIndex(roll, decoding_.pendingEpoch->countOfFrameRolls());
     decoding_.pendingObjectIDs[objectID] = roll;
     TMBRef<TMDGraphicsFrame> frame = TMDGraphicsFrame::frameWithRootObject(this);
-    frame->setPixelData(plist[TMBValue(Segment::objectDataKey)].dataValue());
+    frame->setPixelData(definition->objectData);
     roll->insertObjectInFramesAtIndex(frame, 0);
     return true;
 }

@@ -41,18 +41,20 @@ private:
         std::vector<TMBRef<TMDIGPage>> pendingPages;
     };
 
+    using Composition = TMDInteractiveComposition;
+
     bool addDisplaySet(const DisplaySet& displaySet);
-    bool startEpoch(const TMBValue& composition, const DisplaySet& displaySet);
+    bool startEpoch(const Composition& composition, const TMDGraphicsSegment& segment, const DisplaySet& displaySet);
     bool addPendingEpochWithNextDts(std::optional<uint64_t> nextDts);
-    bool addPages(const TMBValue& composition, bool isNewEpoch);
-    TMBRef<TMDIGPage> decodedPageWithPlist(const TMBValue& plist);
-    bool decodedButtonGroupWithPlist(const TMBValue& plist, const TMBRef<TMDIGPage>& page);
-    bool decodeButtonWithPlist(const TMBValue& plist, const TMBRef<TMDIGButtonGroup>& group, const TMBRef<TMDIGPage>& page);
+    bool addPages(const Composition& composition, uint64_t pts, bool isNewEpoch);
+    TMBRef<TMDIGPage> decodedPage(const Composition::Page& fields);
+    bool decodeButtonGroup(const Composition::ButtonGroup& fields, const TMBRef<TMDIGPage>& page);
+    bool decodeButton(const Composition::Button& fields, const TMBRef<TMDIGButtonGroup>& group, const TMBRef<TMDIGPage>& page);
     TMBRef<TMDGraphicsTimeline> decodedButtonTimeline(uint32_t start, uint32_t end, TMBPoint origin,
                                                       const TMBRef<TMDIGPage>& page);
-    bool decodedPageEffectsWithPlist(const TMBValue& plist, TMBRef<TMDGraphicsTimeline>* effects);
-    bool decodePaletteWithPlist(const TMBValue& plist);
-    bool decodeFrameRollWithPlist(const TMBValue& plist);
+    bool decodedPageEffects(const Composition::EffectSequence& fields, TMBRef<TMDGraphicsTimeline>* effects);
+    bool decodePalette(const TMDGraphicsSegment& segment);
+    bool decodeFrameRoll(const TMDGraphicsSegment& segment);
     TMBRef<TMDGraphicsFrame> lastFrameOfObject(uint32_t objectID) const;
     void clearDecodingState();
 

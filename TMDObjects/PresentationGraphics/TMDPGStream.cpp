@@ -4,7 +4,6 @@
 
 #include "TMBShared.h"
 #include "TMDGraphicsRenderer.h"
-#include "TMDGraphicsSegmentPlist.h"
 #include "TMDObjectsStrings.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDPGStream)
@@ -13,27 +12,12 @@ using Segment = TMDGraphicsSegment;
 
 namespace {
 
-constexpr auto field = &TMDGraphicsSegmentPlist::field;
-constexpr auto flagField = &TMDGraphicsSegmentPlist::flagField;
-constexpr auto arrayField = &TMDGraphicsSegmentPlist::arrayField;
-
-constexpr uint32_t epochStartState = 2, epochContinueState = 3, acquisitionPointState = 1;
+using Descriptor = TMDGraphicsCompositionDescriptor;
 
 template <class... Args>
 bool fail(std::string* problem, TMDObjectsMessage::Key message, const Args&... arguments) {
     *problem = TMDObjectsStrings::table().format(message, arguments...);
     return false;
-}
-
-const char* segmentKindName(uint32_t segmentType) {
-    switch (segmentType) {
-        case Segment::paletteDefinition: return "palette definition";
-        case Segment::objectDefinition: return "object definition";
-        case Segment::windowDefinition: return "window definition";
-        case Segment::presentationComposition: return "presentation composition";
-        case Segment::interactiveComposition: return "interactive composition";
-        default: return "end of display set segment";
-    }
 }
 
 }  // namespace
@@ -44,18 +28,19 @@ TMBRef<TMDPGStream> TMDPGStream::streamWithRootObject(const TMBTransactionObject
 
 TMBRef<TMDPGStream> TMDPGStream::streamWithDisplaySet(const DisplaySet& displaySet, const TMBTransactionObject* rootObject,
                                                       TMBErrorRef* error) {
-    TMBValue composition;
+    std::optional<TMDPresentationComposition> composition;
     if (!displaySet.empty() && displaySet.front()->segmentType() == Segment::presentationComposition)
-        composition = displaySet.front()->segmentPlist();
-    if (composition.isNone()) {
+        composition = displaySet.front()->presentationCompositionFields();
+    if (!composition) {
         TMBShared::returnError(error, TMDObjectsStrings::text(TMDObjectsMessage::firstDisplaySetUndecodable));
         return {};
     }
+    const Descriptor& descriptor = composition->descriptor;
     TMBRef<TMDPGStream> stream = streamWithRootObject(rootObject);
-    stream->setShouldContinue(field(composition, Segment::compositionStateKey) == epochContinueState);
-    stream->setVideoPixelWidth(field(composition, Segment::videoXSizeKey));
-    stream->setVideoPixelHeight(field(composition, Segment::videoYSizeKey));
-    stream->setVideoFrameRateCode(field(composition, Segment::videoFrameRateKey));
+    stream->setShouldContinue(descriptor.compositionState == Descriptor::epochContinue);
+    stream->setVideoPixelWidth(descriptor.videoXSize);
+    stream->setVideoPixelHeight(descriptor.videoYSize);
+    stream->setVideoFrameRateCode(descriptor.videoFrameRate);
     stream->decoding_.pendingDecoding = true;
     if (!stream->appendDisplaySet(displaySet, error)) return {};
     return stream;
@@ -85,30 +70,28 @@ bool TMDPGStream::addDisplaySet(const DisplaySet& displaySet, std::string* probl
     }
     SetParts parts;
     if (!splitDisplaySet(displaySet, &parts, problem)) return false;
-    uint32_t state = field(parts.composition, Segment::compositionStateKey);
-    bool isNewEpoch = state == epochStartState || state == epochContinueState;
+    bool isNewEpoch = parts.composition.descriptor.startsEpoch();
     if (!isNewEpoch && !decoding_.pendingEpoch) return true;  // the stream began inside an epoch: nothing to build on
     bool isRepeat = false;
     if (!checkCompositionSequence(parts, isNewEpoch, &isRepeat, problem)) return false;
     uint32_t time = frameIndexForTimeStamp(parts.pts);
     if (isNewEpoch) {
         startEpoch(time);
-        for (const TMBValue& plist : parts.windowDefinitions)
-            if (!decodeScenesWithPlist(plist, problem)) return false;
+        for (const TMDGraphicsWindowDefinition& definition : parts.windowDefinitions)
+            if (!decodeScenes(definition, problem)) return false;
     } else {
-        for (const TMBValue& plist : parts.windowDefinitions)
-            if (!checkWindowsWithPlist(plist, problem)) return false;
+        for (const TMDGraphicsWindowDefinition& definition : parts.windowDefinitions)
+            if (!checkWindows(definition, problem)) return false;
     }
-    if (flagField(parts.composition, Segment::pcsPaletteUpdatedKey) && !parts.objectDefinitions.empty())
-        return fail(problem, TMDObjectsMessage::paletteUpdateDefinesObjects);
-    for (const TMBValue& plist : parts.objectDefinitions)
-        if (!decodeFrameRollWithPlist(plist, problem)) return false;
-    for (const TMBValue& plist : parts.paletteDefinitions)
-        if (!decodePaletteWithPlist(plist, problem)) return false;
+    if (parts.composition.paletteUpdated && !parts.objectDefinitions.empty()) return fail(problem, TMDObjectsMessage::paletteUpdateDefinesObjects);
+    for (const TMDGraphicsObjectDefinition& definition : parts.objectDefinitions)
+        if (!decodeFrameRoll(definition, problem)) return false;
+    for (const TMDGraphicsPaletteDefinition& definition : parts.paletteDefinitions)
+        if (!decodePalette(definition, problem)) return false;
     if (isRepeat) return true;
-    decoding_.lastCompositionNumber = field(parts.composition, Segment::compositionNumberKey);
+    decoding_.lastCompositionNumber = parts.composition.descriptor.compositionNumber;
     decoding_.lastCompositionTime = time;
-    return decodeStepWithComposition(parts.composition, time - decoding_.pendingEpoch->inStreamTimeIndex(), problem);
+    return decodeStep(parts.composition, time - decoding_.pendingEpoch->inStreamTimeIndex(), problem);
 }
 
 bool TMDPGStream::splitDisplaySet(const DisplaySet& displaySet, SetParts* parts, std::string* problem) {
@@ -117,21 +100,22 @@ bool TMDPGStream::splitDisplaySet(const DisplaySet& displaySet, SetParts* parts,
         uint32_t type = displaySet[i]->segmentType();
         if (type == Segment::presentationComposition) ++compositions;
         if (type < Segment::paletteDefinition || type > Segment::presentationComposition)
-            return fail(problem, TMDObjectsMessage::segmentKindNotInPG, i + 1, segmentKindName(type));
+            return fail(problem, TMDObjectsMessage::segmentKindNotInPG, i + 1, Segment::kindName(type));
     }
     if (compositions != 1) return fail(problem, TMDObjectsMessage::compositionCountNotOne, compositions);
     for (std::size_t i = 0; i < displaySet.size(); ++i) {
         const TMDGraphicsSegment& segment = *displaySet[i];
-        TMBValue plist = segment.segmentPlist();
-        if (plist.isNone()) return fail(problem, TMDObjectsMessage::undecodableSegment, i + 1, segmentKindName(segment.segmentType()));
-        switch (segment.segmentType()) {
-            case Segment::presentationComposition:
-                parts->composition = plist;
-                parts->pts = segment.pts();
-                break;
-            case Segment::windowDefinition: parts->windowDefinitions.push_back(plist); break;
-            case Segment::objectDefinition: parts->objectDefinitions.push_back(plist); break;
-            default: parts->paletteDefinitions.push_back(plist); break;
+        std::optional<TMDGraphicsSegmentFields> fields = segment.segmentFields();
+        if (!fields) return fail(problem, TMDObjectsMessage::undecodableSegment, i + 1, Segment::kindName(segment.segmentType()));
+        if (auto* composition = std::get_if<TMDPresentationComposition>(&*fields)) {
+            parts->composition = std::move(*composition);
+            parts->pts = segment.pts();
+        } else if (auto* windows = std::get_if<TMDGraphicsWindowDefinition>(&*fields)) {
+            parts->windowDefinitions.push_back(std::move(*windows));
+        } else if (auto* object = std::get_if<TMDGraphicsObjectDefinition>(&*fields)) {
+            parts->objectDefinitions.push_back(std::move(*object));
+        } else {
+            parts->paletteDefinitions.push_back(std::get<TMDGraphicsPaletteDefinition>(std::move(*fields)));
         }
     }
     return true;
@@ -140,7 +124,7 @@ bool TMDPGStream::splitDisplaySet(const DisplaySet& displaySet, SetParts* parts,
 // Within an epoch each composition number is the previous one plus 1 (modulo 2^16) or, for a set
 // that repeats the composition on screen, the previous one; compositions never go back in time.
 bool TMDPGStream::checkCompositionSequence(const SetParts& parts, bool isNewEpoch, bool* isRepeat, std::string* problem) const {
-    uint32_t number = field(parts.composition, Segment::compositionNumberKey);
+    uint32_t number = parts.composition.descriptor.compositionNumber;
     uint32_t time = frameIndexForTimeStamp(parts.pts);
     if (!isNewEpoch) {
         uint32_t last = decoding_.lastCompositionNumber;
@@ -173,16 +157,15 @@ void TMDPGStream::endPendingEpoch(std::optional<uint32_t> endTime) {
     decoding_.pendingEpoch = nullptr;
 }
 
-bool TMDPGStream::decodeScenesWithPlist(const TMBValue& plist, std::string* problem) {
+bool TMDPGStream::decodeScenes(const TMDGraphicsWindowDefinition& definition, std::string* problem) {
     TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
-    const TMBValue::Array& windows = arrayField(plist, Segment::windowsKey);
+    const std::vector<TMDGraphicsWindow>& windows = definition.windows;
     std::size_t total = epoch->countOfScenes() + windows.size();
     if (total > epoch->maximumSceneCount()) return fail(problem, TMDObjectsMessage::tooManyWindows, total, epoch->maximumSceneCount());
     uint64_t videoWidth = videoPixelWidth(), videoHeight = videoPixelHeight();
-    for (const TMBValue& window : windows) {
-        uint32_t windowID = field(window, Segment::windowIDKey);
-        uint64_t x = field(window, Segment::windowXPositionKey), y = field(window, Segment::windowYPositionKey);
-        uint64_t width = field(window, Segment::windowXSizeKey), height = field(window, Segment::windowYSizeKey);
+    for (const TMDGraphicsWindow& window : windows) {
+        uint32_t windowID = window.windowID;
+        uint64_t x = window.xPosition, y = window.yPosition, width = window.xSize, height = window.ySize;
         if (decoding_.pendingWindowIDs.count(windowID)) return fail(problem, TMDObjectsMessage::windowDefinedTwice, windowID);
         if (width == 0 || height == 0 || x + width > videoWidth || y + height > videoHeight)
             return fail(problem, TMDObjectsMessage::windowOutsideVideo, windowID, x, y, width, height, videoWidth, videoHeight);
@@ -193,24 +176,20 @@ bool TMDPGStream::decodeScenesWithPlist(const TMBValue& plist, std::string* prob
     return true;
 }
 
-bool TMDPGStream::checkWindowsWithPlist(const TMBValue& plist, std::string* problem) const {
-    for (const TMBValue& window : arrayField(plist, Segment::windowsKey)) {
-        uint32_t windowID = field(window, Segment::windowIDKey);
-        if (!decoding_.pendingWindowIDs.count(windowID)) return fail(problem, TMDObjectsMessage::windowNotDefinedAtEpochStart, windowID);
+bool TMDPGStream::checkWindows(const TMDGraphicsWindowDefinition& definition, std::string* problem) const {
+    for (const TMDGraphicsWindow& window : definition.windows) {
+        if (!decoding_.pendingWindowIDs.count(window.windowID)) return fail(problem, TMDObjectsMessage::windowNotDefinedAtEpochStart, window.windowID);
     }
     return true;
 }
 
 // An object's first version in the epoch is 0 and every later one the next (modulo 256); the
 // current version again is a repeat. Its size stays and its coded pixels must fit it.
-bool TMDPGStream::decodeFrameRollWithPlist(const TMBValue& plist, std::string* problem) {
+bool TMDPGStream::decodeFrameRoll(const TMDGraphicsObjectDefinition& definition, std::string* problem) {
     TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
-    uint32_t objectID = field(plist, Segment::objectIDKey), version = field(plist, Segment::objectVersionKey);
-    uint32_t width = field(plist, Segment::objectXSizeKey), height = field(plist, Segment::objectYSizeKey);
-    const TMBValue& pixels = plist[TMBValue(Segment::objectDataKey)];
-    TMBValue::Bytes pixelData = pixels.type() == TMBValue::Type::Data ? pixels.dataValue() : TMBValue::Bytes{};
-    std::vector<uint8_t> indexes;
-    if (!TMDGraphicsRenderer::decodeRunLength(pixelData, width, height, &indexes))
+    uint32_t objectID = definition.objectID, version = definition.version;
+    uint32_t width = definition.xSize, height = definition.ySize;
+    if (!TMDGraphicsRenderer::runLengthFits(definition.objectData, width, height))
         return fail(problem, TMDObjectsMessage::objectPixelsDoNotFit, objectID, width, height);
     TMBRef<TMDGraphicsFrameRoll>& roll = decoding_.pendingObjectIDs[objectID];
     if (!roll) {
@@ -229,14 +208,14 @@ bool TMDPGStream::decodeFrameRollWithPlist(const TMBValue& plist, std::string* p
     if (count > 0 && extended == count - 1) return true;
     if (extended != count) return fail(problem, TMDObjectsMessage::objectVersionOutOfSequence, objectID, version, count & 0xFFu);
     TMBRef<TMDGraphicsFrame> frame = TMDGraphicsFrame::frameWithRootObject(this);
-    frame->setPixelData(pixelData);
+    frame->setPixelData(definition.objectData);
     roll->insertObjectInFramesAtIndex(frame, count);
     return true;
 }
 
-bool TMDPGStream::decodePaletteWithPlist(const TMBValue& plist, std::string* problem) {
+bool TMDPGStream::decodePalette(const TMDGraphicsPaletteDefinition& definition, std::string* problem) {
     TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
-    uint32_t paletteID = field(plist, Segment::paletteIDKey), version = field(plist, Segment::paletteVersionKey);
+    uint32_t paletteID = definition.paletteID, version = definition.version;
     TMBRef<TMDGraphicsPaletteRoll>& roll = decoding_.pendingPaletteIDs[paletteID];
     if (!roll) {
         if (epoch->countOfPaletteRolls() >= epoch->maximumPaletteRollCount()) {
@@ -246,11 +225,8 @@ bool TMDPGStream::decodePaletteWithPlist(const TMBValue& plist, std::string* pro
         roll = TMDGraphicsPaletteRoll::paletteRollWithRootObject(this);
         epoch->insertObjectInPaletteRollsAtIndex(roll, epoch->countOfPaletteRolls());
     }
-    const TMBValue& entries = plist[TMBValue(Segment::paletteEntriesKey)];
-    std::span<const uint8_t> bytes;
-    if (entries.type() == TMBValue::Type::Data) bytes = entries.dataValue();
     uint32_t expected = 0;
-    switch (roll->addPaletteVersion(version, bytes, &expected)) {
+    switch (roll->addPaletteVersion(version, definition.entries, &expected)) {
         case TMDGraphicsPaletteRoll::Addition::added:
         case TMDGraphicsPaletteRoll::Addition::repeated: return true;
         case TMDGraphicsPaletteRoll::Addition::versionOutOfSequence: return fail(problem, TMDObjectsMessage::paletteVersionOutOfSequence, paletteID, version, expected);
@@ -261,47 +237,46 @@ bool TMDPGStream::decodePaletteWithPlist(const TMBValue& plist, std::string* pro
 
 // A composition ends the cuts on screen at its time; when it shows objects it becomes a step of the
 // epoch with one open cut per object.
-bool TMDPGStream::decodeStepWithComposition(const TMBValue& composition, uint32_t time, std::string* problem) {
+bool TMDPGStream::decodeStep(const TMDPresentationComposition& composition, uint32_t time, std::string* problem) {
     TMBRef<TMDPGEpoch> epoch = decoding_.pendingEpoch;
     for (const TMBRef<TMDPGCut>& cut : decoding_.openCuts) cut->setOutTimeIndex(time);
     decoding_.openCuts.clear();
-    const TMBValue::Array& objects = arrayField(composition, Segment::pcsCompositionObjectsKey);
+    const std::vector<TMDGraphicsCompositionObject>& objects = composition.compositionObjects;
     if (objects.empty()) return true;
     TMBRef<TMDPGStep> step = TMDPGStep::stepWithRootObject(this);
     if (objects.size() > step->maximumCutCount()) return fail(problem, TMDObjectsMessage::tooManyObjectsShown, objects.size(), step->maximumCutCount());
-    uint32_t paletteID = field(composition, Segment::pcsPaletteIDKey);
+    uint32_t paletteID = composition.paletteID;
     auto roll = decoding_.pendingPaletteIDs.find(paletteID);
     TMBRef<TMDGraphicsPalette> palette = roll == decoding_.pendingPaletteIDs.end() ? nullptr : roll->second->lastPalette();
     if (!palette) return fail(problem, TMDObjectsMessage::undefinedPalette, paletteID);
-    step->setShouldAcquire(field(composition, Segment::compositionStateKey) == acquisitionPointState);
+    step->setShouldAcquire(composition.descriptor.compositionState == Descriptor::acquisitionPoint);
     epoch->insertObjectInStepsAtIndex(step, epoch->countOfSteps());
-    for (const TMBValue& object : objects)
-        if (!decodeCutWithPlist(object, step, palette, time, problem)) return false;
+    for (const TMDGraphicsCompositionObject& object : objects)
+        if (!decodeCut(object, step, palette, time, problem)) return false;
     return true;
 }
 
 // The crop rectangle must start inside the object; parts of it beyond the object are cut off.
-bool TMDPGStream::decodeCutWithPlist(const TMBValue& plist, const TMBRef<TMDPGStep>& step,
-                                     const TMBRef<TMDGraphicsPalette>& palette, uint32_t time, std::string* problem) {
-    uint32_t objectID = field(plist, Segment::compositionObjectIDKey), windowID = field(plist, Segment::compositionWindowIDKey);
+bool TMDPGStream::decodeCut(const TMDGraphicsCompositionObject& object, const TMBRef<TMDPGStep>& step,
+                            const TMBRef<TMDGraphicsPalette>& palette, uint32_t time, std::string* problem) {
+    uint32_t objectID = object.objectID, windowID = object.windowID;
     auto roll = decoding_.pendingObjectIDs.find(objectID);
     TMBRef<TMDGraphicsFrame> frame = roll == decoding_.pendingObjectIDs.end() ? nullptr : roll->second->lastFrame();
     if (!frame) return fail(problem, TMDObjectsMessage::undefinedObjectShown, objectID);
     auto scene = decoding_.pendingWindowIDs.find(windowID);
     if (scene == decoding_.pendingWindowIDs.end()) return fail(problem, TMDObjectsMessage::undefinedWindow, objectID, windowID);
     TMBRef<TMDPGCut> cut = TMDPGCut::cutWithRootObject(this);
-    if (flagField(plist, Segment::compositionCroppedKey)) {
+    if (object.cropped) {
         TMBSize size = roll->second->framePixelSize();
         uint32_t width = uint32_t(size.width), height = uint32_t(size.height);
-        uint32_t x = field(plist, Segment::compositionCropXPositionKey), y = field(plist, Segment::compositionCropYPositionKey);
-        uint32_t cropWidth = field(plist, Segment::compositionCropXSizeKey), cropHeight = field(plist, Segment::compositionCropYSizeKey);
+        uint32_t x = object.cropXPosition, y = object.cropYPosition, cropWidth = object.cropXSize, cropHeight = object.cropYSize;
         if (x >= width || y >= height || cropWidth == 0 || cropHeight == 0)
             return fail(problem, TMDObjectsMessage::cropOutsideObject, x, y, cropWidth, cropHeight, objectID, width, height);
         cut->setFrameCropBounds(TMBRect::rectWithX(float(x), float(y), float(std::min(cropWidth, width - x)),
                                                    float(std::min(cropHeight, height - y))));
     }
-    cut->setFramePixelOrigin({float(field(plist, Segment::compositionXPositionKey)), float(field(plist, Segment::compositionYPositionKey))});
-    cut->setShouldForceDisplay(flagField(plist, Segment::compositionForcedOnKey));
+    cut->setFramePixelOrigin({float(object.xPosition), float(object.yPosition)});
+    cut->setShouldForceDisplay(object.forcedOn);
     cut->setInTimeIndex(time);
     cut->setOutTimeIndex(TMBNotFound32);
     step->insertObjectInCutsAtIndex(cut, step->countOfCuts());

@@ -38,9 +38,11 @@ public:
 private:
     // The decoded segments of one display set by kind, in set order.
     struct SetParts {
-        TMBValue composition;
+        TMDPresentationComposition composition;
         uint64_t pts = 0;
-        std::vector<TMBValue> windowDefinitions, objectDefinitions, paletteDefinitions;
+        std::vector<TMDGraphicsWindowDefinition> windowDefinitions;
+        std::vector<TMDGraphicsObjectDefinition> objectDefinitions;
+        std::vector<TMDGraphicsPaletteDefinition> paletteDefinitions;
     };
     struct DecodingState {
         bool pendingDecoding = false;
@@ -61,13 +63,13 @@ private:
     bool checkCompositionSequence(const SetParts& parts, bool isNewEpoch, bool* isRepeat, std::string* problem) const;
     void startEpoch(uint32_t time);
     void endPendingEpoch(std::optional<uint32_t> endTime);
-    bool decodeScenesWithPlist(const TMBValue& plist, std::string* problem);
-    bool checkWindowsWithPlist(const TMBValue& plist, std::string* problem) const;
-    bool decodeFrameRollWithPlist(const TMBValue& plist, std::string* problem);
-    bool decodePaletteWithPlist(const TMBValue& plist, std::string* problem);
-    bool decodeStepWithComposition(const TMBValue& composition, uint32_t time, std::string* problem);
-    bool decodeCutWithPlist(const TMBValue& plist, const TMBRef<TMDPGStep>& step, const TMBRef<TMDGraphicsPalette>& palette,
-                            uint32_t time, std::string* problem);
+    bool decodeScenes(const TMDGraphicsWindowDefinition& definition, std::string* problem);
+    bool checkWindows(const TMDGraphicsWindowDefinition& definition, std::string* problem) const;
+    bool decodeFrameRoll(const TMDGraphicsObjectDefinition& definition, std::string* problem);
+    bool decodePalette(const TMDGraphicsPaletteDefinition& definition, std::string* problem);
+    bool decodeStep(const TMDPresentationComposition& composition, uint32_t time, std::string* problem);
+    bool decodeCut(const TMDGraphicsCompositionObject& object, const TMBRef<TMDPGStep>& step,
+                   const TMBRef<TMDGraphicsPalette>& palette, uint32_t time, std::string* problem);
     void clearDecodingState();
 
     DecodingState decoding_;
