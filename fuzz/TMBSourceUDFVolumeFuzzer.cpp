@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "TMBShared.h"
 #include "TMBSourceUDFVolume.h"
 #include "TMBTransactionRootObject.h"
-#include "UDFLittleEndian.h"
+#include "UDFDescriptorTagFields.h"
+#include "UDFFieldReader.h"
 #include "UDFTag.h"
 #include "UDFTestImages.h"
 
@@ -63,9 +65,10 @@ std::vector<uint8_t> patchedImage(const uint8_t* data, size_t size) {
         std::memcpy(image.data() + offset, data + position + 5, length);
         position += 5 + length;
         if (flags & 1) {
-            uint8_t* sector = image.data() + offset / 2048 * 2048;
-            const uint16_t crcLength = std::min<uint16_t>(UDFGetU16(sector + 10), 2048 - 16);
-            setCRC(std::span<uint8_t>(sector, 2048), crcLength);
+            const std::span<uint8_t> sector = std::span<uint8_t>(image).subspan(offset / 2048 * 2048, 2048);
+            const uint16_t crcLength =
+                std::min<uint16_t>(UDFFieldReader(sector).number(UDFDescriptorTagFields::descriptorCRCLength), 2048 - 16);
+            setCRC(sector, crcLength);
         }
     }
     return image;

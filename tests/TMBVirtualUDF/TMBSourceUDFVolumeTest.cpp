@@ -13,7 +13,7 @@
 #include "TMBTransactionRootObject.h"
 #include "TestFiles.h"
 #include "UDFImageDriver.h"
-#include "UDFLittleEndian.h"
+#include "UDFTestFields.h"
 #include "UDFTestImages.h"
 
 namespace fs = std::filesystem;
@@ -262,21 +262,23 @@ Directory smallTree() {
     return root;
 }
 
-std::string identifierName(const uint8_t* identifier) {
-    const uint8_t* name = identifier + 38 + UDFGetU16(identifier + 36);
-    return identifier[19] > 1 && name[0] == 8 ? std::string(reinterpret_cast<const char*>(name + 1), identifier[19] - 1u) : "";
+std::string identifierName(std::span<const uint8_t> identifier) {
+    const std::size_t nameOffset = 38 + u16At(identifier, 36);
+    if (nameOffset + identifier[19] > identifier.size()) return "";
+    std::span<const uint8_t> name = identifier.subspan(nameOffset, identifier[19]);
+    return name.size() > 1 && name[0] == 8 ? std::string(name.begin() + 1, name.end()) : "";
 }
 
 // Edits the identifier of one name in a directory.
 void editIdentifier(UDFTestImages::Image& image, const std::string& directory, const std::string& name,
-                    const std::function<void(uint8_t*)>& edit) {
-    image.editIdentifiers(directory, [&](uint8_t* identifier) {
+                    const std::function<void(std::span<uint8_t>)>& edit) {
+    image.editIdentifiers(directory, [&](std::span<uint8_t> identifier) {
         if (identifierName(identifier) == name) edit(identifier);
     });
 }
 
 // The first allocation descriptor of an extended file entry.
-uint8_t* firstDescriptor(uint8_t* entry) { return entry + 216 + UDFGetU32(entry + 208); }
+std::span<uint8_t> firstDescriptor(std::span<uint8_t> entry) { return entry.subspan(216 + u32At(entry, 208)); }
 
 struct Damage {
     const char* what;
@@ -288,69 +290,69 @@ struct Damage {
 TEST_F(TMBSourceUDFVolumeTest, DamagedStructuresAreRefusedWithAClearError) {
     const std::vector<Damage> damages = {
         {"slash in a name", [](auto& image) {
-             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[38 + UDFGetU16(fid + 36) + 3] = '/'; });
+             editIdentifier(image, "", "hello.txt", [](std::span<uint8_t> fid) { fid[38 + u16At(fid, 36) + 3] = '/'; });
          }, "\"he/lo.txt\" on the volume"},
         {"unknown compression", [](auto& image) {
-             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[38 + UDFGetU16(fid + 36)] = 9; });
+             editIdentifier(image, "", "hello.txt", [](std::span<uint8_t> fid) { fid[38 + u16At(fid, 36)] = 9; });
          }, "unknown character compression 9"},
         {"implementation use beyond the directory", [](auto& image) {
-             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { UDFPutU16(fid + 36, 3000); });
+             editIdentifier(image, "", "hello.txt", [](std::span<uint8_t> fid) { setU16At(fid, 36, 3000); });
          }, "invalid descriptor at sector"},
         {"name beyond the directory", [](auto& image) {
-             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[19] = 255; });
+             editIdentifier(image, "", "hello.txt", [](std::span<uint8_t> fid) { fid[19] = 255; });
          }, "invalid descriptor at sector"},
         {"folder pointing at its parent", [](auto& image) {
              const uint32_t parent = image.entryBlock("BDMV");
-             editIdentifier(image, "BDMV", "STREAM", [parent](uint8_t* fid) { UDFPutU32(fid + 24, parent); });
+             editIdentifier(image, "BDMV", "STREAM", [parent](std::span<uint8_t> fid) { setU32At(fid, 24, parent); });
          }, "\"STREAM\" is invalid or leads back"},
         {"folder pointing at the root", [](auto& image) {
              const uint32_t root = image.entryBlock("");
-             editIdentifier(image, "", "BDMV", [root](uint8_t* fid) { UDFPutU32(fid + 24, root); });
+             editIdentifier(image, "", "BDMV", [root](std::span<uint8_t> fid) { setU32At(fid, 24, root); });
          }, "\"BDMV\" is invalid or leads back"},
         {"entry block outside the metadata", [](auto& image) {
-             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { UDFPutU32(fid + 24, 0x7FFFFFF0); });
+             editIdentifier(image, "", "hello.txt", [](std::span<uint8_t> fid) { setU32At(fid, 24, 0x7FFFFFF0); });
          }, "\"hello.txt\" is invalid"},
         {"extended attributes beyond the entry", [](auto& image) {
-             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU32(entry + 208, 5000); });
+             image.editEntry("hello.txt", [](std::span<uint8_t> entry) { setU32At(entry, 208, 5000); });
          }, "\"hello.txt\" is invalid"},
         {"descriptors beyond the entry", [](auto& image) {
-             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU32(entry + 212, 4000); });
+             image.editEntry("hello.txt", [](std::span<uint8_t> entry) { setU32At(entry, 212, 4000); });
          }, "\"hello.txt\" is invalid"},
         {"extent beyond the volume", [](auto& image) {
-             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry) + 4, 0x7FFFFFF0); });
+             image.editEntry("hello.txt", [](std::span<uint8_t> entry) { setU32At(firstDescriptor(entry), 4, 0x7FFFFFF0); });
          }, "\"hello.txt\" reaches beyond the end"},
         {"unknown partition", [](auto& image) {
-             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU16(firstDescriptor(entry) + 8, 5); });
+             image.editEntry("hello.txt", [](std::span<uint8_t> entry) { setU16At(firstDescriptor(entry), 8, 5); });
          }, "refers to partition 5"},
         {"unrecorded extent", [](auto& image) {
-             image.editEntry("hello.txt", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry), 100 | 1u << 30); });
+             image.editEntry("hello.txt", [](std::span<uint8_t> entry) { setU32At(firstDescriptor(entry), 0, 100 | 1u << 30); });
          }, "unrecorded extents"},
         {"first extent not whole sectors", [](auto& image) {
-             image.editEntry("a.m2ts", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry), 4000); });
+             image.editEntry("a.m2ts", [](std::span<uint8_t> entry) { setU32At(firstDescriptor(entry), 0, 4000); });
          }, "\"a.m2ts\" has a data extent that does not end"},
         {"damaged name after a folder with a damaged file: the folder's error comes first", [](auto& image) {
-             image.editEntry("a.m2ts", [](uint8_t* entry) { UDFPutU32(firstDescriptor(entry), 4000); });
-             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[38 + UDFGetU16(fid + 36)] = 9; });
+             image.editEntry("a.m2ts", [](std::span<uint8_t> entry) { setU32At(firstDescriptor(entry), 0, 4000); });
+             editIdentifier(image, "", "hello.txt", [](std::span<uint8_t> fid) { fid[38 + u16At(fid, 36)] = 9; });
          }, "\"a.m2ts\" has a data extent that does not end"},
         {"deleted entry is left out", [](auto& image) {
-             editIdentifier(image, "", "hello.txt", [](uint8_t* fid) { fid[18] = 0x04; });
+             editIdentifier(image, "", "hello.txt", [](std::span<uint8_t> fid) { fid[18] = 0x04; });
          }, "opened"},
         {"hidden folder stays a folder", [](auto& image) {
-             editIdentifier(image, "", "BDMV", [](uint8_t* fid) { fid[18] = 0x03; });
+             editIdentifier(image, "", "BDMV", [](std::span<uint8_t> fid) { fid[18] = 0x03; });
          }, "opened"},
-        {"damaged anchor", [](auto& image) { std::fill_n(image.sector(256), 2048, 0); },
+        {"damaged anchor", [](auto& image) { std::fill_n(image.sector(256).begin(), 2048, 0); },
          "invalid descriptor at sector 256 (expected tag 2)"},
-        {"damaged main sequence, reserve intact", [](auto& image) { std::fill_n(image.sector(32), 6 * 2048, 0); }, "opened"},
+        {"damaged main sequence, reserve intact", [](auto& image) { std::fill_n(image.sector(32).begin(), 6 * 2048, 0); }, "opened"},
         {"both sequences damaged", [](auto& image) {
-             std::fill_n(image.sector(32), 6 * 2048, 0);
-             std::fill_n(image.sector(image.layout.reserveSequenceStart()), 6 * 2048, 0);
+             std::fill_n(image.sector(32).begin(), 6 * 2048, 0);
+             std::fill_n(image.sector(image.layout.reserveSequenceStart()).begin(), 6 * 2048, 0);
          }, "no primary volume, partition or logical volume descriptor"},
         {"metadata file and mirror damaged", [](auto& image) {
-             std::fill_n(image.sector(image.layout.partitionStart), 2048, 0);
-             std::fill_n(image.sector(image.layout.mirrorEntrySector), 2048, 0);
+             std::fill_n(image.sector(image.layout.partitionStart).begin(), 2048, 0);
+             std::fill_n(image.sector(image.layout.mirrorEntrySector).begin(), 2048, 0);
          }, "neither a file set descriptor nor a valid metadata file"},
         {"metadata file damaged, mirror intact", [](auto& image) {
-             std::fill_n(image.sector(image.layout.partitionStart), 2048, 0);
+             std::fill_n(image.sector(image.layout.partitionStart).begin(), 2048, 0);
          }, "opened"},
         {"image cut short", [](auto& image) { image.bytes.resize(300 * 2048); }, "could not be read at sectors"},
     };
@@ -368,8 +370,8 @@ TEST_F(TMBSourceUDFVolumeTest, DamagedStructuresAreRefusedWithAClearError) {
 
 TEST_F(TMBSourceUDFVolumeTest, HiddenFoldersAreFoldersAndDeletedEntriesAreLeftOut) {
     UDFTestImages::Image written = UDFTestImages::makeImage(smallTree(), "BITS");
-    editIdentifier(written, "", "BDMV", [](uint8_t* fid) { fid[18] = 0x03; });
-    editIdentifier(written, "", "hello.txt", [](uint8_t* fid) { fid[18] = 0x05; });
+    editIdentifier(written, "", "BDMV", [](std::span<uint8_t> fid) { fid[18] = 0x03; });
+    editIdentifier(written, "", "hello.txt", [](std::span<uint8_t> fid) { fid[18] = 0x05; });
     ASSERT_TRUE(openBytes(written.bytes));
     EXPECT_TRUE(volume->directoryForPath("/BDMV/STREAM"));
     EXPECT_FALSE(volume->nodeForPath("", "hello.txt"));

@@ -13,7 +13,7 @@
 #include "TMBFailure.h"
 #include "TMBVirtualUDFAmbleWriter.h"
 #include "TMBVirtualUDFDescriptorWriter.h"
-#include "UDFLittleEndian.h"
+#include "UDFTestFields.h"
 #include "UDFStrings.h"
 #include "UDFTag.h"
 #include "UDFTimeStamp.h"
@@ -149,10 +149,13 @@ TestDirectory sampleTree() {
     return root;
 }
 
-const uint8_t* sectorAt(const TestImage& image, uint32_t sector) { return image.bytes.data() + std::size_t{sector} * kSector; }
+// The image from the start of a sector to its end.
+std::span<const uint8_t> sectorAt(const TestImage& image, uint32_t sector) {
+    return std::span<const uint8_t>(image.bytes).subspan(std::size_t{sector} * kSector);
+}
 
 std::span<const uint8_t> descriptorAt(const TestImage& image, uint32_t sector) {
-    return std::span<const uint8_t>(sectorAt(image, sector), kSector);
+    return sectorAt(image, sector).first(kSector);
 }
 
 std::string writeTemporaryImage(const TestImage& image, const std::string& name) {
@@ -169,137 +172,137 @@ TEST(TMBVirtualUDFImage, VolumeRecognitionAndDescriptorSequences) {
     const auto& L = image.layout;
     const char* identifiers[] = {"BEA01", "NSR03", "TEA01"};
     for (uint32_t i = 0; i < 3; ++i) {
-        const uint8_t* s = sectorAt(image, 16 + i);
+        std::span<const uint8_t> s = sectorAt(image, 16 + i);
         EXPECT_EQ(s[0], 0);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s + 1), 5), identifiers[i]);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.data() + 1), 5), identifiers[i]);
         EXPECT_EQ(s[6], 1);
     }
     for (uint32_t base : {32u, L.reserveSequenceStart()}) {
         const uint16_t tags[] = {1, 4, 5, 6, 7, 8};
         for (uint32_t i = 0; i < 6; ++i) {
             EXPECT_TRUE(validateDescriptor(descriptorAt(image, base + i), tags[i])) << base + i;
-            EXPECT_EQ(UDFGetU32(sectorAt(image, base + i) + 12), base + i);
-            EXPECT_EQ(UDFGetU16(sectorAt(image, base + i) + 2), 3);
+            EXPECT_EQ(u32At(sectorAt(image, base + i), 12), base + i);
+            EXPECT_EQ(u16At(sectorAt(image, base + i), 2), 3);
         }
-        const uint8_t* pvd = sectorAt(image, base);
-        EXPECT_EQ(getOSTACompactEncodingString(pvd + 24, 32).value(), "SAMPLE_DISC");
-        EXPECT_EQ(UDFGetU16(pvd + 60), 2);
-        std::string volumeSet = getOSTACompactEncodingString(pvd + 72, 128).value();
+        std::span<const uint8_t> pvd = sectorAt(image, base);
+        EXPECT_EQ(getOSTACompactEncodingString(pvd.data() + 24, 32).value(), "SAMPLE_DISC");
+        EXPECT_EQ(u16At(pvd, 60), 2);
+        std::string volumeSet = getOSTACompactEncodingString(pvd.data() + 72, 128).value();
         EXPECT_EQ(volumeSet.substr(8), " SAMPLE_DISC");
         // 2023-11-14 22:13:20.5 UTC is 23:13:20 at +01:00
         uint32_t packed = ((2023 - 1980) << 25) + (11 << 21) + (14 << 16) + (23 << 11) + (13 << 5) + 20 / 2;
         EXPECT_EQ(std::stoul(volumeSet.substr(0, 8), nullptr, 16), packed);
-        EXPECT_EQ(isoTimeStamp::read(isoTimeStamp::Bytes(pvd + 376, isoTimeStamp::byteLength)).offsetMinutes(), 60);
-        EXPECT_EQ(stringFromImpEntity(pvd + 388), UDFDeveloperID);
+        EXPECT_EQ(isoTimeStamp::read(isoTimeStamp::Bytes(pvd.data() + 376, isoTimeStamp::byteLength)).offsetMinutes(), 60);
+        EXPECT_EQ(stringFromImpEntity(pvd.data() + 388), UDFDeveloperID);
 
-        const uint8_t* iuvd = sectorAt(image, base + 1);
-        EXPECT_EQ(stringFromUdfEntity(iuvd + 20), UDFLVInfo);
-        EXPECT_EQ(UDFGetU16(iuvd + 44), 0x0250);
-        EXPECT_EQ(getOSTACompactEncodingString(iuvd + 116, 128).value(), "SAMPLE_DISC");
+        std::span<const uint8_t> iuvd = sectorAt(image, base + 1);
+        EXPECT_EQ(stringFromUdfEntity(iuvd.data() + 20), UDFLVInfo);
+        EXPECT_EQ(u16At(iuvd, 44), 0x0250);
+        EXPECT_EQ(getOSTACompactEncodingString(iuvd.data() + 116, 128).value(), "SAMPLE_DISC");
 
-        const uint8_t* pd = sectorAt(image, base + 2);
-        EXPECT_EQ(UDFGetU16(pd + 20), 1);
-        EXPECT_EQ(stringFromFixedAscii(pd + 25, 23), "+NSR03");
-        EXPECT_EQ(UDFGetU32(pd + 184), 1u);
-        EXPECT_EQ(UDFGetU32(pd + 188), 288u);
-        EXPECT_EQ(UDFGetU32(pd + 192), L.partitionEnd - 288);
+        std::span<const uint8_t> pd = sectorAt(image, base + 2);
+        EXPECT_EQ(u16At(pd, 20), 1);
+        EXPECT_EQ(stringFromFixedAscii(pd.data() + 25, 23), "+NSR03");
+        EXPECT_EQ(u32At(pd, 184), 1u);
+        EXPECT_EQ(u32At(pd, 188), 288u);
+        EXPECT_EQ(u32At(pd, 192), L.partitionEnd - 288);
 
-        const uint8_t* lvd = sectorAt(image, base + 3);
-        EXPECT_EQ(UDFGetU16(sectorAt(image, base + 3) + 10), 510 - 16);
-        EXPECT_EQ(UDFGetU32(lvd + 212), 2048u);
-        EXPECT_EQ(stringFromDomainEntity(lvd + 216), UDFOSTACompliant);
-        EXPECT_EQ(UDFGetU16(lvd + 240), 0x0250);
+        std::span<const uint8_t> lvd = sectorAt(image, base + 3);
+        EXPECT_EQ(u16At(sectorAt(image, base + 3), 10), 510 - 16);
+        EXPECT_EQ(u32At(lvd, 212), 2048u);
+        EXPECT_EQ(stringFromDomainEntity(lvd.data() + 216), UDFOSTACompliant);
+        EXPECT_EQ(u16At(lvd, 240), 0x0250);
         EXPECT_EQ(lvd[242], 3);
-        EXPECT_EQ(UDFGetU32(lvd + 248), 4096u);
-        EXPECT_EQ(UDFGetU32(lvd + 252), 0u);
-        EXPECT_EQ(UDFGetU16(lvd + 256), 1);
-        EXPECT_EQ(UDFGetU32(lvd + 264), 70u);
-        EXPECT_EQ(UDFGetU32(lvd + 268), 2u);
-        EXPECT_EQ(UDFGetU32(lvd + 432), 4096u);
-        EXPECT_EQ(UDFGetU32(lvd + 436), 64u);
+        EXPECT_EQ(u32At(lvd, 248), 4096u);
+        EXPECT_EQ(u32At(lvd, 252), 0u);
+        EXPECT_EQ(u16At(lvd, 256), 1);
+        EXPECT_EQ(u32At(lvd, 264), 70u);
+        EXPECT_EQ(u32At(lvd, 268), 2u);
+        EXPECT_EQ(u32At(lvd, 432), 4096u);
+        EXPECT_EQ(u32At(lvd, 436), 64u);
         EXPECT_EQ(lvd[440], 1);
         EXPECT_EQ(lvd[441], 6);
         EXPECT_EQ(lvd[446], 2);
         EXPECT_EQ(lvd[447], 64);
-        EXPECT_EQ(stringFromUdfEntity(lvd + 450), UDFMetadata);
-        EXPECT_EQ(UDFGetU32(lvd + 486), 0u);
-        EXPECT_EQ(UDFGetU32(lvd + 490), L.mirrorEntrySector - 288);
-        EXPECT_EQ(UDFGetU32(lvd + 494), 0xFFFFFFFFu);
-        EXPECT_EQ(UDFGetU32(lvd + 498), L.metadataSectors());
-        EXPECT_EQ(UDFGetU16(lvd + 502), 32);
+        EXPECT_EQ(stringFromUdfEntity(lvd.data() + 450), UDFMetadata);
+        EXPECT_EQ(u32At(lvd, 486), 0u);
+        EXPECT_EQ(u32At(lvd, 490), L.mirrorEntrySector - 288);
+        EXPECT_EQ(u32At(lvd, 494), 0xFFFFFFFFu);
+        EXPECT_EQ(u32At(lvd, 498), L.metadataSectors());
+        EXPECT_EQ(u16At(lvd, 502), 32);
         EXPECT_EQ(lvd[504], 1);
     }
     EXPECT_TRUE(validateDescriptor(descriptorAt(image, 64), 9));
     EXPECT_TRUE(validateDescriptor(descriptorAt(image, 65), 8));
-    const uint8_t* lvid = sectorAt(image, 64);
-    EXPECT_EQ(UDFGetU32(lvid + 28), 1u);
-    EXPECT_EQ(UDFGetU64(lvid + 40), L.nextUniqueID);
-    EXPECT_EQ(UDFGetU32(lvid + 88), L.partitionEnd - 288);
-    EXPECT_EQ(UDFGetU32(lvid + 92), L.metadataSectors());
-    EXPECT_EQ(UDFGetU32(lvid + 128), 4u);  // files
-    EXPECT_EQ(UDFGetU32(lvid + 132), 4u);  // directories with the root
-    EXPECT_EQ(UDFGetU16(lvid + 136), 0x0250);
-    EXPECT_EQ(UDFGetU16(lvid + 140), 0x0250);
+    std::span<const uint8_t> lvid = sectorAt(image, 64);
+    EXPECT_EQ(u32At(lvid, 28), 1u);
+    EXPECT_EQ(u64At(lvid, 40), L.nextUniqueID);
+    EXPECT_EQ(u32At(lvid, 88), L.partitionEnd - 288);
+    EXPECT_EQ(u32At(lvid, 92), L.metadataSectors());
+    EXPECT_EQ(u32At(lvid, 128), 4u);  // files
+    EXPECT_EQ(u32At(lvid, 132), 4u);  // directories with the root
+    EXPECT_EQ(u16At(lvid, 136), 0x0250);
+    EXPECT_EQ(u16At(lvid, 140), 0x0250);
 
     for (uint32_t anchor : {256u, L.totalSectors - 257, L.totalSectors - 1}) {
         ASSERT_TRUE(validateDescriptor(descriptorAt(image, anchor), 2)) << anchor;
-        const uint8_t* avdp = sectorAt(image, anchor);
-        EXPECT_EQ(UDFGetU32(avdp + 12), anchor);
-        EXPECT_EQ(UDFGetU32(avdp + 16), 32768u);
-        EXPECT_EQ(UDFGetU32(avdp + 20), 32u);
-        EXPECT_EQ(UDFGetU32(avdp + 28), L.totalSectors - 256);
+        std::span<const uint8_t> avdp = sectorAt(image, anchor);
+        EXPECT_EQ(u32At(avdp, 12), anchor);
+        EXPECT_EQ(u32At(avdp, 16), 32768u);
+        EXPECT_EQ(u32At(avdp, 20), 32u);
+        EXPECT_EQ(u32At(avdp, 28), L.totalSectors - 256);
     }
 }
 
 TEST(TMBVirtualUDFImage, MetadataFileSetDirectoriesAndMirror) {
     TestImage image = makeImage(sampleTree(), "SAMPLE_DISC");
     const auto& L = image.layout;
-    const uint8_t* metadata = sectorAt(image, 288);
+    std::span<const uint8_t> metadata = sectorAt(image, 288);
     ASSERT_TRUE(validateDescriptor(descriptorAt(image, 288), 266));
-    EXPECT_EQ(UDFGetU32(metadata + 12), 0u);
+    EXPECT_EQ(u32At(metadata, 12), 0u);
     EXPECT_EQ(metadata[27], 250);
-    EXPECT_EQ(UDFGetU64(metadata + 56), uint64_t{L.metadataSectors()} * 2048);
-    EXPECT_EQ(UDFGetU32(metadata + 212), 8u);
-    EXPECT_EQ(UDFGetU32(metadata + 216), L.metadataSectors() * 2048);
-    EXPECT_EQ(UDFGetU32(metadata + 220), L.metadataStart - 288);
+    EXPECT_EQ(u64At(metadata, 56), uint64_t{L.metadataSectors()} * 2048);
+    EXPECT_EQ(u32At(metadata, 212), 8u);
+    EXPECT_EQ(u32At(metadata, 216), L.metadataSectors() * 2048);
+    EXPECT_EQ(u32At(metadata, 220), L.metadataStart - 288);
 
     ASSERT_TRUE(validateDescriptor(descriptorAt(image, 288 + 32), 256));
-    const uint8_t* fsd = sectorAt(image, 320);
-    EXPECT_EQ(UDFGetU16(fsd + 28), 3);
-    EXPECT_EQ(getOSTACompactEncodingString(fsd + 304, 32).value(), "SAMPLE_DISC");
+    std::span<const uint8_t> fsd = sectorAt(image, 320);
+    EXPECT_EQ(u16At(fsd, 28), 3);
+    EXPECT_EQ(getOSTACompactEncodingString(fsd.data() + 304, 32).value(), "SAMPLE_DISC");
     const auto& root = L.nodes[0];
     EXPECT_EQ(root.sectorStart, 323u) << "root entry right behind the file set terminator";
-    EXPECT_EQ(UDFGetU32(fsd + 404), root.sectorStart - 1 - L.metadataStart);
-    EXPECT_EQ(UDFGetU16(fsd + 408), 1);
+    EXPECT_EQ(u32At(fsd, 404), root.sectorStart - 1 - L.metadataStart);
+    EXPECT_EQ(u16At(fsd, 408), 1);
     EXPECT_TRUE(validateDescriptor(descriptorAt(image, 321), 8));
-    EXPECT_EQ(UDFGetU32(sectorAt(image, 321) + 12), 1u);
+    EXPECT_EQ(u32At(sectorAt(image, 321), 12), 1u);
 
-    const uint8_t* rootEntry = sectorAt(image, root.sectorStart - 1);
+    std::span<const uint8_t> rootEntry = sectorAt(image, root.sectorStart - 1);
     ASSERT_TRUE(validateDescriptor(descriptorAt(image, root.sectorStart - 1), 266));
     EXPECT_EQ(rootEntry[27], 4);
-    EXPECT_EQ(UDFGetU16(rootEntry + 34) & 7, 0);
-    EXPECT_EQ(UDFGetU32(rootEntry + 44), 5285u);
-    EXPECT_EQ(UDFGetU16(rootEntry + 48), 3);  // 1 + BDMV + CERTIFICATE
-    EXPECT_EQ(UDFGetU64(rootEntry + 200), 0u);
-    EXPECT_EQ(UDFGetU32(rootEntry + 208), 76u);
-    EXPECT_TRUE(validateDescriptor(std::span<const uint8_t>(rootEntry + 216, 24), 262));
-    EXPECT_EQ(stringFromUdfEntity(rootEntry + 216 + 24 + 16), UDFFreeEASpace);
-    EXPECT_EQ(UDFGetU32(rootEntry + 216 + 76), root.byteLength);
-    EXPECT_EQ(UDFGetU32(rootEntry + 216 + 80), root.sectorStart - L.metadataStart);
+    EXPECT_EQ(u16At(rootEntry, 34) & 7, 0);
+    EXPECT_EQ(u32At(rootEntry, 44), 5285u);
+    EXPECT_EQ(u16At(rootEntry, 48), 3);  // 1 + BDMV + CERTIFICATE
+    EXPECT_EQ(u64At(rootEntry, 200), 0u);
+    EXPECT_EQ(u32At(rootEntry, 208), 76u);
+    EXPECT_TRUE(validateDescriptor(rootEntry.subspan(216, 24), 262));
+    EXPECT_EQ(stringFromUdfEntity(rootEntry.data() + 216 + 24 + 16), UDFFreeEASpace);
+    EXPECT_EQ(u32At(rootEntry, 216 + 76), root.byteLength);
+    EXPECT_EQ(u32At(rootEntry, 216 + 80), root.sectorStart - L.metadataStart);
 
     // Root identifiers: parent (itself, ID 0), BDMV, CERTIFICATE, the two files.
-    const uint8_t* fid = sectorAt(image, root.sectorStart);
+    std::span<const uint8_t> fid = sectorAt(image, root.sectorStart);
     std::vector<std::vector<uint8_t>> names;
     std::size_t offset = 0;
     while (offset < root.byteLength) {
-        ASSERT_TRUE(validateDescriptor(std::span<const uint8_t>(fid + offset, root.byteLength - offset), 257));
-        EXPECT_EQ(UDFGetU32(fid + offset + 12), root.sectorStart - L.metadataStart);
+        ASSERT_TRUE(validateDescriptor(fid.subspan(offset, root.byteLength - offset), 257));
+        EXPECT_EQ(u32At(fid, offset + 12), root.sectorStart - L.metadataStart);
         uint8_t nameLength = fid[offset + 19];
-        names.emplace_back(fid + offset + 38, fid + offset + 38 + nameLength);
+        names.emplace_back(fid.begin() + offset + 38, fid.begin() + offset + 38 + nameLength);
         if (offset == 0) {
             EXPECT_EQ(fid[18], 10);
-            EXPECT_EQ(UDFGetU32(fid + 24), root.sectorStart - 1 - L.metadataStart);
-            EXPECT_EQ(UDFGetU32(fid + 32), 0u);
+            EXPECT_EQ(u32At(fid, 24), root.sectorStart - 1 - L.metadataStart);
+            EXPECT_EQ(u32At(fid, 32), 0u);
         }
         std::size_t length = (38 + nameLength + 3) / 4 * 4;
         offset += length;
@@ -325,29 +328,29 @@ TEST(TMBVirtualUDFImage, MetadataFileSetDirectoriesAndMirror) {
     for (const auto& node : L.nodes)
         if (node.name == "00000.m2ts") stream = &node;
     ASSERT_TRUE(stream);
-    const uint8_t* entry = sectorAt(image, stream->sectorStart - 1);
+    std::span<const uint8_t> entry = sectorAt(image, stream->sectorStart - 1);
     ASSERT_TRUE(validateDescriptor(descriptorAt(image, stream->sectorStart - 1), 266));
     EXPECT_EQ(entry[27], 249);
-    EXPECT_EQ(UDFGetU16(entry + 34) & 7, 1);
-    EXPECT_EQ(UDFGetU32(entry + 44), 4228u);
-    EXPECT_EQ(UDFGetU16(entry + 48), 1);
-    EXPECT_EQ(UDFGetU64(entry + 56), 6144u * 3);
-    EXPECT_EQ(UDFGetU64(entry + 72), 9u);
-    EXPECT_EQ(UDFGetU64(entry + 200), stream->uniqueID);
-    EXPECT_EQ(UDFGetU32(entry + 212), 16u);
-    EXPECT_EQ(UDFGetU32(entry + 292), 6144u * 3);
-    EXPECT_EQ(UDFGetU32(entry + 296), stream->extents[0].sectorStart - 288);
-    EXPECT_EQ(UDFGetU16(entry + 300), 0);
+    EXPECT_EQ(u16At(entry, 34) & 7, 1);
+    EXPECT_EQ(u32At(entry, 44), 4228u);
+    EXPECT_EQ(u16At(entry, 48), 1);
+    EXPECT_EQ(u64At(entry, 56), 6144u * 3);
+    EXPECT_EQ(u64At(entry, 72), 9u);
+    EXPECT_EQ(u64At(entry, 200), stream->uniqueID);
+    EXPECT_EQ(u32At(entry, 212), 16u);
+    EXPECT_EQ(u32At(entry, 292), 6144u * 3);
+    EXPECT_EQ(u32At(entry, 296), stream->extents[0].sectorStart - 288);
+    EXPECT_EQ(u16At(entry, 300), 0);
     EXPECT_EQ(stream->extents[0].sectorStart % 32, 0u);
 
     // The mirror: its own entry (type 251, own block), then the directory area byte for byte.
-    const uint8_t* mirror = sectorAt(image, L.mirrorEntrySector);
+    std::span<const uint8_t> mirror = sectorAt(image, L.mirrorEntrySector);
     ASSERT_TRUE(validateDescriptor(descriptorAt(image, L.mirrorEntrySector), 266));
     EXPECT_EQ(mirror[27], 251);
-    EXPECT_EQ(UDFGetU32(mirror + 12), L.mirrorEntrySector - 288);
-    EXPECT_EQ(UDFGetU32(mirror + 220), L.mirrorMetadataStart - 288);
-    EXPECT_TRUE(std::equal(sectorAt(image, L.metadataStart), sectorAt(image, L.metadataEnd),
-                           sectorAt(image, L.mirrorMetadataStart)));
+    EXPECT_EQ(u32At(mirror, 12), L.mirrorEntrySector - 288);
+    EXPECT_EQ(u32At(mirror, 220), L.mirrorMetadataStart - 288);
+    EXPECT_TRUE(std::equal(sectorAt(image, L.metadataStart).begin(), sectorAt(image, L.metadataEnd).begin(),
+                           sectorAt(image, L.mirrorMetadataStart).begin()));
 }
 
 TEST(TMBVirtualUDFImage, LargeFileGetsSplitLongDescriptorsAndExtentLimit) {
@@ -363,14 +366,14 @@ TEST(TMBVirtualUDFImage, LargeFileGetsSplitLongDescriptorsAndExtentLimit) {
     std::vector<uint8_t> sector(2048, 0);
     Writer::writeFileEntry(sector, layout, file);
     ASSERT_TRUE(validateDescriptor(sector, 266));
-    ASSERT_EQ(UDFGetU32(&sector[212]), 48u);
-    const uint8_t* ad = &sector[292];
-    EXPECT_EQ(UDFGetU32(ad), 0x3FFF0000u);
-    EXPECT_EQ(UDFGetU32(ad + 4), 1000u - 288);
-    EXPECT_EQ(UDFGetU32(ad + 16), 0x3FFF0000u);
-    EXPECT_EQ(UDFGetU32(ad + 20), 1000u - 288 + 0x3FFF0000u / 2048);
-    EXPECT_EQ(UDFGetU32(ad + 32), 2684354560u - 2 * 0x3FFF0000u);
-    EXPECT_EQ(UDFGetU32(ad + 36), 1000u - 288 + 2 * (0x3FFF0000u / 2048));
+    ASSERT_EQ(u32At(sector, 212), 48u);
+    std::span<const uint8_t> ad = std::span<const uint8_t>(sector).subspan(292);
+    EXPECT_EQ(u32At(ad, 0), 0x3FFF0000u);
+    EXPECT_EQ(u32At(ad, 4), 1000u - 288);
+    EXPECT_EQ(u32At(ad, 16), 0x3FFF0000u);
+    EXPECT_EQ(u32At(ad, 20), 1000u - 288 + 0x3FFF0000u / 2048);
+    EXPECT_EQ(u32At(ad, 32), 2684354560u - 2 * 0x3FFF0000u);
+    EXPECT_EQ(u32At(ad, 36), 1000u - 288 + 2 * (0x3FFF0000u / 2048));
 
     EXPECT_EQ(Writer::maximumFileExtents(), 55u);
     file.extents.clear();

@@ -22,7 +22,7 @@
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFPromiseFile.h"
 #include "TMBVirtualUDFTestRoot.h"
-#include "UDFLittleEndian.h"
+#include "UDFTestFields.h"
 #include "UDFTag.h"
 
 #ifdef TAMBER_HAVE_UDFREAD
@@ -118,7 +118,10 @@ std::vector<uint8_t> produceImage(TMBDataProducer* producer, bool* ok) {
     return image;
 }
 
-const uint8_t* sector(const std::vector<uint8_t>& image, uint32_t number) { return image.data() + std::size_t{number} * 2048; }
+// The image from the start of a sector to its end.
+std::span<const uint8_t> sector(const std::vector<uint8_t>& image, uint32_t number) {
+    return std::span<const uint8_t>(image).subspan(std::size_t{number} * 2048);
+}
 
 #ifdef TAMBER_HAVE_UDFREAD
 void readTree(udfread* reader, const std::string& path, std::map<std::string, std::vector<uint8_t>>& files,
@@ -162,19 +165,19 @@ TEST(TMBVirtualUDFWriter, ImageOfArrangedVolumeByteLayoutAndStaleProducers) {
     ASSERT_TRUE(ok);
     const uint32_t N = w.volume->totalSectors();
     ASSERT_EQ(image.size(), std::size_t{N} * 2048);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sector(image, 17) + 1), 5), "NSR03");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sector(image, 17).data() + 1), 5), "NSR03");
     for (uint32_t anchor : {256u, N - 257, N - 1})
-        EXPECT_TRUE(validateDescriptor(std::span<const uint8_t>(sector(image, anchor), 2048), 2)) << anchor;
+        EXPECT_TRUE(validateDescriptor(sector(image, anchor).first(2048), 2)) << anchor;
     for (uint32_t i = 0; i < 6; ++i) {
-        EXPECT_TRUE(validateDescriptor(std::span<const uint8_t>(sector(image, 32 + i), 2048), 0));
-        EXPECT_TRUE(validateDescriptor(std::span<const uint8_t>(sector(image, N - 256 + i), 2048), 0));
+        EXPECT_TRUE(validateDescriptor(sector(image, 32 + i).first(2048), 0));
+        EXPECT_TRUE(validateDescriptor(sector(image, N - 256 + i).first(2048), 0));
     }
 
     // The mirror copy equals the main directory area byte for byte.
     auto P = w.volume->volumePreamble();
     auto Q = w.volume->volumePostamble();
     std::size_t areaBytes = std::size_t{P->directoryDataSectorEnd() - P->directoryDataSectorStart()} * 2048;
-    EXPECT_EQ(0, std::memcmp(sector(image, P->directoryDataSectorStart()), sector(image, Q->directoryDataSectorStart()), areaBytes));
+    EXPECT_EQ(0, std::memcmp(sector(image, P->directoryDataSectorStart()).data(), sector(image, Q->directoryDataSectorStart()).data(), areaBytes));
     EXPECT_EQ(sector(image, Q->sectorStart())[27], 251);
 
     // Unique IDs: distinct, imaginary file absent, counts in the integrity descriptor.
@@ -186,15 +189,15 @@ TEST(TMBVirtualUDFWriter, ImageOfArrangedVolumeByteLayoutAndStaleProducers) {
             EXPECT_TRUE(ids.insert(node.uniqueID).second) << node.name;
         }
     }
-    EXPECT_EQ(UDFGetU32(sector(image, 64) + 128), w.files.size());
-    EXPECT_EQ(UDFGetU32(sector(image, 64) + 132), w.directories.size() + 1);
-    EXPECT_EQ(UDFGetU64(sector(image, 64) + 40), 20 + w.files.size() + w.directories.size() + 1);
+    EXPECT_EQ(u32At(sector(image, 64), 128), w.files.size());
+    EXPECT_EQ(u32At(sector(image, 64), 132), w.directories.size() + 1);
+    EXPECT_EQ(u64At(sector(image, 64), 40), 20 + w.files.size() + w.directories.size() + 1);
 
     // The imaginary file keeps its entry sector (left empty) and its data room.
     auto hidden = TMBCast<TMBVirtualUDFFile>(w.volume->childForDirectoryPath("", "HIDDEN"));
     ASSERT_TRUE(hidden);
-    const uint8_t* hiddenEntry = sector(image, hidden->sectorStart() - 1);
-    EXPECT_TRUE(std::all_of(hiddenEntry, hiddenEntry + 2048, [](uint8_t b) { return b == 0; }));
+    std::span<const uint8_t> hiddenEntry = sector(image, hidden->sectorStart() - 1).first(2048);
+    EXPECT_TRUE(std::all_of(hiddenEntry.begin(), hiddenEntry.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_LT(hidden->sectorStart(), P->directoryDataSectorEnd());
     EXPECT_GE(hidden->objectInFileSegmentsAtIndex(0)->sectorStart(), w.volume->fileSectorBase());
 
@@ -204,7 +207,7 @@ TEST(TMBVirtualUDFWriter, ImageOfArrangedVolumeByteLayoutAndStaleProducers) {
     auto second = ts->objectInFileSegmentsAtIndex(1);
     EXPECT_EQ(second->sectorStart() % 32, 0u);
     const auto& tsData = w.files["/BDMV/STREAM/00000.m2ts"];
-    EXPECT_EQ(0, std::memcmp(sector(image, second->sectorStart()), tsData.data() + 30 * 2048, tsData.size() - 30 * 2048));
+    EXPECT_EQ(0, std::memcmp(sector(image, second->sectorStart()).data(), tsData.data() + 30 * 2048, tsData.size() - 30 * 2048));
 
     // A gap before an aligned segment reads as zeros.
     auto first = ts->objectInFileSegmentsAtIndex(0);
@@ -299,7 +302,7 @@ TEST(TMBVirtualUDFWriter, VolumeFileHoldsInnerImageAndHandsOnItsDigest) {
     std::vector<uint8_t> outerImage = produceImage(outer.get(), &ok);
     ASSERT_TRUE(ok);
     auto segment = file->objectInFileSegmentsAtIndex(0);
-    EXPECT_EQ(0, std::memcmp(sector(outerImage, segment->sectorStart()), innerImage.data(), innerImage.size()));
+    EXPECT_EQ(0, std::memcmp(sector(outerImage, segment->sectorStart()).data(), innerImage.data(), innerImage.size()));
     std::array<uint8_t, 20> handedOn;
     ASSERT_TRUE(outer->getVolumeDigest(handedOn.data()));
     EXPECT_EQ(handedOn, expected);
@@ -319,18 +322,18 @@ TEST(TMBVirtualUDFWriter, FileAboveFourGigabytesInASparseImage) {
     ASSERT_TRUE(preamble->produceDataInBuffer(head.data(), head.size(), 0));
     ASSERT_TRUE(postamble->produceDataInBuffer(tail.data(), tail.size(), 0));
 
-    const uint8_t* entry = sector(head, big->sectorStart() - 1);
-    ASSERT_TRUE(validateDescriptor(std::span<const uint8_t>(entry, 2048), 266));
-    EXPECT_EQ(UDFGetU64(entry + 56), size);
-    uint32_t adLength = UDFGetU32(entry + 212);
+    std::span<const uint8_t> entry = sector(head, big->sectorStart() - 1);
+    ASSERT_TRUE(validateDescriptor(entry.first(2048), 266));
+    EXPECT_EQ(u64At(entry, 56), size);
+    uint32_t adLength = u32At(entry, 212);
     ASSERT_EQ(adLength, 6u * 16);
     uint64_t total = 0;
     uint32_t expectedBlock = big->objectInFileSegmentsAtIndex(0)->sectorStart() - 288;
     for (uint32_t i = 0; i < adLength / 16; ++i) {
-        const uint8_t* ad = entry + 292 + 16 * i;
-        EXPECT_EQ(UDFGetU32(ad + 4), expectedBlock) << i;
-        total += UDFGetU32(ad);
-        expectedBlock += (UDFGetU32(ad) + 2047) / 2048;
+        std::span<const uint8_t> ad = entry.subspan(292 + 16 * i);
+        EXPECT_EQ(u32At(ad, 4), expectedBlock) << i;
+        total += u32At(ad, 0);
+        expectedBlock += (u32At(ad, 0) + 2047) / 2048;
     }
     EXPECT_EQ(total, size);
 

@@ -7,7 +7,7 @@
 #include "ScopedEnvironmentVariable.h"
 #include "TMBFailure.h"
 #include "UDFFileEntry.h"
-#include "UDFLittleEndian.h"
+#include "UDFTestFields.h"
 #include "UDFPermissions.h"
 #include "UDFStandardIdentifiers.h"
 #include "UDFStrings.h"
@@ -16,13 +16,13 @@
 
 namespace {
 
-isoTimeStamp::MutableBytes timeStampAt(uint8_t* descriptor, std::size_t offset) {
-    return isoTimeStamp::MutableBytes(descriptor + offset, isoTimeStamp::byteLength);
+isoTimeStamp::MutableBytes timeStampAt(std::span<uint8_t> descriptor, std::size_t offset) {
+    return descriptor.subspan(offset).first<isoTimeStamp::byteLength>();
 }
 
 // The date a file entry reads from the timestamp at the offset.
-std::optional<TMBValue::Date> dateAt(const uint8_t* descriptor, std::size_t offset) {
-    std::optional<UDFTimePoint> time = timePointFromTimeStamp(isoTimeStamp::Bytes(descriptor + offset, isoTimeStamp::byteLength));
+std::optional<TMBValue::Date> dateAt(std::span<const uint8_t> descriptor, std::size_t offset) {
+    std::optional<UDFTimePoint> time = timePointFromTimeStamp(descriptor.subspan(offset).first<isoTimeStamp::byteLength>());
     return time ? std::optional<TMBValue::Date>(dateFromTimePoint(*time)) : std::nullopt;
 }
 
@@ -64,13 +64,13 @@ TEST(UDFTag, SetTagFillsFieldsChecksumAndCrc) {
     std::vector<uint8_t> descriptor(512, 0);
     for (std::size_t i = 16; i < 512; ++i) descriptor[i] = static_cast<uint8_t>(i * 7);
     setTag(descriptor, 6, 35, 3, 494);
-    EXPECT_EQ(UDFGetU16(&descriptor[0]), 6);
-    EXPECT_EQ(UDFGetU16(&descriptor[2]), 3);
-    EXPECT_EQ(UDFGetU16(&descriptor[6]), 0);
-    EXPECT_EQ(UDFGetU32(&descriptor[12]), 35u);
-    EXPECT_EQ(UDFGetU16(&descriptor[10]), 494);
+    EXPECT_EQ(u16At(descriptor, 0), 6);
+    EXPECT_EQ(u16At(descriptor, 2), 3);
+    EXPECT_EQ(u16At(descriptor, 6), 0);
+    EXPECT_EQ(u32At(descriptor, 12), 35u);
+    EXPECT_EQ(u16At(descriptor, 10), 494);
     std::vector<uint8_t> body(descriptor.begin() + 16, descriptor.begin() + 16 + 494);
-    EXPECT_EQ(UDFGetU16(&descriptor[8]), referenceCrc(body));
+    EXPECT_EQ(u16At(descriptor, 8), referenceCrc(body));
     unsigned sum = 0;
     for (int i = 0; i < 16; ++i)
         if (i != 4) sum += descriptor[i];
@@ -261,7 +261,7 @@ TEST(UDFEntities, IdentifierSuffixesRoundTrip) {
     uint8_t bytes[32];
     udf.udfImplementationIdentifier(bytes);
     EXPECT_EQ(stringFromUdfEntity(bytes), UDFMetadata);
-    EXPECT_EQ(UDFGetU16(bytes + 24), 0x0250);
+    EXPECT_EQ(u16At(bytes, 24), 0x0250);
     EXPECT_EQ(bytes[26], 4);
     EXPECT_EQ(bytes[27], 1);
     UdfEntity back = UdfEntity::initFromUdfRecord(bytes);
@@ -286,13 +286,13 @@ TEST(UDFEntities, FreeSpaceAttributeRecordAndChecksum) {
     freeSpace.freeSpace = 0x1234;
     auto record = freeSpace.implementationAttribute();
     ASSERT_EQ(record.size(), 52u);
-    EXPECT_EQ(UDFGetU32(&record[0]), 2048u);
+    EXPECT_EQ(u32At(record, 0), 2048u);
     EXPECT_EQ(record[4], 1);
-    EXPECT_EQ(UDFGetU32(&record[8]), 52u);
-    EXPECT_EQ(UDFGetU32(&record[12]), 4u);
+    EXPECT_EQ(u32At(record, 8), 52u);
+    EXPECT_EQ(u32At(record, 12), 4u);
     unsigned sum = 0;
     for (int i = 0; i < 48; ++i) sum += record[i];
-    EXPECT_EQ(UDFGetU16(&record[48]), sum & 0xFFFF);
+    EXPECT_EQ(u16At(record, 48), sum & 0xFFFF);
     EXPECT_TRUE(validAttributeHeaderCheckSum(record));
 
     auto parsed = ImplementationAttribute::createFromRecord(record);
@@ -305,7 +305,7 @@ TEST(UDFEntities, FreeSpaceAttributeRecordAndChecksum) {
     ImplementationAttribute other(UDFMacFinderInfo, UDFRevision250);
     other.implementationUse = {0, 0, 7, 8, 9};
     auto otherRecord = other.implementationAttribute();
-    EXPECT_EQ(UDFGetU32(&otherRecord[8]), 53u);
+    EXPECT_EQ(u32At(otherRecord, 8), 53u);
     auto otherParsed = ImplementationAttribute::createFromRecord(otherRecord);
     ASSERT_TRUE(otherParsed);
     EXPECT_FALSE(TMBCast<FreeSpace>(otherParsed));
@@ -348,48 +348,48 @@ TEST(UDFFileEntry, EveryFieldOfPlainAndExtendedEntriesIsReadFromItsPlace) {
     for (const EntryFields& kind : kinds) {
         SCOPED_TRACE(kind.tag);
         std::vector<uint8_t> block(2048, 0);
-        uint8_t* entry = block.data();
-        UDFPutU32(entry + 16, 0x01020304);  // ICB tag
-        UDFPutU16(entry + 20, 4);
+        std::span<uint8_t> entry = block;
+        setU32At(entry, 16, 0x01020304);  // ICB tag
+        setU16At(entry, 20, 4);
         entry[22] = 5;
         entry[23] = 6;
-        UDFPutU16(entry + 24, 7);
+        setU16At(entry, 24, 7);
         entry[27] = 5;  // file type
-        UDFPutU32(entry + 28, 0x0A0B0C0D);
-        UDFPutU16(entry + 32, 9);
-        UDFPutU16(entry + 34, 0x0401);  // long descriptors
-        UDFPutU32(entry + 36, 11);
-        UDFPutU32(entry + 40, 12);
-        UDFPutU32(entry + 44, 0x1234);
-        UDFPutU16(entry + 48, 13);
+        setU32At(entry, 28, 0x0A0B0C0D);
+        setU16At(entry, 32, 9);
+        setU16At(entry, 34, 0x0401);  // long descriptors
+        setU32At(entry, 36, 11);
+        setU32At(entry, 40, 12);
+        setU32At(entry, 44, 0x1234);
+        setU16At(entry, 48, 13);
         entry[50] = 14;
         entry[51] = 15;
-        UDFPutU32(entry + 52, 16);
-        UDFPutU64(entry + 56, 0x100000005ull);
-        if (kind.objectSize) UDFPutU64(entry + kind.objectSize, 0x200000006ull);
-        UDFPutU64(entry + kind.blocksRecorded, 0x300000007ull);
+        setU32At(entry, 52, 16);
+        setU64At(entry, 56, 0x100000005ull);
+        if (kind.objectSize) setU64At(entry, kind.objectSize, 0x200000006ull);
+        setU64At(entry, kind.blocksRecorded, 0x300000007ull);
         const std::size_t times[] = {kind.accessTime, kind.modificationTime, kind.creationTime, kind.attributeTime};
         for (std::size_t i = 0; i < 4; ++i)
             if (times[i]) timeStampFromTimePoint(timeStampAt(entry, times[i]), UDFTimePoint(std::chrono::seconds(1'600'000'000 + 1000 * i)), 0);
-        UDFPutU32(entry + kind.checkpoint, 17);
-        UDFPutU32(entry + kind.extendedAttributeICB, 18);
-        UDFPutU32(entry + kind.extendedAttributeICB + 4, 19);
-        UDFPutU16(entry + kind.extendedAttributeICB + 8, 20);
+        setU32At(entry, kind.checkpoint, 17);
+        setU32At(entry, kind.extendedAttributeICB, 18);
+        setU32At(entry, kind.extendedAttributeICB + 4, 19);
+        setU16At(entry, kind.extendedAttributeICB + 8, 20);
         if (kind.streamICB) {
-            UDFPutU32(entry + kind.streamICB, 21);
-            UDFPutU32(entry + kind.streamICB + 4, 22);
-            UDFPutU16(entry + kind.streamICB + 8, 23);
+            setU32At(entry, kind.streamICB, 21);
+            setU32At(entry, kind.streamICB + 4, 22);
+            setU16At(entry, kind.streamICB + 8, 23);
         }
-        ImpEntity("*tamber").implementationIdentifier(entry + kind.implementation);
-        UDFPutU64(entry + kind.uniqueID, 0x400000008ull);
-        UDFPutU32(entry + kind.lengths, 0);
-        UDFPutU32(entry + kind.lengths + 4, 32);
-        uint8_t* descriptors = entry + kind.header;
-        UDFPutU32(descriptors, 3000);
-        UDFPutU32(descriptors + 4, 40);
-        UDFPutU16(descriptors + 8, 1);
-        UDFPutU32(descriptors + 16, 2048);
-        UDFPutU32(descriptors + 20, 50);
+        ImpEntity("*tamber").implementationIdentifier(entry.data() + kind.implementation);
+        setU64At(entry, kind.uniqueID, 0x400000008ull);
+        setU32At(entry, kind.lengths, 0);
+        setU32At(entry, kind.lengths + 4, 32);
+        std::span<uint8_t> descriptors = entry.subspan(kind.header);
+        setU32At(descriptors, 0, 3000);
+        setU32At(descriptors, 4, 40);
+        setU16At(descriptors, 8, 1);
+        setU32At(descriptors, 16, 2048);
+        setU32At(descriptors, 20, 50);
         setTag(block, kind.tag, 0, 3, static_cast<uint16_t>(kind.header + 32 - UDFTagLength));
 
         TMBRef<UDFFileEntry> parsed = UDFFileEntry::fileEntryFromData(block, 0);
@@ -438,7 +438,7 @@ TEST(UDFFileEntry, EveryFieldOfPlainAndExtendedEntriesIsReadFromItsPlace) {
         EXPECT_EQ(parsed->fileLocation, 40u);
         EXPECT_EQ(parsed->fileLength, 5048u);
 
-        UDFPutU32(entry + kind.lengths + 4, 2048);  // descriptors beyond the block
+        setU32At(entry, kind.lengths + 4, 2048);  // descriptors beyond the block
         setTag(block, kind.tag, 0, 3, static_cast<uint16_t>(kind.header - UDFTagLength));
         EXPECT_FALSE(UDFFileEntry::fileEntryFromData(block, 0));
         EXPECT_FALSE(UDFFileEntry::fileEntryFromData(std::span<const uint8_t>(block).first(kind.header - 1), 0))

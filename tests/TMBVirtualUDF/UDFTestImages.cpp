@@ -8,12 +8,16 @@
 
 #include "TMBVirtualUDFAmbleWriter.h"
 #include "TMBVirtualUDFDescriptorWriter.h"
-#include "UDFLittleEndian.h"
+#include "UDFFieldReader.h"
+#include "UDFFileEntryFields.h"
+#include "UDFFileIdentifierDescriptorFields.h"
 #include "UDFTag.h"
 
 namespace UDFTestImages {
 namespace {
 using Writer = TMBVirtualUDFDescriptorWriter;
+using Identifier = UDFFileIdentifierDescriptorFields;
+using Entry = UDFFileEntryFields;
 constexpr uint32_t kSector = 2048;
 
 uint32_t sectorsOf(uint64_t bytes) { return static_cast<uint32_t>((bytes + kSector - 1) / kSector); }
@@ -118,7 +122,7 @@ Image makeImage(const Directory& root, const std::string& volumeIdentifier) {
     const std::vector<uint8_t> postamble = TMBVirtualUDFAmbleWriter::makeUDFPostamble(layout);
     std::copy(postamble.begin(), postamble.end(), image.bytes.begin() + std::size_t{layout.mirrorEntrySector} * kSector);
     for (const Piece& piece : pieces)
-        std::copy_n(piece.file->data.begin() + static_cast<std::ptrdiff_t>(piece.offset), piece.size, image.sector(piece.sector));
+        std::copy_n(piece.file->data.begin() + static_cast<std::ptrdiff_t>(piece.offset), piece.size, image.sector(piece.sector).begin());
     return image;
 }
 
@@ -132,28 +136,36 @@ uint32_t Image::entryBlock(const std::string& name) const {
     return Writer::metadataBlock(layout, node(name).sectorStart - 1);
 }
 
-void Image::editIdentifiers(const std::string& directoryName, const std::function<void(uint8_t*)>& edit) {
+void Image::editIdentifiers(const std::string& directoryName, const std::function<void(std::span<uint8_t>)>& edit) {
     const TMBVirtualUDFWrittenNode& directory = node(directoryName);
-    uint8_t* data = sector(directory.sectorStart);
+    std::span<uint8_t> data = sector(directory.sectorStart).first(directory.byteLength);
     std::vector<std::size_t> offsets;
     for (std::size_t offset = 0; offset < directory.byteLength;) {
         offsets.push_back(offset);
-        offset += (38 + UDFGetU16(data + offset + 36) + data[offset + 19] + 3) / 4 * 4;
+        UDFFieldReader fields(data.subspan(offset));
+        offset += Identifier::paddedLength(fields.number(Identifier::lengthOfImplementationUse),
+                                           fields.number(Identifier::lengthOfFileIdentifier));
     }
     for (std::size_t offset : offsets) {
-        uint8_t* identifier = data + offset;
+        std::span<uint8_t> identifier = data.subspan(offset);
         edit(identifier);
-        const std::size_t length = std::min<std::size_t>(38 + UDFGetU16(identifier + 36) + identifier[19],
-                                                         directory.byteLength - offset);
-        setCRC(std::span<uint8_t>(identifier, length), static_cast<uint16_t>(length - 16));
+        UDFFieldReader fields(identifier);
+        const std::size_t length = std::min<std::size_t>(Identifier::headerLength + fields.number(Identifier::lengthOfImplementationUse) +
+                                                             fields.number(Identifier::lengthOfFileIdentifier),
+                                                         identifier.size());
+        setCRC(identifier.first(length), static_cast<uint16_t>(length - 16));
     }
 }
 
-void Image::editEntry(const std::string& name, const std::function<void(uint8_t*)>& edit) {
-    uint8_t* entry = sector(node(name).sectorStart - 1);
+void Image::editEntry(const std::string& name, const std::function<void(std::span<uint8_t>)>& edit) {
+    std::span<uint8_t> entry = sector(node(name).sectorStart - 1).first(kSector);
     edit(entry);
-    const std::size_t length = std::min<std::size_t>(216 + uint64_t{UDFGetU32(entry + 208)} + UDFGetU32(entry + 212), kSector);
-    setCRC(std::span<uint8_t>(entry, kSector), static_cast<uint16_t>(length - 16));
+    UDFFieldReader fields(entry);
+    const std::size_t length = std::min<std::size_t>(Entry::extendedFileEntry.headerLength +
+                                                         uint64_t{fields.number(Entry::lengthOfExtendedAttributes)} +
+                                                         fields.number(Entry::lengthOfAllocationDescriptors),
+                                                     kSector);
+    setCRC(entry, static_cast<uint16_t>(length - 16));
 }
 
 TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {

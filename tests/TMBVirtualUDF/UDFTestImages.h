@@ -3,6 +3,7 @@
 // damage their descriptors (keeping tags and CRCs valid), and temporary image files.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,15 @@ struct Image {
     TMBVirtualUDFImageLayout layout;
     std::vector<uint8_t> bytes;
 
-    uint8_t* sector(uint32_t number) { return bytes.data() + std::size_t{number} * 2048; }
+    // The image from the start of a sector to its end.
+    std::span<uint8_t> sector(uint32_t number) { return std::span<uint8_t>(bytes).subspan(std::size_t{number} * 2048); }
     // The written node of a name (the first one met).
     const TMBVirtualUDFWrittenNode& node(const std::string& name) const;
-    // Calls the function with each file identifier of a directory (start of the identifier), then
-    // renews the tags of the directory's sectors.
-    void editIdentifiers(const std::string& directoryName, const std::function<void(uint8_t* identifier)>& edit);
-    // Calls the function with the entry of a node, then renews its tag.
-    void editEntry(const std::string& name, const std::function<void(uint8_t* entry)>& edit);
+    // Calls the function with each file identifier of a directory (from the start of the identifier
+    // to the end of the directory), then renews the tags of the directory's sectors.
+    void editIdentifiers(const std::string& directoryName, const std::function<void(std::span<uint8_t> identifier)>& edit);
+    // Calls the function with the entry of a node (its sector), then renews its tag.
+    void editEntry(const std::string& name, const std::function<void(std::span<uint8_t> entry)>& edit);
     // The metadata block of a node's entry, as identifiers refer to it.
     uint32_t entryBlock(const std::string& name) const;
 };
