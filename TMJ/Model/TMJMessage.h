@@ -49,4 +49,12 @@ struct TMJMessage {
     static constexpr Key menuTypeNotChanged{"s.00146"};
     static constexpr Key movieObjectNotCreated{"s.00147"};
     static constexpr Key onlyAddedMovieObjectsRemovable{"s.00148"};
+
+    // AACS files.
+    static constexpr Key aacsDirectoryMissing{"s.00149"};
+    static constexpr Key aacsGroupMissing{"s.00150"};
+    static constexpr Key aacsFileNotCreated{"s.00151"};
+    static constexpr Key aacsStreamNotClip{"s.00152"};
+    static constexpr Key aacsSegmentWithoutHashUnit{"s.00153"};
+    static constexpr Key aacsTooManySegments{"s.00154"};
 };

@@ -47,6 +47,13 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::menuTypeNotChanged, "The menu type could not be changed."},
         {TMJMessage::movieObjectNotCreated, "The movie object could not be created."},
         {TMJMessage::onlyAddedMovieObjectsRemovable, "Only movie objects that were previously added to the original BDMV content may be removed."},
+        // AACS files.
+        {TMJMessage::aacsDirectoryMissing, "The AACS directory \"%@\" is missing from the volume."},
+        {TMJMessage::aacsGroupMissing, "The AACS placement group \"%@\" is missing from the volume."},
+        {TMJMessage::aacsFileNotCreated, "The AACS file \"%@\" cannot be created."},
+        {TMJMessage::aacsStreamNotClip, "Stream file \"%@\" is not named after a clip number, so it cannot be listed in the AACS content hash table."},
+        {TMJMessage::aacsSegmentWithoutHashUnit, "Segment %u of stream file \"%@\" holds no AACS hash unit of its own (96 sectors)."},
+        {TMJMessage::aacsTooManySegments, "Layer %u holds %u stream file segments; an AACS content certificate lists at most 65535."},
     });
     return table;
 }
