@@ -1,82 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
-
-#include "TMBTransactionRootObject.h"
 #include "TMBVirtualUDFFileSegment.h"
-#include "TMBVirtualUDFMirrorFile.h"
-#include "TMBVirtualUDFPromiseFile.h"
-#include "TMBVirtualUDFVolume.h"
 #include "TMJAacsFiles.h"
+#include "TMJAacsTestVolume.h"
 #include "TMJPromiserCPSUnitKeyBD.h"
 #include "TMJStrings.h"
-
-// A tree root holding one volume arranged by hand, as the job's BD arrangement would leave it.
-class TMJAacsTestRoot : public TMBTransactionRootObject {
-    TMB_TRANSACTION_CLASS(TMJAacsTestRoot, TMBTransactionRootObject)
-public:
-    TMB_OBJECT_PROPERTY(TMBVirtualUDFVolume, volume, Volume)
-};
-TMB_TRANSACTION_CLASS_DEFINE(TMJAacsTestRoot)
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
-
-constexpr uint32_t hashUnit = 96;
-
-// A BD volume with /AACS, /AACS/DUPLICATE, /BDMV/STREAM and the three AACS groups; stream files and
-// the layer break are put into the root group in the order they are added.
-struct AacsVolume {
-    TMBRef<TMJAacsTestRoot> root = TMBTransactionRootObject::createRoot<TMJAacsTestRoot>();
-    TMBRef<TMBVirtualUDFVolume> volume;
-    TMBRef<TMBVirtualUDFDirectory> streams;
-
-    explicit AacsVolume(uint32_t layerCount, bool withDuplicate = true, std::vector<std::string> groups = {"AACS.0", "AACS.2", "AACS.1"}) {
-        volume = TMBVirtualUDFVolume::virtualVolumeUDF2(true, 32, root.get());
-        root->setVolume(volume);
-        volume->setLayerCount(layerCount);
-        auto aacs = TMBVirtualUDFDirectory::directoryWithDirectoryName("AACS", volume->rootDirectory().get());
-        if (withDuplicate) TMBVirtualUDFDirectory::directoryWithDirectoryName("DUPLICATE", aacs.get());
-        auto bdmv = TMBVirtualUDFDirectory::directoryWithDirectoryName("BDMV", volume->rootDirectory().get());
-        streams = TMBVirtualUDFDirectory::directoryWithDirectoryName("STREAM", bdmv.get());
-        const std::map<std::string, uint32_t> placements = {{"AACS.0", 3}, {"AACS.2", 6}, {"AACS.1", 8}};
-        for (const std::string& name : groups)
-            TMBVirtualUDFGroup::groupWithGroupName(name, volume->rootGroup().get())->setNodePlacement(placements.at(name));
-    }
-    TMBRef<TMBVirtualUDFFile> stream(const std::string& name, uint32_t sectors) {
-        auto file = TMBVirtualUDFPromiseFile::fileWithByteLength(uint64_t{sectors} * 2048, name, streams.get());
-        file->setIsTransportStream(true);
-        return file;
-    }
-    void place(const TMBRef<TMBVirtualUDFNode>& node) {
-        volume->rootGroup()->insertObjectInGroupChildrenAtIndex(node, volume->rootGroup()->countOfGroupChildren());
-    }
-    void placeLayerBreak() { place(volume->layerBreak()); }
-    bool make(const TMJAacsInputs& inputs, std::string* errorText) {
-        volume->rearrangeVolumeNodes();
-        return TMJAacsFiles::makeInVolume(*volume, inputs, errorText);
-    }
-    // "name=bytes" of every file of a directory, in order.
-    std::vector<std::string> files(const std::string& path) const {
-        std::vector<std::string> list;
-        for (const auto& child : volume->directoryForPath(path)->directoryChildren())
-            if (TMBVirtualUDFFile* file = child->asFile()) list.push_back(file->nodeName() + "=" + std::to_string(file->byteLength()));
-        return list;
-    }
-    // Names of a group's children, a mirror marked with "~".
-    std::vector<std::string> group(const std::string& path) const {
-        std::vector<std::string> list;
-        for (const auto& child : volume->groupForPath(path)->groupChildren()) {
-            std::string name = child->asMirrorFile() ? "~" : "";
-            list.push_back(name.append(child->nodeName()));
-        }
-        return list;
-    }
-};
 
 TMJAacsInputs inputs(uint32_t titles, uint32_t layers, std::string isan = "", std::string uri = "") {
     return {titles, true, true, std::move(isan), std::move(uri), layers};
@@ -89,9 +23,9 @@ std::string manifestLength(const TMJAacsInputs& in) {
 }  // namespace
 
 TEST(TMJAacsFiles, SingleLayerMakesTheTableWithoutLayer1Files) {
-    AacsVolume v(1);
+    AacsTestVolume v(1);
     v.place(v.stream("00001.m2ts", 50));
-    v.place(v.stream("00002.m2ts", 3 * hashUnit + 1));
+    v.place(v.stream("00002.m2ts", 3 * AacsTestVolume::hashUnit + 1));
     std::string errorText;
     const TMJAacsInputs in = inputs(3, 1);
     ASSERT_TRUE(v.make(in, &errorText)) << errorText;
@@ -118,14 +52,14 @@ TEST(TMJAacsFiles, SingleLayerMakesTheTableWithoutLayer1Files) {
 }
 
 TEST(TMJAacsFiles, DualLayerCountsEachSegmentOnItsLayer) {
-    AacsVolume v(2);
+    AacsTestVolume v(2);
     v.place(v.stream("00001.m2ts", 200));
     auto split = v.stream("00003.m2ts", 300);
-    auto behind = split->addFileSegmentAtRelativeSectorOffset(2 * hashUnit);
+    auto behind = split->addFileSegmentAtRelativeSectorOffset(2 * AacsTestVolume::hashUnit);
     v.place(split->objectInFileSegmentsAtIndex(0));
     v.placeLayerBreak();
     v.place(behind);
-    v.place(v.stream("00002.m2ts", 2 * hashUnit));
+    v.place(v.stream("00002.m2ts", 2 * AacsTestVolume::hashUnit));
     std::string errorText;
     ASSERT_TRUE(v.make(inputs(1, 2), &errorText)) << errorText;
     // Layer 0: 00001 (3 units) and the head of 00003 (2 units); layer 1: the rest of 00003 (2 units)
@@ -167,7 +101,7 @@ TEST(TMJAacsFiles, RefusesWhatItCannotMake) {
          strings.format(TMJMessage::aacsStreamNotClip, "menu.m2ts")},
     };
     for (const Case& c : cases) {
-        AacsVolume v(1, c.withDuplicate, c.groups);
+        AacsTestVolume v(1, c.withDuplicate, c.groups);
         v.place(v.stream(c.streamName, c.streamSectors));
         std::string errorText;
         EXPECT_FALSE(v.make(inputs(1, 1), &errorText)) << c.what;
@@ -176,7 +110,7 @@ TEST(TMJAacsFiles, RefusesWhatItCannotMake) {
 }
 
 TEST(TMJAacsFiles, SegmentWithoutHashUnitOfItsOwnIsNamed) {
-    AacsVolume v(1);
+    AacsTestVolume v(1);
     auto file = v.stream("00004.m2ts", 200);
     auto second = file->addFileSegmentAtRelativeSectorOffset(10);
     auto third = file->addFileSegmentAtRelativeSectorOffset(20);
