@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "TMJEditCommand.h"
+#include "TMJExportCommand.h"
 #include "TMJExtractCommand.h"
 #include "TMJImportCommand.h"
 #include "TMJInfoCommand.h"
@@ -106,6 +107,7 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
 
     std::vector<std::unique_ptr<TMJCommand>> commands;
     commands.push_back(std::make_unique<TMJEditCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJExportCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJExtractCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJImportCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJInfoCommand>(out_, err_));

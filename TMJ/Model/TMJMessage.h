@@ -6,6 +6,21 @@
 struct TMJMessage {
     using Key = TMBMessageKey<TMJMessage>;
 
+    // Exporting a job's disc image: the error gate, the operation, the writing.
+    static constexpr Key exportCancel{"s.00002"};
+    static constexpr Key exportShowErrors{"s.00003"};
+    static constexpr Key exportRefusedDisasters{"s.00004"};
+    static constexpr Key exportContinueDespiteErrors{"s.00005"};
+    static constexpr Key exportAskErrors{"s.00006"};
+    static constexpr Key exportContinueDespiteWarnings{"s.00007"};
+    static constexpr Key exportShowWarnings{"s.00008"};
+    static constexpr Key exportAskWarnings{"s.00009"};
+    static constexpr Key exportImage{"s.00026"};
+    static constexpr Key exportNotStarted{"s.00027"};
+    static constexpr Key writingDiscImage{"s.00155"};
+    static constexpr Key sourceFileLengthChanged{"s.00156"};
+    static constexpr Key exportErrorsNeedConsent{"s.00157"};
+
     // Disc image extraction.
     static constexpr Key extractImage{"s.00075"};
 

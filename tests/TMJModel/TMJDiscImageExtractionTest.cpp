@@ -300,7 +300,7 @@ TEST(TMJDiscImageExtraction, CancellationAndFailuresLeaveTheOldImageAlone) {
     ASSERT_TRUE(producer);
     TMJVolumeLayout layout(*volume);
     EXPECT_FALSE(TMJDiscImageWriter::writeImageWithDataProducer(
-        *producer, (folder / "out.iso").string(), nullptr, [&](uint64_t offset) { return layout.placeOfByteOffset(offset); },
+        *producer, (folder / "out.iso").string(), nullptr, {.describeOffset = [&](uint64_t offset) { return layout.placeOfByteOffset(offset); }},
         &error));
     ASSERT_TRUE(error);
     EXPECT_NE(error->localizedDescription().find("/BDMV/STREAM/00000.m2ts (sector"), std::string::npos)
@@ -350,7 +350,7 @@ TEST(TMJDiscImageExtraction, StreamFilesOnUnalignedSectorsOfAnImageKeepTheirSect
     TMBRef<TMBDataProducer> producer = volume->dataProducerWithEncryption(false);
     ASSERT_TRUE(producer);
     const fs::path source = folder / "third-party.iso";
-    ASSERT_TRUE(TMJDiscImageWriter::writeImageWithDataProducer(*producer, source.string(), nullptr, nullptr, &error))
+    ASSERT_TRUE(TMJDiscImageWriter::writeImageWithDataProducer(*producer, source.string(), nullptr, {}, &error))
         << describe(error);
     producer->releaseDataProducer();
     model->cancelTransaction();
