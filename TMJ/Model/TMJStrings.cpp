@@ -15,6 +15,20 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::importJob, "Import \"%@\""},
         {TMJMessage::importNotStarted, "The import cannot be started: %@"},
         {TMJMessage::rootJobUnreadable, "The job \"%@\" at the root of the source cannot be read."},
+        // Exporting a job's disc image.
+        {TMJMessage::exportCancel, "Cancel"},
+        {TMJMessage::exportShowErrors, "Show Errors"},
+        {TMJMessage::exportRefusedDisasters, "The job has disaster-level problems: its disc image cannot be exported until they are solved."},
+        {TMJMessage::exportContinueDespiteErrors, "Export Anyway"},
+        {TMJMessage::exportAskErrors, "The job has errors. Export its disc image anyway?"},
+        {TMJMessage::exportContinueDespiteWarnings, "Continue"},
+        {TMJMessage::exportShowWarnings, "Show Warnings"},
+        {TMJMessage::exportAskWarnings, "The job has warnings. Export its disc image anyway?"},
+        {TMJMessage::exportImage, "Export \"%@\""},
+        {TMJMessage::exportNotStarted, "The export cannot be started: %@"},
+        {TMJMessage::writingDiscImage, "Writing disc image “%@”…"},
+        {TMJMessage::sourceFileLengthChanged, "The source file \"%@\" has changed since the job was opened (%qu bytes instead of %qu): the disc image is not written."},
+        {TMJMessage::exportErrorsNeedConsent, "The job has errors: its disc image is exported only when the errors are accepted."},
         // Writing an image.
         {TMJMessage::layoutNotCreated, "The volume layout of \"%@\" cannot be created: %@"},
         {TMJMessage::imageNotPrepared, "The volume image cannot be prepared."},
@@ -47,6 +61,14 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::menuTypeNotChanged, "The menu type could not be changed."},
         {TMJMessage::movieObjectNotCreated, "The movie object could not be created."},
         {TMJMessage::onlyAddedMovieObjectsRemovable, "Only movie objects that were previously added to the original BDMV content may be removed."},
+        // AACS files.
+        {TMJMessage::aacsDirectoryMissing, "The AACS directory \"%@\" is missing from the volume."},
+        {TMJMessage::aacsGroupMissing, "The AACS placement group \"%@\" is missing from the volume."},
+        {TMJMessage::aacsFileNotCreated, "The AACS file \"%@\" cannot be created."},
+        {TMJMessage::aacsStreamNotClip, "Stream file \"%@\" is not named after a clip number, so it cannot be listed in the AACS content hash table."},
+        {TMJMessage::aacsSegmentWithoutHashUnit, "Segment %u of stream file \"%@\" holds no AACS hash unit of its own (96 sectors)."},
+        {TMJMessage::aacsTooManySegments, "Layer %u holds %u stream file segments; an AACS content certificate lists at most 65535."},
+
         // Authoring information.
         {TMJMessage::authoringInfoNotInitialized, "The authoring information could not be initialized."},
         {TMJMessage::virtualVolumeNotCreated, "The virtual volume could not be created."},

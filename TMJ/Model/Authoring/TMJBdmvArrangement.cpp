@@ -5,6 +5,8 @@
 #include "TMBVirtualUDFFile.h"
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFVolume.h"
+#include "TMDIndexFile.h"
+#include "TMJAacsFiles.h"
 #include "TMJAuthoringInfo.h"
 #include "TMJModel.h"
 #include "TMJStrings.h"
@@ -159,10 +161,32 @@ bool TMJBdmvArrangement::rearrange() {
         addArrangementErrors();
         return true;
     }
+    std::string problem;
+    if (!TMJAacsFiles::makeInVolume(volume_, aacsInputs(), &problem)) {
+        emptyAacsContent(groups);
+        volume_.rearrangeVolumeNodes();
+        addArrangementErrors();
+        addTemporaryError(TMBVirtualUDFVolume::errorDisaster, TMJStrings::table().text(TMJMessage::aacsFilesNotCreated) + " " + problem);
+        return false;
+    }
     volume_.setStreamGranularity(aacsStreamGranularity);
     volume_.rearrangeVolumeNodes();
     addArrangementErrors();
     return true;
+}
+
+TMJAacsInputs TMJBdmvArrangement::aacsInputs() const {
+    TMJAacsInputs inputs;
+    TMBRef<TMDContent> content = model_.bdmvContent();
+    if (TMBRef<TMDIndexFile> index = content ? content->indexFile() : nullptr) {
+        inputs.titleCount = static_cast<uint32_t>(index->countOfTitles());
+        inputs.hasFirstPlayTitle = index->firstPlayTitle() != nullptr;
+        inputs.hasTopMenuTitle = index->topMenuTitle() != nullptr;
+    }
+    inputs.volumeISAN = info_.volumeISAN();
+    inputs.managedCopyURI = info_.managedCopyURI();
+    inputs.layerCount = info_.mediaLayerCount();
+    return inputs;
 }
 
 bool TMJBdmvArrangement::refresh() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "TMBVirtualUDFGroup.h"
+#include "TMJAacsInputs.h"
 
 class TMJAuthoringInfo;
 class TMJModel;
@@ -46,6 +47,8 @@ private:
     void emptyAacsContent(const std::array<TMBRef<TMBVirtualUDFGroup>, 3>& groups);
     void addArrangementErrors();
     void addTemporaryError(uint32_t type, const std::string& text);
+    // What the AACS files take from the job: its titles, ISAN, managed copy address and layers.
+    TMJAacsInputs aacsInputs() const;
 
     TMJAuthoringInfo& info_;
     TMJModel& model_;
