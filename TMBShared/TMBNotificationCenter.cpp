@@ -4,9 +4,11 @@
 
 #include "TMBMainThread.h"
 
+// Never destroyed: objects that outlive main (held by static run loops and timers) still remove their
+// observers when they go.
 TMBNotificationCenter& TMBNotificationCenter::defaultCenter() {
-    static TMBNotificationCenter center;
-    return center;
+    static TMBNotificationCenter* center = new TMBNotificationCenter;
+    return *center;
 }
 
 uint64_t TMBNotificationCenter::addObserver(const std::string& name, const TMBObject* object, Handler handler) {

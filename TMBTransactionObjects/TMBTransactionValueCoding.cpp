@@ -1,5 +1,6 @@
 #include "TMBTransactionValueCoding.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -56,6 +57,38 @@ bool TMBTransactionValueCoding::encode(const TMBValue& value, Json& into, const 
     TMBCBORWriter writer;
     if (!encode(value, writer, indexer)) return false;
     into = Json::from_cbor(writer.bytes());
+    return true;
+}
+
+// Sets and dictionaries hold their elements in no fixed order. A set's elements are written in the
+// byte order of their encodings, a dictionary's entries in the byte order of their keys' encodings
+// (the values encoded in that order, so that the objects they hold take their table indexes in it):
+// equal collections give equal archives however they were built.
+bool TMBTransactionValueCoding::encodeSetAtDepth(const TMBValue::Set& set, TMBCBORWriter& into, const ObjectIndexer& indexer, int depth) {
+    std::vector<TMBValue::Bytes> elements;
+    for (const TMBValue& element : set) {
+        TMBCBORWriter writer;
+        if (!encodeAtDepth(element, writer, indexer, depth)) return false;
+        elements.push_back(writer.takeBytes());
+    }
+    std::sort(elements.begin(), elements.end());
+    for (const TMBValue::Bytes& element : elements) into.writeEncoded(element.data(), element.size());
+    return true;
+}
+
+bool TMBTransactionValueCoding::encodeDictionaryAtDepth(const TMBValue::Dictionary& dictionary, TMBCBORWriter& into,
+                                                        const ObjectIndexer& indexer, int depth) {
+    std::vector<std::pair<TMBValue::Bytes, const TMBValue*>> entries;
+    for (const auto& [key, value] : dictionary) {
+        TMBCBORWriter writer;
+        if (!encodeAtDepth(key, writer, indexer, depth)) return false;
+        entries.emplace_back(writer.takeBytes(), &value);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, value] : entries) {
+        into.writeEncoded(key.data(), key.size());
+        if (!encodeAtDepth(*value, into, indexer, depth)) return false;
+    }
     return true;
 }
 
@@ -126,12 +159,10 @@ bool TMBTransactionValueCoding::encodeAtDepth(const TMBValue& value, TMBCBORWrit
         return list(value.arrayValue());
     case Type::Set:
         tagged(TagSet, value.setValue().size());
-        return list(value.setValue());
+        return encodeSetAtDepth(value.setValue(), into, indexer, depth + 1);
     case Type::Dictionary:
         tagged(TagDictionary, 2 * value.dictionaryValue().size());
-        for (const auto& [k, v] : value.dictionaryValue())
-            if (!encodeAtDepth(k, into, indexer, depth + 1) || !encodeAtDepth(v, into, indexer, depth + 1)) return false;
-        return true;
+        return encodeDictionaryAtDepth(value.dictionaryValue(), into, indexer, depth + 1);
     case Type::Object: {
         const TMBObject& object = *value.objectPointer();
         if (dynamic_cast<const TMBTransactionObject*>(&object)) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,4 +42,7 @@ public:
 private:
     static bool decodeAtDepth(const TMBCBORReader::Item& from, TMBValue& into, const ObjectResolver& resolver, int depth);
     static bool encodeAtDepth(const TMBValue& value, TMBCBORWriter& into, const ObjectIndexer& indexer, int depth);
+    static bool encodeSetAtDepth(const TMBValue::Set& set, TMBCBORWriter& into, const ObjectIndexer& indexer, int depth);
+    static bool encodeDictionaryAtDepth(const TMBValue::Dictionary& dictionary, TMBCBORWriter& into, const ObjectIndexer& indexer,
+                                        int depth);
 };

@@ -17,7 +17,7 @@ const TMBStringTable<TMBVirtualUDFMessage>& TMBVirtualUDFStrings::table() {
         // Virtual volume: arrangement errors.
         {TMBVirtualUDFMessage::groupWithoutData, "The group holds no placed file data."},
         {TMBVirtualUDFMessage::overlapsFixedSector, "\"%@\" overlaps \"%@\" placed at its fixed sector %lu."},
-        {TMBVirtualUDFMessage::unalignedFixedSector, "The stream file \"%@\" has a fixed sector %lu that is not aligned."},
+        {TMBVirtualUDFMessage::unalignedFixedSector, "The stream file \"%@\" keeps its fixed sector %lu, which is not aligned."},
         {TMBVirtualUDFMessage::firstNodesUnarranged, "The nodes to be placed first could not be arranged."},
         {TMBVirtualUDFMessage::layer0NodesUnarranged, "The nodes of layer 0 could not be arranged."},
         {TMBVirtualUDFMessage::afterLayerBreakNodesUnarranged, "The nodes to be placed behind the layer break could not be arranged."},

@@ -240,8 +240,9 @@ void TMBVirtualUDFArrangement::placeFixedNode(TMBVirtualUDFNode* node) {
                                       TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::overlapsFixedSector, other->nodeName(), node->nodeName(), p),
                                       node->nodeName(), p);
     }
+    // A stream that another writer put on an unaligned sector keeps it: the copy reproduces its source.
     if (isStreamSegment(node) && volume_->alignedSector(p) != p)
-        volume_->addErrorWithType(Volume::errorError, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::unalignedFixedSector, node->nodeName(), p),
+        volume_->addErrorWithType(Volume::errorNotice, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::unalignedFixedSector, node->nodeName(), p),
                                   node->nodeName(), p);
     node->setSectorStart(p);
     node->setNodePlacement(Node::placementFixed);

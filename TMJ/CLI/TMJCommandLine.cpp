@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "TMJEditCommand.h"
+#include "TMJExportCommand.h"
 #include "TMJExtractCommand.h"
 #include "TMJImportCommand.h"
 #include "TMJInfoCommand.h"
@@ -14,6 +15,7 @@
 #include "TMJLsCommand.h"
 #include "TMJMenuCommand.h"
 #include "TMJRewriteCommand.h"
+#include "TMJSetCommand.h"
 #include "TMJUsageFormatter.h"
 
 namespace {
@@ -106,6 +108,7 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
 
     std::vector<std::unique_ptr<TMJCommand>> commands;
     commands.push_back(std::make_unique<TMJEditCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJExportCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJExtractCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJImportCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJInfoCommand>(out_, err_));
@@ -114,6 +117,7 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
     commands.push_back(std::make_unique<TMJLsCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJMenuCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJRewriteCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJSetCommand>(out_, err_));
     std::vector<const CLI::App*> parsers;
     for (const std::unique_ptr<TMJCommand>& command : commands) {
         CLI::App& parser = command->declare(program);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TMBFormat.h"
+#include "TMBVirtualUDFNode.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -20,6 +21,19 @@ std::string problemText(const TMJVolumeLayout::Problem& problem) {
     if (problem.sectorStart) text += TMBFormat(" (sector %u)", *problem.sectorStart);
     return text + "\n";
 }
+std::string placementName(uint32_t placement) {
+    switch (placement) {
+    case TMBVirtualUDFNode::placementFirst: return "first";
+    case TMBVirtualUDFNode::placementAfterLayerBreak: return "after the layer break";
+    case TMBVirtualUDFNode::placementLast: return "last";
+    default: return "in order";
+    }
+}
+
+std::string groupText(const TMJVolumeLayout::Group& group) {
+    const std::string where = group.start ? TMBFormat("sectors %u to %u", *group.start, *group.start + group.length) : std::string("no data");
+    return TMBFormat("  %@ (%@): %@\n", group.name, placementName(group.placement), where);
+}
 }  // namespace
 
 std::string TMJLayoutSummary::text() const {
@@ -36,6 +50,10 @@ std::string TMJLayoutSummary::text() const {
         text += TMBFormat("%10u %10u %10@  %-16@ %@\n", entry.start, entry.length, padding, entry.kind, entry.name);
     }
     if (!layout.hasLayerBreak()) text += "Layer break: none (one layer)\n";
+    if (showsGroups) {
+        text += "Groups:\n";
+        for (const TMJVolumeLayout::Group& group : layout.groups()) text += groupText(group);
+    }
     if (layout.problems().empty()) return text + "Problems: none\n";
     text += TMBFormat("Problems: %lu\n", layout.problems().size());
     for (const TMJVolumeLayout::Problem& problem : layout.problems()) text += problemText(problem);
@@ -51,5 +69,15 @@ std::string TMJLayoutSummary::json() const {
         errors.push_back(Json{{"type", TMJVolumeLayout::typeName(problem.type)},
                               {"text", problem.text},
                               {"node", problem.nodeName.empty() ? Json(nullptr) : Json(problem.nodeName)}});
-    return Json{{"sectors", layout.totalSectors()}, {"nodes", nodes}, {"errors", errors}}.dump(2) + "\n";
+    Json summary{{"sectors", layout.totalSectors()}, {"nodes", nodes}, {"errors", errors}};
+    if (showsGroups) {
+        Json groups = Json::array();
+        for (const TMJVolumeLayout::Group& group : layout.groups())
+            groups.push_back(Json{{"name", group.name},
+                                  {"placement", placementName(group.placement)},
+                                  {"start", group.start ? Json(*group.start) : Json(nullptr)},
+                                  {"length", group.length}});
+        summary["groups"] = groups;
+    }
+    return summary.dump(2) + "\n";
 }

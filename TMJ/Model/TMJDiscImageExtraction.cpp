@@ -86,7 +86,7 @@ bool TMJDiscImageExtraction::extractDiscImage(const std::string& discPath, const
     if (!producer) return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::imageNotPrepared));
     TMJVolumeLayout layout(*volume);
     bool written = TMJDiscImageWriter::writeImageWithDataProducer(
-        *producer, imageFilePath, progress, [&layout](uint64_t offset) { return layout.placeOfByteOffset(offset); }, error);
+        *producer, imageFilePath, progress, {.describeOffset = [&layout](uint64_t offset) { return layout.placeOfByteOffset(offset); }}, error);
     producer->releaseDataProducer();
     model->sourceVolume()->releaseResources();
     return written;

@@ -20,12 +20,11 @@ bool TMJDiscImageWriter::verifyImageFilePath(const std::string& imageFilePath, T
 }
 
 bool TMJDiscImageWriter::writeImageWithDataProducer(TMBDataProducer& producer, const std::string& imageFilePath,
-                                                    TMBProgress* progress, const OffsetDescriber& describeOffset,
-                                                    TMBErrorRef* error) {
+                                                    TMBProgress* progress, const Hooks& hooks, TMBErrorRef* error) {
     if (!verifyImageFilePath(imageFilePath, error)) return false;
     TMJTemporaryFile file(TMJTemporaryFile::resolvedTargetPath(imageFilePath), TMJTemporaryFile::Contents::image);
     if (!file.create(error)) return false;
-    if (!writeChunks(producer, file, progress, describeOffset, error)) return false;
+    if (!writeChunks(producer, file, progress, hooks, error)) return false;
     return file.replaceTarget(error);
 }
 
@@ -37,7 +36,7 @@ uint64_t TMJDiscImageWriter::firstUnreadableOffset(TMBDataProducer& producer, ch
 }
 
 bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryFile& file, TMBProgress* progress,
-                                     const OffsetDescriber& describeOffset, TMBErrorRef* error) {
+                                     const Hooks& hooks, TMBErrorRef* error) {
     const uint64_t total = producer.dataByteLength();
     const uint64_t chunks = (total + chunkByteLength - 1) / chunkByteLength;
     if (progress) {
@@ -45,7 +44,8 @@ bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryFile
         progress->setProgressMinimum(0);
         progress->setProgressMaximum(static_cast<double>(chunks));
         progress->setProgressCurrent(0);
-        progress->setActionName(TMJStrings::table().text(TMJMessage::writingVolumeData));
+        progress->setActionName(hooks.actionName.empty() ? TMJStrings::table().text(TMJMessage::writingVolumeData)
+                                                         : hooks.actionName);
     }
     TMJDoubleBufferedWriter writer(batchByteLength, [&file](const char* bytes, std::size_t length) {
         return file.append(bytes, length);
@@ -58,10 +58,11 @@ bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryFile
             if (progress->progressShouldCancel() || progress->progressIsCancelled()) return TMBShared::returnCancel(error);
         }
         const uint64_t length = std::min<uint64_t>(chunkByteLength, total - offset);
+        if (hooks.checkBeforeReading && !hooks.checkBeforeReading(offset, length, error)) return false;
         char* buffer = writer.buffer() + batched;
         if (!producer.produceDataInBuffer(buffer, length, offset)) {
             const uint64_t failed = firstUnreadableOffset(producer, buffer, length, offset);
-            std::string where = describeOffset ? describeOffset(failed) : TMBFormat("sector %qu", failed / sectorSize);
+            std::string where = hooks.describeOffset ? hooks.describeOffset(failed) : TMBFormat("sector %qu", failed / sectorSize);
             return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::volumeDataUnreadable, where));
         }
         batched += static_cast<std::size_t>(length);

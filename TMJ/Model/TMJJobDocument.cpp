@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <strings.h>
 
 #include "TMBShared.h"
 #include "TMBTransactionArchiver.h"
@@ -32,6 +34,11 @@ std::optional<TMBValue::Bytes> fileData(const std::string& path, std::string* re
     return data;
 }
 }  // namespace
+
+bool TMJJobDocument::isJobFilePath(const std::string& path) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return strcasecmp(extension.c_str(), (std::string(".") + fileExtension).c_str()) == 0;
+}
 
 TMBRef<TMJModel> TMJJobDocument::modelWithData(const TMBValue::Bytes& data, const std::string& name, TMBErrorRef* error) {
     TMBErrorRef problem;

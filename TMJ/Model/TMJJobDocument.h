@@ -15,6 +15,8 @@ public:
     static constexpr const char* fileExtension = "tamber";
     // Job files are read whole; a longer one is refused.
     static constexpr std::size_t maximumFileLength = std::size_t(1) << 31;
+    // A path whose extension is the job files' (ignoring case).
+    static bool isJobFilePath(const std::string& path);
 
     // The model of a job archive inside its decoding transaction, its source not opened: refused (with
     // one error that names the archive) when it is not an archive of a job model of this version.

@@ -6,6 +6,21 @@
 struct TMJMessage {
     using Key = TMBMessageKey<TMJMessage>;
 
+    // Exporting a job's disc image: the error gate, the operation, the writing.
+    static constexpr Key exportCancel{"s.00002"};
+    static constexpr Key exportShowErrors{"s.00003"};
+    static constexpr Key exportRefusedDisasters{"s.00004"};
+    static constexpr Key exportContinueDespiteErrors{"s.00005"};
+    static constexpr Key exportAskErrors{"s.00006"};
+    static constexpr Key exportContinueDespiteWarnings{"s.00007"};
+    static constexpr Key exportShowWarnings{"s.00008"};
+    static constexpr Key exportAskWarnings{"s.00009"};
+    static constexpr Key exportImage{"s.00026"};
+    static constexpr Key exportNotStarted{"s.00027"};
+    static constexpr Key writingDiscImage{"s.00155"};
+    static constexpr Key sourceFileLengthChanged{"s.00156"};
+    static constexpr Key exportErrorsNeedConsent{"s.00157"};
+
     // Disc image extraction.
     static constexpr Key extractImage{"s.00075"};
 
@@ -49,4 +64,58 @@ struct TMJMessage {
     static constexpr Key menuTypeNotChanged{"s.00146"};
     static constexpr Key movieObjectNotCreated{"s.00147"};
     static constexpr Key onlyAddedMovieObjectsRemovable{"s.00148"};
+
+    // AACS files.
+    static constexpr Key aacsDirectoryMissing{"s.00149"};
+    static constexpr Key aacsGroupMissing{"s.00150"};
+    static constexpr Key aacsFileNotCreated{"s.00151"};
+    static constexpr Key aacsStreamNotClip{"s.00152"};
+    static constexpr Key aacsSegmentWithoutHashUnit{"s.00153"};
+    static constexpr Key aacsTooManySegments{"s.00154"};
+
+    // Authoring information.
+    static constexpr Key authoringInfoNotInitialized{"s.00158"};
+    static constexpr Key virtualVolumeNotCreated{"s.00159"};
+    static constexpr Key initialArrangementFailed{"s.00160"};
+    static constexpr Key volumeIdentifierMissing{"s.00161"};
+    static constexpr Key volumeIdentifierCharacters{"s.00162"};
+    static constexpr Key isanMalformed{"s.00163"};
+    static constexpr Key isanCheckCharacterWrong{"s.00164"};
+    static constexpr Key mediaSizeOnlyForDVD{"s.00165"};
+    static constexpr Key noOriginalLocations{"s.00166"};
+
+    // BD volume arrangement.
+    static constexpr Key directoryRequired{"s.00167"};
+    static constexpr Key directoryNotCreated{"s.00168"};
+    static constexpr Key directoryNotAllowed{"s.00169"};
+    static constexpr Key indexFileMissing{"s.00170"};
+    static constexpr Key movieObjectFileMissing{"s.00171"};
+    static constexpr Key disallowedFiles{"s.00172"};
+    static constexpr Key invalidStreamSegmentLength{"s.00173"};
+    static constexpr Key subdirectoryNotCreated{"s.00174"};
+    static constexpr Key mirrorNotCreated{"s.00175"};
+    static constexpr Key certificateNotCreated{"s.00176"};
+    static constexpr Key aacsDirectoriesNotFound{"s.00177"};
+    static constexpr Key aacsFilesNotCreated{"s.00178"};
+    static constexpr Key volumeNotCopied{"s.00179"};
+
+    // Commit checks.
+    static constexpr Key buttonCommandsTooLong{"s.00180"};
+    static constexpr Key buttonCommandsTooLongWithoutPage{"s.00181"};
+    static constexpr Key playitemNotRepeatable{"s.00182"};
+    static constexpr Key segmentTooSmallForRepeat{"s.00183"};
+    static constexpr Key clipAcrossLayerBreak{"s.00184"};
+    static constexpr Key clipTooLargeForRepeat{"s.00185"};
+
+    // Undo names of the authoring settings.
+    static constexpr Key changeMediaFormat{"s.00186"};
+    static constexpr Key preserveOriginalLocations{"s.00187"};
+    static constexpr Key ignoreOriginalLocations{"s.00188"};
+    static constexpr Key changeOutputFormat{"s.00189"};
+    static constexpr Key changeVolumeIdentifier{"s.00190"};
+    static constexpr Key changeManagedCopyURI{"s.00191"};
+    static constexpr Key changeAuthor{"s.00192"};
+    static constexpr Key changeAuthoringStudio{"s.00193"};
+    static constexpr Key changeISAN{"s.00194"};
+    static constexpr Key streamNotPatched{"s.00195"};
 };

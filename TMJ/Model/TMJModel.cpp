@@ -213,8 +213,11 @@ bool TMJModel::openBdmvAuthoringInfo(TMBProgress* progress, TMBErrorRef* error) 
     setPrimitiveBdmvDataDigest(*digest);
     // The tracer of the job is made here.
     setPrimitiveValue(TMBValue(defaultRegisters()), "bdmvRegisters");
-    // The authoring information is made here from the source volume, named by defaultVolumeIdentifier(),
-    // and every editor (changeProducers()) is registered as its change producer.
+    TMBRef<TMJAuthoringInfo> info = TMJAuthoringInfo::authoringInfoWithSourceVolume(*sourceVolume(), *this, error);
+    if (!info) return false;
+    info->setVolumeIdentifier(defaultVolumeIdentifier());
+    setPrimitiveAuthoringInfo(info);
+    for (const TMBRef<TMJChangeProducer>& producer : changeProducers()) info->registerChangeProducer(producer);
     return true;
 }
 
@@ -284,6 +287,7 @@ bool TMJModel::reopenWithVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<
     sourceVolume()->applyNodeNameMapping(shortNameMapping());
     // The tracer of the job is made here.
     setPrimitiveVolumeAlias(alias);
+    if (TMBRef<TMJAuthoringInfo> info = authoringInfo()) info->reopenInModel();
     return true;
 }
 
@@ -359,6 +363,30 @@ bool TMJModel::hasReportableErrorTypeError() const {
         if (type == TMBVirtualUDFVolume::errorDisaster) return true;
         return type == TMBVirtualUDFVolume::errorError && !error.object<TMBError>()->objectForKey(errorIgnoredKey).boolValue();
     });
+}
+
+void TMJModel::addTemporaryReportableError(const TMBErrorRef& error) {
+    insertPrimitiveObject(TMBValue(error), "temporaryReportableErrors", countOfTemporaryReportableErrors());
+}
+
+void TMJModel::clearTemporaryReportableErrors() {
+    if (countOfTemporaryReportableErrors() > 0) setPrimitiveTemporaryReportableErrors({});
+}
+
+void TMJModel::addPermanentReportableError(const TMBErrorRef& error) {
+    insertPrimitiveObject(TMBValue(error), "permanentReportableErrors", countOfPermanentReportableErrors());
+}
+
+void TMJModel::clearPermanentReportableErrors() {
+    if (countOfPermanentReportableErrors() > 0) setPrimitivePermanentReportableErrors({});
+}
+
+std::vector<TMBErrorRef> TMJModel::reportableErrors() const {
+    std::vector<TMBErrorRef> errors;
+    for (const char* key : {"permanentReportableErrors", "temporaryReportableErrors"})
+        for (std::size_t i = 0, count = primitiveCountOfKey(key); i < count; ++i)
+            if (TMBErrorRef error = primitiveObjectInKey(key, i).object<TMBError>()) errors.push_back(error);
+    return errors;
 }
 
 bool TMJModel::hasReportableErrorTypeDisaster() const {
@@ -455,5 +483,6 @@ TMBRef<TMJMenuEpochEditor> TMJModel::menuEpochEditorForEpoch(const TMBRef<TMDIGE
         if (TMBRef<TMJMenuEpochEditor> editor = objectInBdmvMenuEpochEditorsAtIndex(i); editor->epoch()->mutableSelf() == edited.get()) return editor;
     TMBRef<TMJMenuEpochEditor> editor = TMJMenuEpochEditor::menuEpochEditorWithEpoch(edited, this);
     insertPrimitiveObject(TMBValue(editor), "bdmvMenuEpochEditors", countOfBdmvMenuEpochEditors());
+    if (TMBRef<TMJAuthoringInfo> info = authoringInfo()) info->registerChangeProducer(editor);
     return editor;
 }

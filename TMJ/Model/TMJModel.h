@@ -11,6 +11,7 @@
 #include "TMBSourceVolume.h"
 #include "TMBTransactionRootObject.h"
 #include "TMDContent.h"
+#include "TMJAuthoringInfo.h"
 #include "TMJCommandSetEditor.h"
 #include "TMJMenuEpochEditor.h"
 #include "TMJMovieObjectSetEditor.h"
@@ -45,10 +46,10 @@ public:
     TMB_PROPERTY_READONLY(TMBValue::Bytes, bdmvDataDigest, BdmvDataDigest)
     // Register identifiers shown in the register list, in order.
     TMB_ARRAY_PROPERTY_READONLY(TMBValue, bdmvRegisters, BdmvRegisters)
-    // Where the authoring information (volume identifier, layout, premaster settings) plugs in: declared
-    // with its place in the archive; its class gives it its element class and the back-link "model", and
-    // the import builds it in openBdmvAuthoringInfo.
-    TMB_OBJECT_PROPERTY_READONLY(TMBTransactionObject, authoringInfo, AuthoringInfo)
+    // The authoring information: volume identifier, layout and premaster settings (made by the import in
+    // openBdmvAuthoringInfo). It names the job through its own reference "model", so that the property
+    // reads as it always was in saved jobs.
+    TMB_OBJECT_PROPERTY_READONLY(TMJAuthoringInfo, authoringInfo, AuthoringInfo)
     // The editors every change of the navigation goes through: one command set editor per movie object
     // and per menu button (movie objects first, then buttons by clip, epoch, page, update page), the
     // movie object set editor, one playlist file editor per playlist (keyed by playlist number), and a
@@ -86,7 +87,9 @@ public:
     static TMBRef<TMJModel> modelWithDiscPath(const std::string& discPath, TMBProgress* progress, TMBErrorRef* error);
 
     // Reads the BDMV data of a new model: the content, every menu stream, and the digest
-    // (bdmvDataDigest), then the default register list. Once per model, in its construction transaction.
+    // (bdmvDataDigest), then the default register list and the authoring information, named after the
+    // source, with every editor registered as its change producer. Once per model, in its construction
+    // transaction.
     bool openBdmvAuthoringInfo(TMBProgress* progress, TMBErrorRef* error);
     // Reads the content into bdmvContent (short names mapped) and answers the digest of what it read;
     // menu streams are not read. None with an error naming the file.
@@ -101,7 +104,7 @@ public:
     bool importMenuStreams(TMBProgress* progress, TMBErrorRef* error);
 
     // reopenWithVolume:driver:error: a model read from an archive (inside its decoding transaction)
-    // opens its source again.
+    // opens its source again; its authoring information arranges the volume and follows its commits.
     bool reopenWithVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver, TMBErrorRef* error);
     // verifyDigestForBdmvData: the source's BDMV data still has the digest of the import.
     bool verifyDigestForBdmvData(TMBErrorRef* error) const;
@@ -116,8 +119,8 @@ public:
     std::vector<TMJChangeTokenRef> absoluteChangeTokens() const;
     // The editor of a command list (none when no editor edits it).
     TMBRef<TMJCommandSetEditor> commandSetEditorForCommandSet(const TMBRef<TMDCommandSet>& commandSet) const;
-    // The editor of an epoch's menu type: the one the job has, or a new one added to the job (mutable
-    // twin, inside a transaction).
+    // The editor of an epoch's menu type: the one the job has, or a new one added to the job and
+    // registered with the authoring information (mutable twin, inside a transaction).
     TMBRef<TMJMenuEpochEditor> menuEpochEditorForEpoch(const TMBRef<TMDIGEpoch>& epoch);
 
     // The path of the source as recorded by its alias.
@@ -141,6 +144,13 @@ public:
     // Some disaster, or some error not marked ignored.
     bool hasReportableErrorTypeError() const;
     bool hasReportableErrorTypeDisaster() const;
+    // The two lists of reportable errors (mutable twin, inside a transaction).
+    void addTemporaryReportableError(const TMBErrorRef& error);
+    void clearTemporaryReportableErrors();
+    void addPermanentReportableError(const TMBErrorRef& error);
+    void clearPermanentReportableErrors();
+    // Every reportable error, the permanent ones first.
+    std::vector<TMBErrorRef> reportableErrors() const;
 
 private:
     bool openSourceVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver, TMBErrorRef* error);

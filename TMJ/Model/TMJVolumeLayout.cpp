@@ -15,9 +15,33 @@ std::string segmentKind(TMBVirtualUDFFileSegment& segment) {
         if (file->objectInFileSegmentsAtIndex(i).get() == &segment) return TMBFormat("%@[%lu]", file->nodeType(), i + 1);
     return file->nodeType();
 }
+// Calls `visit` with every file segment below a node of the layout tree.
+template <class Visit>
+void forEachSegment(TMBVirtualUDFNode& node, const Visit& visit) {
+    if (node.asFileSegment()) return visit(node);
+    if (TMBVirtualUDFFile* file = node.asFile()) {
+        for (std::size_t i = 0, count = file->countOfFileSegments(); i < count; ++i) visit(*file->objectInFileSegmentsAtIndex(i));
+        return;
+    }
+    if (TMBVirtualUDFGroup* group = node.asGroup())
+        for (const TMBRef<TMBVirtualUDFNode>& child : group->groupChildren()) forEachSegment(*child, visit);
+    if (TMBVirtualUDFDirectory* directory = node.asDirectory())
+        for (const TMBRef<TMBVirtualUDFChild>& child : directory->directoryChildren()) forEachSegment(*child, visit);
+}
 }  // namespace
 
 TMJVolumeLayout::TMJVolumeLayout(TMBVirtualUDFVolume& volume) {
+    addEntries(volume);
+    for (const TMBErrorRef& error : volume.arrangementErrors()) addProblem(*error);
+}
+
+TMJVolumeLayout::TMJVolumeLayout(TMBVirtualUDFVolume& volume, const std::vector<TMBErrorRef>& problems) {
+    addEntries(volume);
+    for (const TMBErrorRef& error : problems) addProblem(*error);
+    addGroups(volume);
+}
+
+void TMJVolumeLayout::addEntries(TMBVirtualUDFVolume& volume) {
     totalSectors_ = volume.totalSectors();
     for (std::size_t i = 0, count = volume.countOfVolumeNodes(); i < count; ++i) {
         TMBRef<TMBVirtualUDFNode> node = volume.objectInVolumeNodesAtIndex(i);
@@ -32,14 +56,31 @@ TMJVolumeLayout::TMJVolumeLayout(TMBVirtualUDFVolume& volume) {
     std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
         return a.start != b.start ? a.start < b.start : a.length < b.length;
     });
-    for (const TMBErrorRef& error : volume.arrangementErrors()) {
-        Problem problem{static_cast<uint32_t>(error->objectForKey(TMBVirtualUDFVolume::errorTypeKey).uint64Value()),
-                        error->localizedDescription(), {}, std::nullopt};
-        const TMBValue& nodeName = error->objectForKey(TMBVirtualUDFVolume::errorNodeNameKey);
-        if (nodeName.isString()) problem.nodeName = nodeName.stringValue();
-        const TMBValue& sector = error->objectForKey(TMBVirtualUDFVolume::errorSectorStartKey);
-        if (sector.isNumber()) problem.sectorStart = static_cast<uint32_t>(sector.uint64Value());
-        problems_.push_back(std::move(problem));
+}
+
+void TMJVolumeLayout::addProblem(const TMBError& error) {
+    Problem problem{static_cast<uint32_t>(error.objectForKey(TMBVirtualUDFVolume::errorTypeKey).uint64Value()),
+                    error.localizedDescription(), {}, std::nullopt};
+    const TMBValue& nodeName = error.objectForKey(TMBVirtualUDFVolume::errorNodeNameKey);
+    if (nodeName.isString()) problem.nodeName = nodeName.stringValue();
+    const TMBValue& sector = error.objectForKey(TMBVirtualUDFVolume::errorSectorStartKey);
+    if (sector.isNumber()) problem.sectorStart = static_cast<uint32_t>(sector.uint64Value());
+    problems_.push_back(std::move(problem));
+}
+
+void TMJVolumeLayout::addGroups(TMBVirtualUDFVolume& volume) {
+    for (const TMBRef<TMBVirtualUDFNode>& child : volume.rootGroup()->groupChildren()) {
+        TMBVirtualUDFGroup* group = child->asGroup();
+        if (!group) continue;
+        Group shown{group->groupPath(), group->nodePlacement(), std::nullopt, 0};
+        uint32_t end = 0;
+        forEachSegment(*group, [&](const TMBVirtualUDFNode& segment) {
+            if (segment.sectorLength() == 0) return;
+            shown.start = std::min(shown.start.value_or(segment.sectorStart()), segment.sectorStart());
+            end = std::max(end, segment.sectorEnd());
+        });
+        if (shown.start) shown.length = end - *shown.start;
+        groups_.push_back(std::move(shown));
     }
 }
 

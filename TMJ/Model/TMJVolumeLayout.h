@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TMBError.h"
+
 class TMBVirtualUDFNode;
 class TMBVirtualUDFVolume;
 
@@ -25,12 +27,25 @@ public:
         std::optional<uint32_t> sectorStart;
     };
 
+    // A placement group of the root group (the AACS groups of a job): where its data lies, none while
+    // it holds no placed data.
+    struct Group {
+        std::string name;
+        uint32_t placement = 0;
+        std::optional<uint32_t> start;
+        uint32_t length = 0;
+    };
+
+    // The layout with the volume's arrangement problems.
     explicit TMJVolumeLayout(TMBVirtualUDFVolume& volume);
+    // The layout with the problems given (a job's reportable errors) and the volume's groups.
+    TMJVolumeLayout(TMBVirtualUDFVolume& volume, const std::vector<TMBErrorRef>& problems);
 
     uint32_t totalSectors() const { return totalSectors_; }
     const std::vector<Entry>& entries() const { return entries_; }
     const std::vector<Problem>& problems() const { return problems_; }
     bool hasLayerBreak() const { return hasLayerBreak_; }
+    const std::vector<Group>& groups() const { return groups_; }
 
     // "error", "warning", ... for a problem type.
     static std::string typeName(uint32_t type);
@@ -43,7 +58,12 @@ public:
     static std::string pathOfNode(TMBVirtualUDFNode& node);
 
 private:
+    void addEntries(TMBVirtualUDFVolume& volume);
+    void addProblem(const TMBError& error);
+    void addGroups(TMBVirtualUDFVolume& volume);
+
     std::vector<Entry> entries_;
+    std::vector<Group> groups_;
     std::vector<Problem> problems_;
     uint32_t totalSectors_ = 0;
     bool hasLayerBreak_ = false;

@@ -175,7 +175,8 @@ TEST(TMBVirtualUDFArrangement, FixedOffsetsOverlapsAlignmentAndStreamGranularity
     EXPECT_EQ(two->objectInFileSegmentsAtIndex(0)->sectorStart(), base + 5);
     EXPECT_EQ(two->objectInFileSegmentsAtIndex(0)->nodePlacement(), 4u);
     EXPECT_THAT(v.errors(), ::testing::Contains("2:" + format(TMBVirtualUDFMessage::overlapsFixedSector, "ONE", "TWO", base + 5)));
-    EXPECT_THAT(v.errors(), ::testing::Contains("2:" + format(TMBVirtualUDFMessage::unalignedFixedSector, "S.m2ts", base + 67)));
+    EXPECT_THAT(v.errors(), ::testing::Contains("0:" + format(TMBVirtualUDFMessage::unalignedFixedSector, "S.m2ts", base + 67)));
+    EXPECT_EQ(stream->objectInFileSegmentsAtIndex(0)->sectorStart(), base + 67) << "an unaligned fixed stream keeps its sector";
     EXPECT_EQ(loose->objectInFileSegmentsAtIndex(0)->sectorStart(), base + 97) << "movable data follows the fixed";
 
     Volume g;

@@ -10,6 +10,8 @@
 #include <set>
 
 #include "TMBDataProducer.h"
+#include "TMBSourceUDFFile.h"
+#include "TMBVirtualUDFFileSegment.h"
 #include "TMBVirtualUDFSourceFile.h"
 #include "TMJDiscImageExtraction.h"
 #include "TMJDiscImageWriter.h"
@@ -298,7 +300,7 @@ TEST(TMJDiscImageExtraction, CancellationAndFailuresLeaveTheOldImageAlone) {
     ASSERT_TRUE(producer);
     TMJVolumeLayout layout(*volume);
     EXPECT_FALSE(TMJDiscImageWriter::writeImageWithDataProducer(
-        *producer, (folder / "out.iso").string(), nullptr, [&](uint64_t offset) { return layout.placeOfByteOffset(offset); },
+        *producer, (folder / "out.iso").string(), nullptr, {.describeOffset = [&](uint64_t offset) { return layout.placeOfByteOffset(offset); }},
         &error));
     ASSERT_TRUE(error);
     EXPECT_NE(error->localizedDescription().find("/BDMV/STREAM/00000.m2ts (sector"), std::string::npos)
@@ -310,4 +312,74 @@ TEST(TMJDiscImageExtraction, CancellationAndFailuresLeaveTheOldImageAlone) {
     std::vector<std::string> entries = folder.entries();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"out.iso", "source"}));
+}
+
+namespace {
+std::string describe(const TMBErrorRef& error) { return error ? error->localizedDescription() : "no error"; }
+
+// The first sector of a file of an image (relative to its file sector base), read back as a source.
+uint32_t sectorOffsetInImage(const fs::path& image, const std::string& directory, const std::string& name) {
+    TMBErrorRef error;
+    TMBRef<TMJModel> model = TMJModel::modelWithDiscPath(image.string(), nullptr, &error);
+    EXPECT_TRUE(model) << (error ? error->localizedDescription() : "");
+    if (!model) return 0;
+    auto file = TMBCast<TMBSourceUDFFile>(model->sourceVolume()->nodeForPath(directory, name));
+    EXPECT_TRUE(file) << name;
+    uint32_t offset = file ? file->sectorOffset() : 0;
+    model->cancelTransaction();
+    return offset;
+}
+}  // namespace
+
+TEST(TMJDiscImageExtraction, StreamFilesOnUnalignedSectorsOfAnImageKeepTheirSectors) {
+    ScratchFolder folder("unaligned");
+    // An image as other writers make them: a stream file lies on whatever sector follows the file
+    // before it (here after a file of three sectors at the root).
+    fs::copy(testData / "disc-multi", folder / "disc", fs::copy_options::recursive);
+    writeFile(folder / "disc/A.bin", std::vector<uint8_t>(2048 * 3, 0x55));
+    TMBErrorRef error;
+    TMBRef<TMJModel> model = TMJModel::modelWithDiscPath((folder / "disc").string(), nullptr, &error);
+    ASSERT_TRUE(model) << describe(error);
+    TMBRef<TMBVirtualUDFVolume> volume = TMJDiscImageExtraction::extractionVolumeWithModel(*model, "THIRD_PARTY");
+    ASSERT_TRUE(volume);
+    for (const auto& child : volume->directoryForPath("/BDMV/STREAM")->directoryChildren()) child->asFile()->setIsTransportStream(false);
+    volume->rearrangeVolumeNodes();
+    auto stream = TMBCast<TMBVirtualUDFFile>(volume->childForDirectoryPath("/BDMV/STREAM", "00001.m2ts"));
+    ASSERT_TRUE(stream);
+    ASSERT_NE(stream->objectInFileSegmentsAtIndex(0)->sectorStart() % 32, 0u) << "the stream must lie on an unaligned sector";
+    TMBRef<TMBDataProducer> producer = volume->dataProducerWithEncryption(false);
+    ASSERT_TRUE(producer);
+    const fs::path source = folder / "third-party.iso";
+    ASSERT_TRUE(TMJDiscImageWriter::writeImageWithDataProducer(*producer, source.string(), nullptr, {}, &error))
+        << describe(error);
+    producer->releaseDataProducer();
+    model->cancelTransaction();
+
+    // The copy of the image keeps every stream where it was and says so in a notice.
+    model = TMJModel::modelWithDiscPath(source.string(), nullptr, &error);
+    ASSERT_TRUE(model) << describe(error);
+    TMBRef<TMBVirtualUDFVolume> copy = TMJDiscImageExtraction::extractionVolumeWithModel(*model, "COPY");
+    ASSERT_TRUE(copy);
+    auto copied = TMBCast<TMBVirtualUDFFile>(copy->childForDirectoryPath("/BDMV/STREAM", "00001.m2ts"));
+    ASSERT_TRUE(copied && copied->isTransportStream());
+    const uint32_t copiedSector = copied->objectInFileSegmentsAtIndex(0)->sectorStart();
+    bool noticed = false;
+    const TMJVolumeLayout layout(*copy);
+    for (const TMJVolumeLayout::Problem& problem : layout.problems()) {
+        EXPECT_LT(problem.type, uint32_t{TMBVirtualUDFVolume::errorError}) << problem.text;
+        if (problem.nodeName == "00001.m2ts" && problem.sectorStart == copiedSector) {
+            EXPECT_EQ(problem.type, uint32_t{TMBVirtualUDFVolume::errorNotice});
+            EXPECT_NE(problem.text.find(std::to_string(copiedSector)), std::string::npos) << problem.text;
+            noticed = true;
+        }
+    }
+    EXPECT_TRUE(noticed);
+    model->cancelTransaction();
+
+    const fs::path extracted = folder / "copy.iso";
+    error = runExtraction(source.string(), extracted.string());
+    ASSERT_FALSE(error) << describe(error);
+    for (const char* name : {"00000.m2ts", "00001.m2ts", "00002.m2ts", "00003.m2ts"})
+        EXPECT_EQ(sectorOffsetInImage(extracted, "/BDMV/STREAM", name), sectorOffsetInImage(source, "/BDMV/STREAM", name)) << name;
+    verifyWithIndependentReaders(extracted, treeOf(folder / "disc"), "copy", false);
 }

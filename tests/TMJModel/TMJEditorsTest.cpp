@@ -195,7 +195,8 @@ TEST_F(TMJEditorsTest, TokenSetsAfterAnEditItsUndoAndRedo) {
     const TMBValue original = TMBValue(shown->commands().front());
     edit("Edit Command", [&] { movieObjectEditor(0)->replaceObjectInCommandsAtIndex(0, commandNamed("N")); });
     EXPECT_EQ(textsOf(shown->absoluteChangeTokens()), Texts{"MO Commands"});
-    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{"MO Commands"});
+    // The authoring information took the relative tokens at the commit (the edited file is replaced).
+    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{});
     EXPECT_TRUE(shown->hasBeenEdited());
     EXPECT_EQ(undo.undoActionName(), "Edit Command");
 
@@ -207,10 +208,11 @@ TEST_F(TMJEditorsTest, TokenSetsAfterAnEditItsUndoAndRedo) {
     EXPECT_EQ(textsOf(shown->absoluteChangeTokens()), Texts{"MO Commands"});
     EXPECT_TRUE(shown->hasBeenEdited());
 
-    // Edited back: the content equals the source again, but the change stays recorded as relative.
+    // Edited back: the content equals the source again; the relative token went to the authoring
+    // information at the commit, which served the file from the source again.
     edit("Edit Command", [&] { movieObjectEditor(0)->replaceObjectInCommandsAtIndex(0, original.object<TMDCommand>()); });
     EXPECT_EQ(textsOf(shown->absoluteChangeTokens()), Texts{});
-    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{"MO Commands"});
+    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{});
     EXPECT_FALSE(shown->hasBeenEdited());
 
     edit("Edit Will Resume", [&] { movieObjectEditor(0)->setWillResume(!shown->willResume()); });
@@ -219,7 +221,7 @@ TEST_F(TMJEditorsTest, TokenSetsAfterAnEditItsUndoAndRedo) {
     EXPECT_EQ(job->immutableTwin()->absoluteChangeTokens().size(), 1u);
     edit("Edit Will Resume", [&] { movieObjectEditor(0)->setWillResume(!shown->willResume()); });
     EXPECT_EQ(textsOf(shown->absoluteChangeTokens()), Texts{});
-    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), (Texts{"MO Commands", "MO Attributes"}));
+    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{});
 }
 
 TEST_F(TMJEditorsTest, RevertBringsBackTheOriginalCommandsAndFlags) {
@@ -277,7 +279,7 @@ TEST_F(TMJEditorsTest, RemovingAMovieObjectRenumbersJumpAndCallObjects) {
     });
     EXPECT_EQ(shown->movieObjectCount(), 3u);
     EXPECT_EQ(textsOf(shown->absoluteChangeTokens()), Texts{});
-    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{"MO Length"});
+    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{});
     undo.undo();
     undo.undo();
     EXPECT_EQ(shown->movieObjectCount(), 6u);
@@ -336,7 +338,7 @@ TEST_F(TMJEditorsTest, RepeatCountsStayBelow256AndPlaylistsWithin999PlayItems) {
     TMBRef<TMJPlaylistFileEditor> shown = editor->immutableTwin();
     // Set back to 0, the playlist still differs from the source as far as the tokens say.
     EXPECT_EQ(textsOf(shown->absoluteChangeTokens()), Texts{"PL Length 0"});
-    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{"PL Length 0"});
+    EXPECT_EQ(textsOf(shown->relativeChangeTokens()), Texts{});
     EXPECT_TRUE(playlist->immutableTwin()->asFileData());
 
     // A play item of another playlist is not this editor's.

@@ -47,6 +47,7 @@ TMBRef<TMDMovieObject> TMJMovieObjectSetEditor::addedMovieObject() {
     file->insertObjectInMovieObjectsAtIndex(movieObject, file->countOfMovieObjects());
     TMBRef<TMJModel> job = model();
     job->insertPrimitiveObject(TMBValue(editor), "bdmvCommandSetEditors", job->countOfBdmvCommandSetEditors());
+    if (TMBRef<TMJAuthoringInfo> info = job->authoringInfo()) info->registerChangeProducer(editor);
     movieObjectsDidChange();
     return movieObject;
 }
@@ -83,7 +84,11 @@ void TMJMovieObjectSetEditor::removeMovieObjectWithEditorAtIndex(std::size_t ind
     TMBRef<TMJModel> job = model();
     const TMBTransactionObject* removedSet = file->objectInMovieObjectsAtIndex(index)->commandSet()->mutableSelf();
     file->removeObjectFromMovieObjectsAtIndex(index);
-    for (std::size_t i = job->countOfBdmvCommandSetEditors(); i-- > 0;)
-        if (job->objectInBdmvCommandSetEditorsAtIndex(i)->commandSet()->mutableSelf() == removedSet)
-            job->removePrimitiveObjectFromKey("bdmvCommandSetEditors", i);
+    TMBRef<TMJAuthoringInfo> info = job->authoringInfo();
+    for (std::size_t i = job->countOfBdmvCommandSetEditors(); i-- > 0;) {
+        TMBRef<TMJCommandSetEditor> editor = job->objectInBdmvCommandSetEditorsAtIndex(i);
+        if (editor->commandSet()->mutableSelf() != removedSet) continue;
+        if (info) info->unregisterChangeProducer(editor);
+        job->removePrimitiveObjectFromKey("bdmvCommandSetEditors", i);
+    }
 }

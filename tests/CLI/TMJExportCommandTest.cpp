@@ -1,0 +1,154 @@
+// `tamber export`: the image of a saved job, byte-identical from run to run with SOURCE_DATE_EPOCH, the
+// error gate (errors refuse unless accepted), bad usage, and an interrupt that leaves the old image.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "CliTestSupport.h"
+#include "ScopedEnvironmentVariable.h"
+#include "TMBVirtualUDFFileSegment.h"
+#include "TMJDiscImageExtraction.h"
+#include "TMJDiscImageWriter.h"
+#include "TMJModel.h"
+#include "TMJStrings.h"
+#include "TestCommands.h"
+#include "TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const fs::path testData = TAMBER_TEST_DATA;
+const std::string tamberProgram = TAMBER_BINARY_DIR "/TMJ/CLI/tamber";
+
+class TMJExportCommandTest : public testing::Test {
+protected:
+    void SetUp() override {
+        work = fs::temp_directory_path() / ("tamber-export-" + std::to_string(getpid()) + "-" +
+                                            testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(work);
+        fs::create_directories(work);
+        job = (work / "job.tamber").string();
+    }
+    void TearDown() override { fs::remove_all(work); }
+    void import(const std::string& source) {
+        CliRun imported = run({"import", source, "-o", job});
+        ASSERT_EQ(imported.status, 0) << imported.err;
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path work;
+    std::string job;
+};
+
+// An image of disc-simple as another writer could lay it out: the second half of the stream file lies
+// before its first half. A copy that keeps the placement has the stream's segments out of order, an
+// error of the layout.
+void writeImageWithStreamHalvesSwapped(const fs::path& image) {
+    TMBErrorRef error;
+    TMBRef<TMJModel> model = TMJModel::modelWithDiscPath((testData / "disc-simple").string(), nullptr, &error);
+    ASSERT_TRUE(model);
+    TMBRef<TMBVirtualUDFVolume> volume = TMJDiscImageExtraction::extractionVolumeWithModel(*model, "SWAPPED");
+    ASSERT_TRUE(volume);
+    auto stream = TMBCast<TMBVirtualUDFFile>(volume->childForDirectoryPath("/BDMV/STREAM", "00000.m2ts"));
+    ASSERT_TRUE(stream && stream->sectorLength() > 64);
+    auto secondHalf = stream->addFileSegmentAtRelativeSectorOffset(stream->sectorLength() / 64 * 32);
+    volume->rootGroup()->insertObjectInGroupChildrenAtIndex(secondHalf, 0);
+    volume->rearrangeVolumeNodes();
+    ASSERT_FALSE(volume->hasDisasterError());
+    TMBRef<TMBDataProducer> producer = volume->dataProducerWithEncryption(false);
+    ASSERT_TRUE(producer);
+    ASSERT_TRUE(TMJDiscImageWriter::writeImageWithDataProducer(*producer, image.string(), nullptr, {}, &error));
+    producer->releaseDataProducer();
+    model->cancelTransaction();
+}
+}  // namespace
+
+TEST_F(TMJExportCommandTest, ExportsTheJobsImageByteIdenticallyUnderSourceDateEpoch) {
+    import((testData / "disc-multi").string());
+    ScopedEnvironmentVariable epoch("SOURCE_DATE_EPOCH", "1700000000");
+    ScopedEnvironmentVariable zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    writeFile(work / "second.iso", {'o', 'l', 'd'});
+    std::vector<std::vector<uint8_t>> images;
+    for (const char* name : {"first.iso", "second.iso"}) {
+        CliRun exported = run({"export", job, "-o", (work / name).string()});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.out, "Wrote " + (work / name).string() + "\n");
+        EXPECT_EQ(exported.err, "");
+        images.push_back(readFile(work / name));
+        zone.set("JST-9");
+    }
+    EXPECT_TRUE(images[0] == images[1]) << "the images differ";
+    CliRun listed = run({"ls", (work / "second.iso").string(), "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const nlohmann::json volume = nlohmann::json::parse(listed.out);
+    EXPECT_EQ(volume["volumeIdentifier"], "disc-multi");
+    EXPECT_NE(listed.out.find("\"MovieObject.bdmv\""), std::string::npos);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"first.iso", "job.tamber", "second.iso"}));
+}
+
+TEST_F(TMJExportCommandTest, ErrorsRefuseTheImageUnlessAccepted) {
+    writeImageWithStreamHalvesSwapped(work / "swapped.iso");
+    import((work / "swapped.iso").string());
+    const std::string image = (work / "out.iso").string();
+    CliRun refused = run({"export", job, "-o", image});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err.find("tamber: export: " + TMJStrings::table().text(TMJMessage::exportErrorsNeedConsent)), 0u) << refused.err;
+    EXPECT_NE(refused.err.find("\n  error: 00000.m2ts: "), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(image));
+
+    CliRun accepted = run({"export", job, "-o", image, "--accept-errors"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_NE(accepted.err.find("  error: 00000.m2ts: "), std::string::npos) << accepted.err;
+    EXPECT_TRUE(fs::exists(image));
+}
+
+TEST_F(TMJExportCommandTest, BadUsageAndUnusableTargetsWriteNothing) {
+    import((testData / "disc-simple").string());
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"export", job}, 2, "no output given (-o IMAGE.iso)"},
+        {{"export", job, "-o", work.string()}, 1, "is a folder"},
+        {{"export", (work / "missing.tamber").string(), "-o", (work / "out.iso").string()}, 1, "missing.tamber"},
+        {{"export", job, "-o", (work / "no-such-folder/out.iso").string()}, 1, "no-such-folder"},
+    };
+    for (const Case& c : cases) {
+        CliRun result = run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.message << ": " << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        if (c.status == 1) { EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err; }
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"job.tamber"}));
+}
+
+TEST_F(TMJExportCommandTest, AnInterruptLeavesTheOldImage) {
+    fs::copy(testData / "disc-simple", work / "disc", fs::copy_options::recursive);
+    writeFile(work / "disc/LARGE/large.bin", {1});
+    fs::resize_file(work / "disc/LARGE/large.bin", uint64_t{4} << 30);
+    import((work / "disc").string());
+    fs::create_directories(work / "out");
+    writeFile(work / "out/out.iso", {'o', 'l', 'd'});
+    // Interrupted as soon as the new image's hidden file appears beside the old one.
+    int status = 0;
+    const std::string output = runCommand(
+        "cd '" + (work / "out").string() + "' && '" + tamberProgram + "' export '" + job + "' -o out.iso 2>&1 & pid=$!; "
+        "for i in $(seq 1 3000); do [ \"$(ls -A '" + (work / "out").string() + "' | wc -l)\" -gt 1 ] && break; sleep 0.01; done; "
+        "kill -INT $pid; wait $pid; echo \"status=$?\"", status);
+    EXPECT_NE(output.find("status=130"), std::string::npos) << output;
+    EXPECT_NE(output.find("cancelled; \"out.iso\" was not written"), std::string::npos) << output;
+    EXPECT_EQ(readFile(work / "out/out.iso"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(work / "out")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"out.iso"}));
+}
