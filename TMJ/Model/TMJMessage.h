@@ -49,4 +49,15 @@ struct TMJMessage {
     static constexpr Key menuTypeNotChanged{"s.00146"};
     static constexpr Key movieObjectNotCreated{"s.00147"};
     static constexpr Key onlyAddedMovieObjectsRemovable{"s.00148"};
+
+    // Outputs kept apart from what a command reads.
+    static constexpr Key outputIsSource{"s.00149"};
+    static constexpr Key outputInsideSource{"s.00150"};
+    static constexpr Key outputLinkDangling{"s.00151"};
+    // Sources that are not there or are no file, folder or block device.
+    static constexpr Key sourceMissing{"s.00152"};
+    static constexpr Key sourceOfWrongKind{"s.00153"};
+    static constexpr Key sourceLinkLoop{"s.00154"};
+    // Problems of a source that an extraction copies anyway.
+    static constexpr Key streamFileNotTransportStream{"s.00155"};
 };

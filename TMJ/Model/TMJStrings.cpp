@@ -47,6 +47,16 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::menuTypeNotChanged, "The menu type could not be changed."},
         {TMJMessage::movieObjectNotCreated, "The movie object could not be created."},
         {TMJMessage::onlyAddedMovieObjectsRemovable, "Only movie objects that were previously added to the original BDMV content may be removed."},
+        // Outputs kept apart from what a command reads.
+        {TMJMessage::outputIsSource, "\"%@\" is the source \"%@\": choose another output."},
+        {TMJMessage::outputInsideSource, "\"%@\" lies inside the source folder \"%@\": choose an output outside it."},
+        {TMJMessage::outputLinkDangling, "\"%@\" is a link to \"%@\", which does not exist: tamber does not create files through links it cannot resolve."},
+        // Sources.
+        {TMJMessage::sourceMissing, "\"%@\" does not exist."},
+        {TMJMessage::sourceOfWrongKind, "\"%@\" is a %@, not a disc source: name the folder that holds BDMV, the BDMV folder itself or a disc image."},
+        {TMJMessage::sourceLinkLoop, "\"%@\" is a link that leads back to itself (a link loop)."},
+        // Problems of a source that an extraction copies anyway.
+        {TMJMessage::streamFileNotTransportStream, "%@ is not a BD transport stream (%@): it is copied unchanged."},
     });
     return table;
 }
