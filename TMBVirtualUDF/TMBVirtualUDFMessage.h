@@ -97,4 +97,7 @@ struct TMBVirtualUDFMessage {
     static constexpr Key linkTargetMissing{"s.00071"};
     static constexpr Key linkOutsideSource{"s.00072"};
     static constexpr Key linkLoop{"s.00073"};
+    static constexpr Key linkLeadsToItself{"s.00115"};
+    // Source folders: items that are neither file nor folder.
+    static constexpr Key specialFileLeftOut{"s.00116"};
 };

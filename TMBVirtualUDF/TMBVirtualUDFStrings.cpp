@@ -88,6 +88,8 @@ const TMBStringTable<TMBVirtualUDFMessage>& TMBVirtualUDFStrings::table() {
         {TMBVirtualUDFMessage::linkTargetMissing, "The link \"%@\" could not be followed: its target is missing."},
         {TMBVirtualUDFMessage::linkOutsideSource, "The link \"%@\" leads outside the source folder and is not followed."},
         {TMBVirtualUDFMessage::linkLoop, "The folder \"%@\" leads back into a folder that contains it (a link loop)."},
+        {TMBVirtualUDFMessage::linkLeadsToItself, "The link \"%@\" could not be followed: it leads back to itself (a link loop)."},
+        {TMBVirtualUDFMessage::specialFileLeftOut, "\"%@\" is a %@, not a file or folder: it is left out of the source."},
     });
     return strings;
 }

@@ -51,7 +51,8 @@ bool UDFImageDriver::initWithImageFile(const std::string* imageFilePath, const i
         isPipe_ = true;
         return true;
     }
-    readHandle_ = open(imageFilePath_.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO put in place of the image must not hang the program in open().
+    readHandle_ = open(imageFilePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (readHandle_ < 0)
         return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::imageUnopenable, imageName(),
                                                                                   std::strerror(errno)));

@@ -28,7 +28,8 @@ std::string TMBSourceFolderFile::hostPath() const {
 }
 
 TMBRef<TMBDataProducer> TMBSourceFolderFile::dataProducer() {
-    const int fileDescriptor = open(hostPath().c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO put in place of the file since the scan must not hang the program.
+    const int fileDescriptor = open(hostPath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fileDescriptor < 0) return nullptr;
     return TMBVirtualSourceFolderFileDataProducer::dataProducerWithFileDescriptor(fileDescriptor, byteLength(), this);
 }

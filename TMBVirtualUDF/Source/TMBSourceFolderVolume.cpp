@@ -72,7 +72,9 @@ bool TMBSourceFolderVolume::attributesOfMacPath(const std::string& path, FileAtt
     if (S_ISLNK(status.st_mode)) {
         const std::string target = resolvedPath(path);
         if (target.empty())
-            return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::linkTargetMissing), relativePath(path)));
+            return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text(errno == ELOOP ? TMBVirtualUDFMessage::linkLeadsToItself
+                                                                                                 : TMBVirtualUDFMessage::linkTargetMissing),
+                                                           relativePath(path)));
         if (!isInside(target, resolvedBasePath_))
             return TMBShared::returnError(error, TMBFormat(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::linkOutsideSource), relativePath(path)));
         if (stat(target.c_str(), &status) != 0)
@@ -81,6 +83,11 @@ bool TMBSourceFolderVolume::attributesOfMacPath(const std::string& path, FileAtt
     attributes->kind = S_ISDIR(status.st_mode)   ? FileAttributes::Kind::Directory
                        : S_ISREG(status.st_mode) ? FileAttributes::Kind::RegularFile
                                                  : FileAttributes::Kind::Other;
+    attributes->otherKindName = S_ISFIFO(status.st_mode)  ? "FIFO"
+                                : S_ISSOCK(status.st_mode) ? "socket"
+                                : S_ISCHR(status.st_mode)  ? "character device"
+                                : S_ISBLK(status.st_mode)  ? "block device"
+                                                           : "special file";
     attributes->byteLength = static_cast<uint64_t>(status.st_size);
     attributes->identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
     return true;
@@ -112,6 +119,9 @@ TMBRef<TMBSourceDirectory> TMBSourceFolderVolume::directoryWithAbsolutePath(cons
                 *this, name, TMBSourceFile::sectorLengthForByteLength(attributes.byteLength), attributes.byteLength);
             addVolumeFile(file);
             children.push_back(file);
+        } else {
+            leftOutItemWarnings_.push_back(TMBFormat(TMBVirtualUDFStrings::text(TMBVirtualUDFMessage::specialFileLeftOut),
+                                                     relativePath(childPath), attributes.otherKindName));
         }
     }
     scanPath.erase(self.identity);

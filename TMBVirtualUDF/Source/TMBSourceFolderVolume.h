@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "TMBSourceVolume.h"
 
@@ -22,9 +23,14 @@ public:
 
     TMBSourceFolderVolume* asMacVolume() override { return this; }
 
+    // The items of the folder that are neither file nor folder (FIFOs, sockets, devices) and are left
+    // out of the volume, one warning each naming the item and its kind, in the order of the scan.
+    const std::vector<std::string>& leftOutItemWarnings() const { return leftOutItemWarnings_; }
+
 private:
     struct FileAttributes {
         enum class Kind { Directory, RegularFile, Other } kind = Kind::Other;
+        const char* otherKindName = nullptr;  // "FIFO", "socket", ... for Kind::Other
         uint64_t byteLength = 0;
         std::pair<uint64_t, uint64_t> identity;  // device, inode
     };
@@ -39,4 +45,5 @@ private:
     std::string relativePath(const std::string& path) const;
 
     std::string resolvedBasePath_;
+    std::vector<std::string> leftOutItemWarnings_;
 };

@@ -108,6 +108,16 @@ TMBRef<TMDContent> TMDContent::contentWithSourceVolume(TMBSourceVolume& sourceVo
     return content;
 }
 
+std::vector<std::string> TMDContent::contentProblemsWithSourceVolume(TMBSourceVolume& sourceVolume,
+                                                                   const TMBTransactionObject* rootObject) {
+    TMBRef<TMDContent> content = contentWithRootObject(rootObject);
+    TMDContentLoader loader(*content, sourceVolume, nullptr, nullptr);
+    std::vector<std::string> problems;
+    TMBErrorRef problem;
+    loader.readCollectingProblems(problems, &problem);
+    return problems;
+}
+
 bool TMDContent::getDigestWithSourceVolume(TMBSourceVolume& sourceVolume, evp_md_ctx_st* shaContext, TMBErrorRef* error) {
     if (error) *error = TMBShared::appError(TMDObjectsStrings::text(TMDObjectsMessage::contentDigestFailed));
     TMDContentReader reader(sourceVolume, shaContext, nullptr);

@@ -45,6 +45,11 @@ public:
     static TMBRef<TMDContent> contentWithSourceVolume(TMBSourceVolume& sourceVolume, evp_md_ctx_st* shaContext,
                                                       TMBProgress* progress, TMBErrorRef* error,
                                                       const TMBTransactionObject* rootObject);
+    // Loads the data set as contentWithSourceVolume does but goes on past every file that is missing,
+    // misnamed or invalid, and answers those problems, one line each naming the file (none for a
+    // sound data set). The loaded objects are built in the root object's tree and dropped.
+    static std::vector<std::string> contentProblemsWithSourceVolume(TMBSourceVolume& sourceVolume,
+                                                                    const TMBTransactionObject* rootObject);
     // Feeds the same bytes in the same order as loading, without building objects.
     static bool getDigestWithSourceVolume(TMBSourceVolume& sourceVolume, evp_md_ctx_st* shaContext, TMBErrorRef* error);
 

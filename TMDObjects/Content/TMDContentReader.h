@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "TMBError.h"
 
 struct evp_md_ctx_st;
 class TMBProgress;
+class TMBSourceNode;
 class TMBSourceVolume;
 
 class TMDContentReader {
@@ -29,6 +31,10 @@ public:
     // Reads the whole sequence; false with an error naming the file when one is missing, misnamed,
     // unreadable or refused by a subclass, or when the progress asks to cancel.
     bool read(TMBErrorRef* error);
+    // Reads the whole sequence like read() but goes on past a file that is missing, misnamed,
+    // unreadable or refused, adding each problem to `problems` (one line naming the file). False
+    // only when the progress asks to cancel.
+    bool readCollectingProblems(std::vector<std::string>& problems, TMBErrorRef* error);
 
     // "BDMV/PLAYLIST/00001.mpls": how messages name a file of the volume.
     static std::string displayPath(const std::string& directoryPath, const std::string& fileName);
@@ -43,9 +49,16 @@ protected:
                                   TMBErrorRef* error) { return true; }
 
 private:
+    bool readSequence(TMBErrorRef* error);
     bool readNumberedFiles(const char* directoryPath, const char* extension, bool isClipInfo, TMBErrorRef* error);
+    bool readNumberedFile(TMBSourceNode& node, const std::string& path, uint32_t number, bool isClipInfo, TMBErrorRef* error);
+    bool readStreamHead(uint32_t clipNumber, TMBErrorRef* error);
+    // After a step failed with the error: false to stop, or, while collecting problems, true to go on
+    // with the problem noted (never after a cancellation).
+    bool goesOnAfterProblem(TMBErrorRef* error);
 
     TMBSourceVolume& sourceVolume_;
     evp_md_ctx_st* shaContext_;
     TMBProgress* progress_;
+    std::vector<std::string>* problems_ = nullptr;
 };

@@ -3,6 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <csignal>
+#include <ostream>
+
+#include "TMJTerminationSignals.h"
 
 namespace {
 std::string refusal(const std::string& what, const std::string& value) { return "takes " + what + ", not \"" + value + "\""; }
@@ -22,6 +26,10 @@ std::optional<uint32_t> TMJCommand::decimalNumber(const std::string& text) {
     return number;
 }
 
+std::string TMJCommand::counted(std::size_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 CLI::Validator TMJCommand::numberUpTo(uint32_t maximum, const std::string& what) {
     return CLI::Validator(
         [maximum, what](std::string& value) {
@@ -38,4 +46,11 @@ CLI::Validator TMJCommand::oneOf(const std::vector<std::string>& names) {
             return valid ? std::string() : refusal(alternatives(names), value);
         },
         "");
+}
+
+int TMJCommand::reportStopped(const std::string& commandName, const std::string& outputPath) const {
+    const int signal = TMJTerminationSignals::received() ? TMJTerminationSignals::received() : SIGINT;
+    err_ << "tamber: " << commandName << ": cancelled by " << TMJTerminationSignals::signalName(signal) << "; \"" << outputPath
+         << "\" was not written\n";
+    return TMJTerminationSignals::exitStatus(signal);
 }

@@ -23,9 +23,14 @@ public:
     virtual CLI::App& declare(CLI::App& tamber) = 0;
     // Runs with the parsed values. Exit status 0 done, 1 a reported error (one line on the error stream).
     virtual int run() = 0;
+    // Whether the command writes an output: the command line then turns the signals that end the
+    // process into a cancellation while it runs, and its exit status into 128 + the signal's number.
+    virtual bool writesOutput() const { return false; }
 
     // The whole text as an unsigned decimal number; none for anything else.
     static std::optional<uint32_t> decimalNumber(const std::string& text);
+    // The count with the noun, plural unless it is one: "1 page", "3 pages", "0 menu epochs".
+    static std::string counted(std::size_t count, const std::string& noun);
 
 protected:
     // The checks of option values. A failed check's message reads on from the option's name:
@@ -34,6 +39,9 @@ protected:
     static CLI::Validator numberUpTo(uint32_t maximum, const std::string& what);
     // One of the names, spelled as given.
     static CLI::Validator oneOf(const std::vector<std::string>& names);
+    // Reports that a signal stopped the command before the output was written and answers the exit
+    // status: "tamber: extract: cancelled by SIGTERM; "x.iso" was not written", 143.
+    int reportStopped(const std::string& commandName, const std::string& outputPath) const;
 
     std::ostream& out_;
     std::ostream& err_;

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <ostream>
 
@@ -16,6 +18,7 @@
 #include "TMJMenuCommand.h"
 #include "TMJRewriteCommand.h"
 #include "TMJSetCommand.h"
+#include "TMJTerminationSignals.h"
 #include "TMJUsageFormatter.h"
 
 namespace {
@@ -96,7 +99,26 @@ int TMJCommandLine::help(const CLI::App& program, const std::string& commandName
     return badUsage(program, "unknown command \"" + commandName + "\"");
 }
 
-int TMJCommandLine::run(const std::vector<std::string>& arguments) {
+int TMJCommandLine::run(const std::vector<std::string>& arguments) { return checkedOutput(parseAndRun(arguments)); }
+
+int TMJCommandLine::checkedOutput(int status) {
+    errno = 0;
+    out_.flush();
+    if (out_) return status;
+    const int code = errno;
+    err_ << "tamber: standard output could not be written" << (code != 0 ? std::string(": ") + std::strerror(code) : std::string()) << "\n";
+    return status == 0 ? 1 : status;
+}
+
+int TMJCommandLine::runCommand(TMJCommand& command) {
+    if (!command.writesOutput()) return command.run();
+    TMJTerminationSignals signals;
+    const int status = command.run();
+    const int signal = TMJTerminationSignals::received();
+    return signal != 0 ? TMJTerminationSignals::exitStatus(signal) : status;
+}
+
+int TMJCommandLine::parseAndRun(const std::vector<std::string>& arguments) {
     CLI::App program("Prepares Blu-ray (BD-ROM) content for replication and burning.", "tamber");
     program.formatter(std::make_shared<TMJUsageFormatter>());
     program.set_help_flag("-h,--help", "show this text");
@@ -157,5 +179,5 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
     if (!surplus.empty()) return badUsage(command, surplusArgument(command, surplus.front()));
     if (&command == &helpCommand) return help(program, helpTopic);
     const auto parser = std::find(parsers.begin(), parsers.end(), &command);
-    return commands[static_cast<std::size_t>(parser - parsers.begin())]->run();
+    return runCommand(*commands[static_cast<std::size_t>(parser - parsers.begin())]);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The command-line front end: declares every subcommand of `tamber` with its option set on one
 // parser, runs the one given, and prints the generated usage texts for `--help`, `COMMAND --help` and
-// `help COMMAND`. Exit status 0 on success, 1 on a reported error, 2 on bad usage (one line naming
-// the option or value, then the usage line).
+// `help COMMAND`. Exit status 0 on success, 1 on a reported error (also when standard output cannot be
+// written), 2 on bad usage (one line naming the option or value, then the usage line), 128 + the
+// signal's number when a signal ended a command that writes.
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace CLI {
 class App;
 }
+class TMJCommand;
 
 class TMJCommandLine {
 public:
@@ -17,6 +19,11 @@ public:
     int run(const std::vector<std::string>& arguments);
 
 private:
+    int parseAndRun(const std::vector<std::string>& arguments);
+    // Runs the command; one that writes runs with the signals that end the process noted.
+    int runCommand(TMJCommand& command);
+    // Flushes the output; a write error is one line on the error stream and exit status 1.
+    int checkedOutput(int status);
     int badUsage(const CLI::App& scope, const std::string& message);
     int help(const CLI::App& program, const std::string& commandName);
 

@@ -55,6 +55,7 @@ int TMJEditCommand::run() {
     }
     const std::string target = outputPath_.empty() ? jobPath_ : outputPath_;
     if (!document->writeToFile(target, &error)) {
+        if (error->isCancel()) return reportStopped("edit", target);
         err_ << "tamber: edit: " << TMJModel::singleLineText(error->localizedDescription()) << "\n";
         return 1;
     }

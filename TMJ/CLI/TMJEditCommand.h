@@ -15,6 +15,7 @@ public:
     // Exit status: 0 every edit applied and the job saved, 1 the job cannot be read or saved or an edit
     // was refused (the job file unchanged).
     int run() override;
+    bool writesOutput() const override { return true; }
 
 private:
     std::string jobPath_;

@@ -9,6 +9,7 @@
 #include "TMJDiscImageWriter.h"
 #include "TMJJobDocument.h"
 #include "TMJOperationRunner.h"
+#include "TMJOutputGuard.h"
 #include "TMJStrings.h"
 #include "TMJVolumeLayout.h"
 
@@ -39,6 +40,7 @@ int TMJExportCommand::run() {
     }
     std::unique_ptr<TMJJobDocument> document = TMJJobDocument::documentWithFile(jobPath_, &error);
     TMBRef<TMJModel> model = document ? TMBRef<TMJModel>(&document->mutableModel()) : nullptr;
+    if (model && !TMJOutputGuard::verifyOutputApart(imagePath_, {jobPath_, model->volumePath()}, &error)) model = nullptr;
     TMBRef<TMBVirtualUDFVolume> volume = model ? TMJDiscImageExport::exportVolumeWithModel(*model, &error) : nullptr;
     if (!volume) {
         err_ << "tamber: export: " << TMJModel::singleLineText(error ? error->localizedDescription() : strings.text(TMJMessage::imageNotPrepared)) << "\n";
@@ -80,8 +82,7 @@ int TMJExportCommand::run() {
         if (group) withdrawn = runner.runUntilDone(*group, done);
     }
     if ((failure && failure->isCancel()) || (withdrawn && !failure)) {
-        err_ << "tamber: export: cancelled; \"" << imagePath_ << "\" was not written\n";
-        return TMJOperationRunner::interruptedStatus;
+        return reportStopped("export", imagePath_);
     }
     if (failure) {
         err_ << "tamber: export: " << TMJModel::singleLineText(failure->localizedDescription()) << "\n";

@@ -1,7 +1,9 @@
 #include "TMJExtractCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 #include "TMBProgressResult.h"
 #include "TMJDiscImageExtraction.h"
@@ -20,6 +22,7 @@ int TMJExtractCommand::run() {
     bool done = false;
     TMBErrorRef failure;
     bool withdrawn = false;
+    auto warnings = std::make_shared<std::vector<std::string>>();
     {
         TMJOperationRunner runner;
         TMBRef<TMBProgressController> group = TMJDiscImageExtraction::startExtraction(
@@ -28,14 +31,12 @@ int TMJExtractCommand::run() {
                 failure = result.lastError();
                 done = true;
             },
-            &failure);
+            &failure, warnings);
         if (group) withdrawn = runner.runUntilDone(*group, done);
     }
     // Work withdrawn before it started ends without an error, and without an image.
-    if ((failure && failure->isCancel()) || (withdrawn && !failure)) {
-        err_ << "tamber: extract: cancelled; \"" << imagePath_ << "\" was not written\n";
-        return TMJOperationRunner::interruptedStatus;
-    }
+    for (const std::string& warning : *warnings) err_ << "tamber: extract: warning: " << warning << "\n";
+    if ((failure && failure->isCancel()) || (withdrawn && !failure)) return reportStopped("extract", imagePath_);
     if (failure) {
         err_ << "tamber: extract: " << failure->localizedDescription() << "\n";
         return 1;

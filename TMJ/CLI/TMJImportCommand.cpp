@@ -6,6 +6,7 @@
 #include "TMJJobDocument.h"
 #include "TMJJobImport.h"
 #include "TMJOperationRunner.h"
+#include "TMJOutputGuard.h"
 #include "TMJTemporaryFile.h"
 
 namespace {
@@ -28,7 +29,8 @@ CLI::App& TMJImportCommand::declare(CLI::App& tamber) {
 
 int TMJImportCommand::run() {
     TMBErrorRef failure;
-    if (!TMJTemporaryFile::verifyTargetPath(jobPath_, TMJTemporaryFile::Contents::document, &failure)) {
+    if (!TMJTemporaryFile::verifyTargetPath(jobPath_, TMJTemporaryFile::Contents::document, &failure) ||
+        !TMJOutputGuard::verifyOutputApart(jobPath_, TMJOutputGuard::readPathsOfDiscSource(sourcePath_), &failure)) {
         err_ << "tamber: import: " << lineOfError(*failure) << "\n";
         return 1;
     }
@@ -47,12 +49,10 @@ int TMJImportCommand::run() {
             &failure);
         if (group) withdrawn = runner.runUntilDone(*group, done);
     }
-    if ((failure && failure->isCancel()) || (withdrawn && !model)) {
-        err_ << "tamber: import: cancelled; \"" << jobPath_ << "\" was not written\n";
-        return TMJOperationRunner::interruptedStatus;
-    }
+    if ((failure && failure->isCancel()) || (withdrawn && !model)) return reportStopped("import", jobPath_);
     std::unique_ptr<TMJJobDocument> document = model ? TMJJobDocument::documentWithModel(model, &failure) : nullptr;
     if (!document || !document->writeToFile(jobPath_, &failure)) {
+        if (failure && failure->isCancel()) return reportStopped("import", jobPath_);
         err_ << "tamber: import: " << lineOfError(*failure) << "\n";
         return 1;
     }

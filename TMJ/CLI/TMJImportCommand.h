@@ -10,8 +10,9 @@ class TMJImportCommand : public TMJCommand {
 public:
     using TMJCommand::TMJCommand;
     CLI::App& declare(CLI::App& tamber) override;
-    // Exit status: 0 saved, 1 not saved (the reason on one line), 130 interrupted.
+    // Exit status: 0 saved, 1 not saved (the reason on one line), 128 + the signal's number when a signal stopped it (130 for an interrupt).
     int run() override;
+    bool writesOutput() const override { return true; }
 
 private:
     std::string sourcePath_;

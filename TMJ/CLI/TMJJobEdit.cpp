@@ -88,7 +88,7 @@ TMBRef<TMDIGStream> menuStreamOfClip(const TMJModel& model, uint32_t clip, std::
 
 TMBRef<TMDIGEpoch> menuEpochAt(const TMDIGStream& stream, uint32_t clip, uint32_t index, std::string* problem) {
     if (index < stream.countOfEpochs()) return stream.igEpochAtIndex(index);
-    *problem = TMBFormat("clip %.5u has %lu menu epochs; epoch %u does not exist", clip, stream.countOfEpochs(), index);
+    *problem = TMBFormat("clip %.5u has %@; epoch %u does not exist", clip, TMJCommand::counted(stream.countOfEpochs(), "menu epoch"), index);
     return nullptr;
 }
 }  // namespace
@@ -217,7 +217,7 @@ Outcome TMJJobEdit::applyCommandEdit(TMJModel& model, std::string* undoName, std
         TMBRef<TMDIGEpoch> epoch = stream ? menuEpochAt(*stream, clip, 0, problem) : nullptr;
         if (!epoch) return Outcome::refused;
         if (page >= epoch->countOfPages())
-            return refused(problem, TMBFormat("clip %.5u has %lu menu pages; page %u does not exist", clip, epoch->countOfPages(), page));
+            return refused(problem, TMBFormat("clip %.5u has %@; page %u does not exist", clip, TMJCommand::counted(epoch->countOfPages(), "menu page"), page));
         TMBRef<TMDIGButton> button = epoch->objectInPagesAtIndex(page)->buttonWithID(buttonID);
         if (!button) return refused(problem, TMBFormat("page %u of clip %.5u has no button %u", page, clip, buttonID));
         commandSet = button->commandSet();
@@ -233,7 +233,7 @@ Outcome TMJJobEdit::applyCommandEdit(TMJModel& model, std::string* undoName, std
     const uint32_t index = address_.back();
     const std::size_t count = editor->countOfCommands();
     if (index > count || (index == count && kind_ != Kind::insert))
-        return refused(problem, TMBFormat("%@ has %lu commands; command %u does not exist", owner, count, index));
+        return refused(problem, TMBFormat("%@ has %@; command %u does not exist", owner, TMJCommand::counted(count, "command"), index));
     switch (kind_) {
     case Kind::insert:
         editor->insertObjectInCommandsAtIndex(command_, index);
@@ -297,8 +297,8 @@ Outcome TMJJobEdit::applyRepeat(TMJModel& model, std::string* undoName, std::str
     TMBRef<TMJPlaylistFileEditor> editor = model.objectInBdmvPlaylistFileEditorsForKey(TMBValue(playlistNumber));
     if (!playlist || !editor) return refused(problem, TMBFormat("playlist %.5u does not exist in this job", playlistNumber));
     if (item >= playlist->countOfPlayitems())
-        return refused(problem, TMBFormat("playlist %.5u has %lu play items; play item %u does not exist", playlistNumber,
-                                          playlist->countOfPlayitems(), item));
+        return refused(problem, TMBFormat("playlist %.5u has %@; play item %u does not exist", playlistNumber,
+                                          TMJCommand::counted(playlist->countOfPlayitems(), "play item"), item));
     TMBRef<TMDPlayitem> playitem = playlist->objectInPlayitemsAtIndex(item);
     if (playitem->repeatCount() == value_) return Outcome::unchanged;
     const bool increments = value_ > playitem->repeatCount();

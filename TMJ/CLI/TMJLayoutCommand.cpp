@@ -47,9 +47,10 @@ int TMJLayoutCommand::run() {
     }
     const std::string volumeIdentifier = model->sourceName();
     TMBRef<TMBSourceVolume> sourceVolume = model->sourceVolume();
-    TMBRef<TMBVirtualUDFVolume> volume = TMJDiscImageExtraction::extractionVolumeWithModel(*model, volumeIdentifier);
+    std::vector<std::string> warnings;
+    TMBRef<TMBVirtualUDFVolume> volume = TMJDiscImageExtraction::extractionVolumeWithModel(*model, volumeIdentifier, &warnings);
     std::optional<TMJLayoutSummary> summary;
-    if (volume) summary.emplace(TMJLayoutSummary{volumeIdentifier, TMJVolumeLayout(*volume)});
+    if (volume) summary.emplace(TMJLayoutSummary{volumeIdentifier, TMJVolumeLayout(*volume), false, warnings});
     // Nothing of the model is kept: the layout was only looked at.
     model->cancelTransaction();
     sourceVolume->releaseResources();

@@ -4,6 +4,7 @@
 
 #include "TMBFormat.h"
 #include "TMBVirtualUDFNode.h"
+#include "TMBVirtualUDFVolume.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -36,6 +37,13 @@ std::string groupText(const TMJVolumeLayout::Group& group) {
 }
 }  // namespace
 
+std::vector<TMJVolumeLayout::Problem> TMJLayoutSummary::problems() const {
+    std::vector<TMJVolumeLayout::Problem> all;
+    for (const std::string& warning : sourceWarnings) all.push_back({TMBVirtualUDFVolume::errorWarning, warning, "", std::nullopt});
+    all.insert(all.end(), layout.problems().begin(), layout.problems().end());
+    return all;
+}
+
 std::string TMJLayoutSummary::text() const {
     std::string text = TMBFormat("Volume \"%@\": %u sectors (%@)\n", volumeIdentifier, layout.totalSectors(), sizeText(layout.totalSectors()));
     text += TMBFormat("%10@ %10@ %10@  %-16@ %@\n", "START", "LENGTH", "PADDING", "KIND", "NAME");
@@ -54,9 +62,10 @@ std::string TMJLayoutSummary::text() const {
         text += "Groups:\n";
         for (const TMJVolumeLayout::Group& group : layout.groups()) text += groupText(group);
     }
-    if (layout.problems().empty()) return text + "Problems: none\n";
-    text += TMBFormat("Problems: %lu\n", layout.problems().size());
-    for (const TMJVolumeLayout::Problem& problem : layout.problems()) text += problemText(problem);
+    const std::vector<TMJVolumeLayout::Problem> all = problems();
+    if (all.empty()) return text + "Problems: none\n";
+    text += TMBFormat("Problems: %lu\n", all.size());
+    for (const TMJVolumeLayout::Problem& problem : all) text += problemText(problem);
     return text;
 }
 
@@ -65,7 +74,7 @@ std::string TMJLayoutSummary::json() const {
     for (const TMJVolumeLayout::Entry& entry : layout.entries())
         nodes.push_back(Json{{"start", entry.start}, {"length", entry.length}, {"kind", entry.kind}, {"name", entry.name}});
     Json errors = Json::array();
-    for (const TMJVolumeLayout::Problem& problem : layout.problems())
+    for (const TMJVolumeLayout::Problem& problem : problems())
         errors.push_back(Json{{"type", TMJVolumeLayout::typeName(problem.type)},
                               {"text", problem.text},
                               {"node", problem.nodeName.empty() ? Json(nullptr) : Json(problem.nodeName)}});

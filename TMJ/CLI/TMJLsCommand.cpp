@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <ostream>
 
+#include "TMBSourceFolderVolume.h"
 #include "TMBSourceVolumeOpener.h"
 #include "TMBTransactionRootObject.h"
 #include "TMJLsSummary.h"
+#include "TMJModel.h"
 
 CLI::App& TMJLsCommand::declare(CLI::App& tamber) {
     CLI::App& command = *tamber.add_subcommand("ls", "list the files of a source with their sizes, sectors and extents");
@@ -17,13 +19,17 @@ CLI::App& TMJLsCommand::declare(CLI::App& tamber) {
 int TMJLsCommand::run() {
     TMBRef<TMBTransactionRootObject> root = TMBTransactionRootObject::createRoot<TMBTransactionRootObject>();
     TMBErrorRef error;
-    TMBRef<TMBSourceVolume> volume = TMBSourceVolumeOpener::sourceVolumeWithPath(sourcePath_, root.get(), &error);
+    TMBRef<TMBSourceVolume> volume = TMJModel::verifySourceKind(sourcePath_, &error)
+                                         ? TMBSourceVolumeOpener::sourceVolumeWithPath(sourcePath_, root.get(), &error)
+                                         : nullptr;
     if (!volume) {
         root->cancelTransaction();
         err_ << "tamber ls: " << sourcePath_ << ": " << (error ? error->localizedDescription() : "could not be opened") << "\n";
         return 1;
     }
     root->endTransactionWithUndoAction("");
+    if (TMBSourceFolderVolume* folder = volume->asMacVolume())
+        for (const std::string& warning : folder->leftOutItemWarnings()) err_ << "tamber ls: warning: " << warning << "\n";
     const TMJLsSummary summary = TMJLsSummary::ofVolume(*volume, sourcePath_);
     out_ << (json_ ? summary.json() : summary.text());
     volume->releaseResources();

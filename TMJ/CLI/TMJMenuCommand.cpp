@@ -5,7 +5,9 @@
 #include <ostream>
 
 #include "TMBFormat.h"
+#include "TMDClipInfoFile.h"
 #include "TMDGraphicsRenderer.h"
+#include "TMDIGStream.h"
 #include "TMJPngWriter.h"
 #include "TMJSourceContent.h"
 
@@ -49,18 +51,24 @@ int TMJMenuCommand::run() {
         err_ << "tamber: " << error->localizedDescription() << "\n";
         return 1;
     }
+    TMBRef<TMDClipInfoFile> clipInfo = source.content().objectInClipInfosForKey(TMBValue(clip_));
+    if (clipInfo && !clipInfo->objectInClipStreamsForKey(TMBValue(TMDIGStream::streamPid))) {
+        err_ << TMBFormat("tamber: %@: clip %.5u has no menu: its clip information declares no interactive graphics stream (PID 0x1400)\n",
+                          source.basePath(), clip_);
+        return 1;
+    }
     TMBRef<TMDIGStream> stream = source.igStreamForClipNumber(clip_, &error);
     if (!stream) {
         err_ << "tamber: " << source.basePath() << ": " << error->localizedDescription() << "\n";
         return 1;
     }
     if (epoch_ >= stream->countOfEpochs()) {
-        err_ << TMBFormat("tamber: clip %.5u has %lu menu epochs; epoch %u does not exist\n", clip_, stream->countOfEpochs(), epoch_);
+        err_ << TMBFormat("tamber: clip %.5u has %@; epoch %u does not exist\n", clip_, counted(stream->countOfEpochs(), "menu epoch"), epoch_);
         return 1;
     }
     TMBRef<TMDIGEpoch> epoch = stream->igEpochAtIndex(epoch_);
     if (page_ >= epoch->countOfPages()) {
-        err_ << TMBFormat("tamber: clip %.5u epoch %u has %lu pages; page %u does not exist\n", clip_, epoch_, epoch->countOfPages(), page_);
+        err_ << TMBFormat("tamber: clip %.5u epoch %u has %@; page %u does not exist\n", clip_, epoch_, counted(epoch->countOfPages(), "page"), page_);
         return 1;
     }
     uint32_t width = stream->videoPixelWidth(), height = stream->videoPixelHeight();

@@ -1,26 +1,18 @@
 #pragma once
 // Runs the progress operations a command started to their end on the main run loop: a progress line on
-// a terminal while they run, and an interrupt (SIGINT, SIGTERM) asks them to cancel.
-#include <csignal>
-
+// a terminal while they run, and a signal that ends the process (noted by TMJTerminationSignals, which
+// the command line installs around every command that writes) asks them to cancel.
 #include "TMBProgressController.h"
 
 class TMJOperationRunner {
 public:
-    // Exit status of a command whose work was interrupted.
-    static constexpr int interruptedStatus = 130;
-
-    // Installs the terminal display and turns interrupts into a cancellation while it lives.
+    // Installs the terminal display while it lives.
     TMJOperationRunner();
     ~TMJOperationRunner();
     TMJOperationRunner(const TMJOperationRunner&) = delete;
     TMJOperationRunner& operator=(const TMJOperationRunner&) = delete;
 
     // Runs the main loop until `done` is set (by the group's completion) and no operation is left.
-    // Answers whether an interrupt withdrew work before it started (such work ends without an error).
+    // Answers whether a signal withdrew work before it started (such work ends without an error).
     bool runUntilDone(TMBProgressController& group, const bool& done);
-
-private:
-    struct sigaction oldInterrupt_ {};
-    struct sigaction oldTerminate_ {};
 };

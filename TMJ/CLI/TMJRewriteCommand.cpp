@@ -2,19 +2,16 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <ostream>
-#include <unistd.h>
 
 #include "TMBFormat.h"
 #include "TMBShared.h"
 #include "TMDContent.h"
 #include "TMDContentReader.h"
+#include "TMJOutputGuard.h"
 #include "TMJSourceContent.h"
+#include "TMJTemporaryFile.h"
 
 namespace fs = std::filesystem;
 
@@ -54,35 +51,21 @@ bool TMJRewriteCommand::writeFile(const std::string& path, const TMBValue::Bytes
     std::error_code code;
     fs::create_directories(fs::path(path).parent_path(), code);
     if (code) return TMBShared::returnError(error, TMBFormat("%@: the folder could not be made: %@", path, code.message()));
-    std::string temporaryPath = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporaryPath.data());
-    if (descriptor < 0) return TMBShared::returnError(error, TMBFormat("%@: could not be written: %@", path, std::strerror(errno)));
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t count = write(descriptor, data.data() + written, data.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        written += static_cast<std::size_t>(count);
-    }
-    const int savedErrno = errno;
-    const bool closed = close(descriptor) == 0;
-    if (written != data.size() || !closed || chmod(temporaryPath.c_str(), 0644) != 0 ||
-        rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        const std::string reason = std::strerror(written != data.size() ? savedErrno : errno);
-        unlink(temporaryPath.c_str());
-        return TMBShared::returnError(error, TMBFormat("%@: could not be written: %@", path, reason));
-    }
-    return true;
+    if (!TMJTemporaryFile::verifyTargetPath(path, TMJTemporaryFile::Contents::document, error)) return false;
+    TMJTemporaryFile file(TMJTemporaryFile::resolvedTargetPath(path), TMJTemporaryFile::Contents::document);
+    if (!file.create(error)) return false;
+    if (const int failure = file.append(reinterpret_cast<const char*>(data.data()), data.size())) return file.writeError(error, failure);
+    return file.replaceTarget(error);
 }
 
 bool TMJRewriteCommand::rewrite(const TMJSourceContent& source, TMBErrorRef* error) {
-    std::error_code code;
-    if (fs::exists(outputPath_, code) && fs::equivalent(outputPath_, source.basePath(), code))
-        return TMBShared::returnError(error, TMBFormat("%@: the output folder is the source folder; choose another folder", outputPath_));
+    const std::vector<std::string> readPaths = source.readPaths();
+    if (!TMJOutputGuard::verifyOutputApart(outputPath_, readPaths, error)) return false;
     std::vector<NavigationFile> files = navigationFiles(source);
     for (const NavigationFile& file : files) {
         const std::string relativePath = TMDContentReader::displayPath(file.directoryPath, file.fileName);
         if (!file.data) return TMBShared::returnError(error, TMBFormat("%@: tamber cannot write this file's objects", relativePath));
+        if (!TMJOutputGuard::verifyOutputApart((fs::path(outputPath_) / relativePath).string(), readPaths, error)) return false;
     }
     for (const NavigationFile& file : files) {
         const std::string relativePath = TMDContentReader::displayPath(file.directoryPath, file.fileName);
@@ -104,6 +87,7 @@ int TMJRewriteCommand::run() {
     TMJSourceContent source;
     TMBErrorRef error;
     if (!source.openSourceOrJob(sourcePath_, &error) || !rewrite(source, &error)) {
+        if (error->isCancel()) return reportStopped("rewrite", outputPath_);
         err_ << "tamber: " << error->localizedDescription() << "\n";
         return 1;
     }

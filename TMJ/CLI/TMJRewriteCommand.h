@@ -15,6 +15,7 @@ public:
     CLI::App& declare(CLI::App& tamber) override;
     // Exit status: 0 done, 1 the source could not be read or a file not written.
     int run() override;
+    bool writesOutput() const override { return true; }
 
 private:
     // Writes one file through a temporary file in its folder, so a failure leaves no half file.

@@ -61,7 +61,8 @@ bool TMJSourceContent::openJob(const std::string& jobPath, TMBErrorRef* error) {
 
 bool TMJSourceContent::openSourceOrJob(const std::string& path, TMBErrorRef* error) {
     namespace fs = std::filesystem;
-    const bool isJob = fs::is_regular_file(path) &&
+    std::error_code code;
+    const bool isJob = fs::is_regular_file(path, code) &&
                        TMBSourceNameComparison::equalIgnoringCase(fs::path(path).extension().string(),
                                                                   std::string(".") + TMJJobDocument::fileExtension);
     return isJob ? openJob(path, error) : open(path, error);

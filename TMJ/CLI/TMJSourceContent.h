@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TMBError.h"
 #include "TMBSourceVolume.h"
@@ -30,6 +31,9 @@ public:
 
     // The folder that holds BDMV or the image file (absolute); the job file of a job.
     const std::string& basePath() const { return basePath_; }
+    // What reading the content reads: the source (the folder that holds BDMV or the image), and for a
+    // job the job file too. An output must stay apart from all of them.
+    std::vector<std::string> readPaths() const { return {basePath_, model_->volumePath()}; }
     TMBSourceVolume& sourceVolume() const { return *model_->sourceVolume(); }
     TMDContent& content() const { return *content_; }
     // The menu stream of clip N, decoded from its stream file through the content once and kept in

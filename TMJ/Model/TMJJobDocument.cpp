@@ -10,6 +10,7 @@
 #include "TMBTransactionArchiver.h"
 #include "TMBTransactionUnarchiver.h"
 #include "TMJStrings.h"
+#include "TMJOutputGuard.h"
 #include "TMJTemporaryFile.h"
 
 namespace {
@@ -84,7 +85,9 @@ std::shared_ptr<const TMBValue::Bytes> TMJJobDocument::dataOfModel(const TMJMode
 }
 
 bool TMJJobDocument::writeModelToFile(const TMJModel& model, const std::string& path, TMBErrorRef* error) {
-    if (!TMJTemporaryFile::verifyTargetPath(path, TMJTemporaryFile::Contents::document, error)) return false;
+    if (!TMJTemporaryFile::verifyTargetPath(path, TMJTemporaryFile::Contents::document, error) ||
+        !TMJOutputGuard::verifyOutputApart(path, {model.volumePath()}, error))
+        return false;
     std::shared_ptr<const TMBValue::Bytes> data = dataOfModel(model, error);
     if (!data) return false;
     TMJTemporaryFile file(TMJTemporaryFile::resolvedTargetPath(path), TMJTemporaryFile::Contents::document);

@@ -118,4 +118,14 @@ struct TMJMessage {
     static constexpr Key changeAuthoringStudio{"s.00193"};
     static constexpr Key changeISAN{"s.00194"};
     static constexpr Key streamNotPatched{"s.00195"};
+    // Outputs kept apart from what a command reads.
+    static constexpr Key outputIsSource{"s.00196"};
+    static constexpr Key outputInsideSource{"s.00197"};
+    static constexpr Key outputLinkDangling{"s.00198"};
+    // Sources that are not there or are no file, folder or block device.
+    static constexpr Key sourceMissing{"s.00199"};
+    static constexpr Key sourceOfWrongKind{"s.00200"};
+    static constexpr Key sourceLinkLoop{"s.00201"};
+    // Problems of a source that an extraction copies anyway.
+    static constexpr Key streamFileNotTransportStream{"s.00202"};
 };

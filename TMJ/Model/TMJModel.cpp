@@ -1,6 +1,9 @@
 #include "TMJModel.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <strings.h>
 #include <filesystem>
 #include <memory>
@@ -143,8 +146,24 @@ std::string TMJModel::volumePathForDiscPath(const std::string& discPath) {
     return {};
 }
 
+bool TMJModel::verifySourceKind(const std::string& chosenPath, TMBErrorRef* error) {
+    struct stat status;
+    if (::stat(chosenPath.c_str(), &status) != 0) {
+        if (errno == ELOOP) return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::sourceLinkLoop, chosenPath));
+        if (errno == ENOENT || errno == ENOTDIR) return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::sourceMissing, chosenPath));
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::sourceNotOpened, chosenPath, std::strerror(errno)));
+    }
+    const char* kind = S_ISFIFO(status.st_mode)  ? "FIFO"
+                       : S_ISSOCK(status.st_mode) ? "socket"
+                       : S_ISCHR(status.st_mode)  ? "character device"
+                                                  : nullptr;
+    if (kind) return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::sourceOfWrongKind, chosenPath, kind));
+    return true;
+}
+
 bool TMJModel::volumeAliasForChosenPath(const std::string& chosenPath, TMBRef<TMBFileAlias>* alias,
                                         TMBRef<UDFDriver>* driver, TMBErrorRef* error) {
+    if (!verifySourceKind(chosenPath, error)) return false;
     std::string volumePath = volumePathForDiscPath(chosenPath);
     if (volumePath.empty()) return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::notDiscSource, chosenPath));
     TMBErrorRef problem;
@@ -193,10 +212,19 @@ bool TMJModel::openSourceVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<
     else volume = TMBSourceFolderVolume::sourceVolumeWithBaseDirectoryPath(alias->path(), this, error);
     if (!volume) {
         if (driver) driver->releaseResources();
+        nameSourceInError(alias->path(), error);
         return false;
     }
     setPrimitiveSourceVolume(volume);
     return true;
+}
+
+// An error about the volume of an image names the image, as every error about a source does.
+void TMJModel::nameSourceInError(const std::string& sourcePath, TMBErrorRef* error) {
+    if (!error || !*error || (*error)->isCancel()) return;
+    const std::string text = (*error)->localizedDescription();
+    if (text.find(sourcePath) != std::string::npos || text.find(fs::path(sourcePath).filename().string()) != std::string::npos) return;
+    *error = TMBShared::appError(TMJStrings::table().format(TMJMessage::sourceNotOpened, sourcePath, text));
 }
 
 bool TMJModel::openBdmvAuthoringInfo(TMBProgress* progress, TMBErrorRef* error) {
@@ -241,6 +269,14 @@ TMBRef<TMDContent> TMJModel::contentWithSourceVolume(TMBSourceVolume& volume, TM
     TMBRef<TMDContent> content = TMDContent::contentWithSourceVolume(volume, shaContext.get(), progress, error, rootObject);
     if (content) *digest = finishedDigest(shaContext.get());
     return content;
+}
+
+std::vector<std::string> TMJModel::contentProblems() {
+    TMBSourceVolume& volume = *sourceVolume();
+    volume.applyNodeNameMapping(shortNameMapping());
+    std::vector<std::string> problems = TMDContent::contentProblemsWithSourceVolume(volume, this);
+    volume.applyNodeNameMapping(TMBValue(TMBValue::Dictionary{}));
+    return problems;
 }
 
 std::vector<uint32_t> TMJModel::clipNumbersWithMenus() const {

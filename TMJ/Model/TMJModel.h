@@ -79,6 +79,12 @@ public:
     // the path.
     static bool volumeAliasForChosenPath(const std::string& chosenPath, TMBRef<TMBFileAlias>* alias,
                                          TMBRef<UDFDriver>* driver, TMBErrorRef* error);
+    // False with an error naming the path when nothing is there, it is a link loop, or it is something
+    // a source cannot be (a FIFO, a socket, a character device), found without opening it, so that
+    // nothing blocks.
+    static bool verifySourceKind(const std::string& chosenPath, TMBErrorRef* error);
+    // Puts the source's path in front of an error that does not name the source yet.
+    static void nameSourceInError(const std::string& sourcePath, TMBErrorRef* error);
     // modelWithVolume:driver:progress:error: a new model over the source, its construction transaction
     // still open (the caller ends or cancels it). Null with the source volume's error.
     static TMBRef<TMJModel> modelWithVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver,
@@ -98,6 +104,10 @@ public:
     // open transaction) and giving the digest through `digest`.
     static TMBRef<TMDContent> contentWithSourceVolume(TMBSourceVolume& volume, TMBProgress* progress, TMBValue::Bytes* digest,
                                                       TMBErrorRef* error, const TMBTransactionObject* rootObject);
+    // Every problem loading the source volume's navigation meets, loaded as contentWithSourceVolume
+    // does (short names read as BDMV names), one line each naming the file; none for sound content.
+    // The volume's names are left as they were (inside the open transaction).
+    std::vector<std::string> contentProblems();
     // Reads the interactive graphics stream of every clip whose clip information declares PID 0x1400 and
     // keeps it in the clip information's elementary streams; progress counts the bytes of those stream
     // files only, sized before the first is read.

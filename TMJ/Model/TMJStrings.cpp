@@ -112,6 +112,16 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::changeISAN, "Change ISAN"},
         // Outputs of a job.
         {TMJMessage::streamNotPatched, "The edited menu of clip %lu cannot be written into its stream file: stream files are not patched yet."},
+        // Outputs kept apart from what a command reads.
+        {TMJMessage::outputIsSource, "\"%@\" is the source \"%@\": choose another output."},
+        {TMJMessage::outputInsideSource, "\"%@\" lies inside the source folder \"%@\": choose an output outside it."},
+        {TMJMessage::outputLinkDangling, "\"%@\" is a link to \"%@\", which does not exist: tamber does not create files through links it cannot resolve."},
+        // Sources.
+        {TMJMessage::sourceMissing, "\"%@\" does not exist."},
+        {TMJMessage::sourceOfWrongKind, "\"%@\" is a %@, not a disc source: name the folder that holds BDMV, the BDMV folder itself or a disc image."},
+        {TMJMessage::sourceLinkLoop, "\"%@\" is a link that leads back to itself (a link loop)."},
+        // Problems of a source that an extraction copies anyway.
+        {TMJMessage::streamFileNotTransportStream, "%@ is not a BD transport stream (%@): it is copied unchanged."},
     });
     return table;
 }

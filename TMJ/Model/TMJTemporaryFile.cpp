@@ -1,10 +1,12 @@
 #include "TMJTemporaryFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "TMBFormat.h"
 #include "TMBShared.h"
 #include "TMJStrings.h"
+#include "TMJTerminationSignals.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +24,19 @@ namespace {
 std::string systemErrorText(int code) { return std::strerror(code); }
 
 std::string fileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+// ".image.iso.": the start of the names of the temporary files of a target; ".part" ends them.
+std::string temporaryPrefix(const std::string& targetPath) { return "." + fileNameOf(targetPath) + "."; }
+constexpr const char* temporarySuffix = ".part";
+
+bool isNumber(const std::string& text, int base) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (base == 10 ? !std::isdigit(static_cast<unsigned char>(c)) : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+bool processRuns(long processId) { return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno != ESRCH; }
 }  // namespace
 
 std::string TMJTemporaryFile::folderOf(const std::string& path) {
@@ -44,6 +60,11 @@ bool TMJTemporaryFile::verifyTargetPath(const std::string& targetPath, Contents 
     std::string path = resolvedTargetPath(targetPath);
     std::error_code code;
     fs::file_status status = fs::status(path, code);
+    if (fs::is_symlink(fs::symlink_status(path, code)) && !fs::exists(status)) {
+        std::error_code readCode;
+        const std::string target = fs::read_symlink(path, readCode).string();
+        return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::outputLinkDangling, targetPath, target));
+    }
     if (fs::is_directory(status) || (!targetPath.empty() && targetPath.back() == '/'))
         return TMBShared::returnError(error, TMJStrings::table().format(contents == Contents::image ? TMJMessage::imageIsFolder : TMJMessage::documentIsFolder, targetPath));
     if (fs::exists(status) && !fs::is_regular_file(status))
@@ -83,12 +104,45 @@ bool TMJTemporaryFile::openExclusively(const std::string& path) {
     return fd_ >= 0;
 }
 
+std::optional<long> TMJTemporaryFile::writerOfTemporaryName(const std::string& name) const {
+    const std::string prefix = temporaryPrefix(targetPath_);
+    const std::size_t suffixLength = std::strlen(temporarySuffix);
+    if (name.size() <= prefix.size() + suffixLength || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffixLength, suffixLength, temporarySuffix) != 0)
+        return std::nullopt;
+    // PID-COUNTER-RANDOM, as create() names the file.
+    const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffixLength);
+    const std::size_t first = middle.find('-');
+    const std::size_t second = first == std::string::npos ? first : middle.find('-', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    const std::string processId = middle.substr(0, first);
+    if (!isNumber(processId, 10) || processId.size() > 9 || !isNumber(middle.substr(first + 1, second - first - 1), 10) ||
+        !isNumber(middle.substr(second + 1), 16))
+        return std::nullopt;
+    return std::stol(processId);
+}
+
+// A run killed outright (SIGKILL, a power cut) cannot remove its temporary file; the next run writing
+// the same target does, unless the process that named the file is still running.
+void TMJTemporaryFile::removeAbandonedTemporaries() const {
+    std::error_code code;
+    const fs::path folder = folderOf(targetPath_);
+    for (fs::directory_iterator entry(folder, code), end; !code && entry != end; entry.increment(code)) {
+        const std::string name = entry->path().filename().string();
+        const std::optional<long> writer = writerOfTemporaryName(name);
+        if (!writer || *writer == static_cast<long>(::getpid()) || processRuns(*writer)) continue;
+        std::error_code kindCode;
+        if (entry->is_regular_file(kindCode) && !entry->is_symlink(kindCode)) ::unlink((folder / name).c_str());
+    }
+}
+
 bool TMJTemporaryFile::create(TMBErrorRef* error) {
     static std::atomic<unsigned> counter{0};
+    removeAbandonedTemporaries();
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = TMBFormat("%@/.%@.%ld-%u-%x.part", folderOf(targetPath_), fileNameOf(targetPath_),
-                                     static_cast<long>(::getpid()), counter.fetch_add(1), random());
+        std::string path = TMBFormat("%@/%@%ld-%u-%x%@", folderOf(targetPath_), temporaryPrefix(targetPath_),
+                                     static_cast<long>(::getpid()), counter.fetch_add(1), random(), temporarySuffix);
         if (openExclusively(path)) {
             path_ = path;
             return true;
@@ -132,6 +186,7 @@ void TMJTemporaryFile::stopDirectWrites() {
 }
 
 bool TMJTemporaryFile::replaceTarget(TMBErrorRef* error) {
+    if (TMJTerminationSignals::stopRequested()) return TMBShared::returnCancel(error);
     // A complete file must survive a power cut once it is reported: its bytes reach the disk before
     // it takes the target's name.
     int code = 0;

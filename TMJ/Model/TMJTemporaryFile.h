@@ -3,6 +3,7 @@
 // replaces the target only once they are all written and on the disk; removed again when it is dropped
 // before that.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "TMBError.h"
@@ -21,21 +22,24 @@ public:
     TMJTemporaryFile(const TMJTemporaryFile&) = delete;
     TMJTemporaryFile& operator=(const TMJTemporaryFile&) = delete;
 
-    // Creates the file exclusively in the target's folder. Errors name the folder.
+    // Creates the file exclusively in the target's folder, first removing the temporary files of the
+    // same target that a killed run left there (those whose writing process no longer runs). Errors
+    // name the folder.
     bool create(TMBErrorRef* error);
     // Appends all bytes; answers 0 or the errno value of the failure. Whole blocks from an aligned
     // buffer are written directly to the disk; anything else goes through the page cache, and so
     // does everything after it.
     int append(const char* bytes, std::size_t length);
-    // Flushes the file to the disk, closes it and moves it over the target.
+    // Flushes the file to the disk, closes it and moves it over the target; the cancel error instead
+    // when a signal asked the process to end, so that the old target stays.
     bool replaceTarget(TMBErrorRef* error);
     // The "cannot be written" error of the target for an errno value.
     bool writeError(TMBErrorRef* error, int code) const;
 
     // The file a new file replaces: the path made absolute, or the file a link at the path points at.
     static std::string resolvedTargetPath(const std::string& targetPath);
-    // False with an error naming the path when it names a folder or something else than a file, or
-    // lies in a folder that does not exist.
+    // False with an error naming the path when it names a folder or something else than a file, is a
+    // link whose target does not exist, or lies in a folder that does not exist.
     static bool verifyTargetPath(const std::string& targetPath, Contents contents, TMBErrorRef* error);
     // The folder of a file path; "." for a bare name.
     static std::string folderOf(const std::string& path);
@@ -45,6 +49,9 @@ public:
 
 private:
     bool openExclusively(const std::string& path);
+    // The process id in the name of a temporary file of the target, or none for any other name.
+    std::optional<long> writerOfTemporaryName(const std::string& name) const;
+    void removeAbandonedTemporaries() const;
     void stopDirectWrites();
     bool closeFile();
     void syncFolder() const;

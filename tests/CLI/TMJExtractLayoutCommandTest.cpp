@@ -127,14 +127,14 @@ TEST(TMJExtractCommand, BadInputFailsWithOneLineAndWritesNothing) {
         int status;
         std::string message;
     } cases[] = {
-        {"missing source", {"extract", (scratch.path / "none").string(), "-o", (scratch.path / "old.iso").string()}, 1, "is not a disc source"},
+        {"missing source", {"extract", (scratch.path / "none").string(), "-o", (scratch.path / "old.iso").string()}, 1, "none\" does not exist."},
         {"folder without BDMV", {"extract", (testData / "ig-menu-stream").string(), "-o", (scratch.path / "old.iso").string()}, 1, "is not a disc source"},
         {"output is a folder", {"extract", disc, "-o", (scratch.path / "folder").string()}, 1, "is a folder"},
         {"output folder missing", {"extract", disc, "-o", (scratch.path / "none/x.iso").string()}, 1, "cannot be created in"},
         {"no output", {"extract", disc}, 2, "no output given"},
         {"no source", {"extract", "-o", (scratch.path / "x.iso").string()}, 2, "no SOURCE given"},
         {"unknown option", {"extract", disc, "-o", (scratch.path / "x.iso").string(), "--fast"}, 2, "unknown option"},
-        {"layout of a missing source", {"layout", (scratch.path / "none").string()}, 1, "is not a disc source"},
+        {"layout of a missing source", {"layout", (scratch.path / "none").string()}, 1, "none\" does not exist."},
     };
     for (const Case& c : cases) {
         CommandRun run = tamber(c.arguments);

@@ -92,7 +92,7 @@ TEST_F(TMJCommandTest, RewriteWritesNavigationFilesByteIdentically) {
     fs::copy(disc("disc-simple"), copy, fs::copy_options::recursive);
     CliRun overSource = run({"rewrite", copy.string(), "-o", copy.string()});
     EXPECT_EQ(overSource.status, 1);
-    EXPECT_NE(overSource.err.find("the output folder is the source folder"), std::string::npos) << overSource.err;
+    EXPECT_NE(overSource.err.find("is the source \"" + copy.string() + "\""), std::string::npos) << overSource.err;
 }
 
 TEST_F(TMJCommandTest, BadInputIsOneLineNamingTheFileAndExitOne) {

@@ -121,7 +121,7 @@ TEST_F(TMJJobCommandTest, RefusalsAreOneLineAndLeaveTheJobFileAsItWas) {
         std::string message;
     } cases[] = {
         {"source without BDMV", {"import", fixture("ig-menu-stream"), "-o", old}, 1, "is not a disc source"},
-        {"missing source", {"import", (work / "none").string(), "-o", old}, 1, "is not a disc source"},
+        {"missing source", {"import", (work / "none").string(), "-o", old}, 1, "none\" does not exist."},
         {"output is a folder", {"import", fixture("disc-simple"), "-o", (work / "folder").string()}, 1,
          "is a folder: name the job file to write."},
         {"output folder missing", {"import", fixture("disc-simple"), "-o", (work / "none/job.tamber").string()}, 1, "cannot be created in"},

@@ -60,6 +60,23 @@ TEST(TMBTransportPacketDataProducer, StampsThePacketsThatStartInTheRange) {
     }
 }
 
+// A packet without the sync byte 0x47 at its byte 4 is no source packet: its bytes pass unchanged.
+TEST(TMBTransportPacketDataProducer, LeavesPacketsWithoutSyncByteUnchanged) {
+    std::vector<uint8_t> bytes = streamBytes();
+    bytes[192 + 4] = 0x00;
+    bytes[3 * 192 + 4] = 0xFF;
+    MemorySource source(bytes);
+    auto owned = TMBSourceDataProducer::dataProducerWithDataByteLength(bytes.size(), &source);
+    auto producer = TMBTransportPacketDataProducer::dataProducerWithDataByteLength(bytes.size(), owned, false);
+    std::vector<uint8_t> buffer(bytes.size());
+    ASSERT_TRUE(producer->produceDataInBuffer(buffer.data(), buffer.size(), 0));
+    for (std::size_t packet = 0; packet < 5; ++packet) {
+        const bool isSourcePacket = packet != 1 && packet != 3;
+        EXPECT_EQ(buffer[packet * 192], isSourcePacket ? uint8_t(bytes[packet * 192] & 0x3F) : bytes[packet * 192]) << "packet " << packet;
+    }
+    producer->releaseDataProducer();
+}
+
 TEST(TMBTransportPacketDataProducer, RefusesBadRequestsAndOffsetConstruction) {
     MemorySource source(streamBytes());
     auto owned = TMBSourceDataProducer::dataProducerWithDataByteLength(960, &source);

@@ -238,3 +238,26 @@ TEST_F(TMDContentTest, ProgressCountsBytesAndCancellationStopsLoading) {
     EXPECT_EQ(counted, static_cast<double>(expected));
     EXPECT_TRUE(cancelled);
 }
+
+// Collecting the problems goes on past every damaged, missing or stray file and names each; a sound
+// data set has none, and a strict load of a damaged one stops at its first problem.
+TEST_F(TMDContentTest, CollectsEveryProblemOfADamagedDataSet) {
+    const fs::path disc = copyOf("disc-multi");
+    {
+        TMBRef<TMBSourceFolderVolume> sound = volumeAt(disc);
+        ASSERT_TRUE(sound);
+        EXPECT_TRUE(TMDContent::contentProblemsWithSourceVolume(*sound, root.get()).empty());
+    }
+    fs::resize_file(disc / "BDMV/index.bdmv", 9);
+    std::ofstream(disc / "BDMV/PLAYLIST/readme.txt") << "x";
+    fs::resize_file(disc / "BDMV/CLIPINF/00001.clpi", 20);
+    fs::remove(disc / "BDMV/STREAM/00002.m2ts");
+    TMBRef<TMBSourceFolderVolume> volume = volumeAt(disc);
+    ASSERT_TRUE(volume);
+    const std::vector<std::string> problems = TMDContent::contentProblemsWithSourceVolume(*volume, root.get());
+    const char* expected[] = {"\"BDMV/index.bdmv\" is not valid", "\"BDMV/PLAYLIST/readme.txt\" does not belong",
+                              "clip information file 00001.clpi is not valid", "\"BDMV/STREAM/00002.m2ts\" is missing"};
+    ASSERT_EQ(problems.size(), std::size(expected)) << testing::PrintToString(problems);
+    for (std::size_t i = 0; i < problems.size(); ++i) EXPECT_NE(problems[i].find(expected[i]), std::string::npos) << problems[i];
+    EXPECT_EQ(load(*volume), "error: " + problems.front());
+}

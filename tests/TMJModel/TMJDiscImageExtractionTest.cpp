@@ -154,13 +154,17 @@ bool verifyWithIndependentReaders(const fs::path& image, const SourceTree& sourc
     return checked;
 }
 
-// A BDMV folder with deep folders, non-ASCII names, empty files, a stream of source packets whose
-// copy permission bits are set, a sparse file above 1 GiB and several hundred small files.
+// A BDMV folder with deep folders, non-ASCII names, empty files, a stream of source packets (sync byte
+// 0x47 at byte 4) whose copy permission bits are set, a sparse file above 1 GiB and several hundred
+// small files.
 void makeGeneratedSource(const fs::path& root) {
     writeFile(root / "BDMV/index.bdmv", patternBytes(120, 1));
     writeFile(root / "BDMV/MovieObject.bdmv", patternBytes(3000, 2));
     std::vector<uint8_t> stream = patternBytes(192 * 3000, 3);
-    for (std::size_t packet = 0; packet < stream.size(); packet += 192) stream[packet] |= 0xC0;
+    for (std::size_t packet = 0; packet < stream.size(); packet += 192) {
+        stream[packet] |= 0xC0;
+        stream[packet + 4] = 0x47;
+    }
     writeFile(root / "BDMV/STREAM/00000.m2ts", stream);
     writeFile(root / "BDMV/STREAM/00001.m2ts", {});
     writeFile(root / "BDMV/BACKUP/index.bdmv", patternBytes(120, 1));
@@ -287,7 +291,7 @@ TEST(TMJDiscImageExtraction, CancellationAndFailuresLeaveTheOldImageAlone) {
 
     error = runExtraction((folder / "missing").string(), (folder / "out.iso").string());
     ASSERT_TRUE(error);
-    EXPECT_NE(error->localizedDescription().find("is not a disc source"), std::string::npos) << error->localizedDescription();
+    EXPECT_NE(error->localizedDescription().find("missing\" does not exist."), std::string::npos) << error->localizedDescription();
 
     // A stream file that shrinks after the volume was laid out: the read fails and names the file.
     fs::remove_all(folder / "source/LARGE");

@@ -146,7 +146,7 @@ TEST(TMJJobImport, RefusedSourcesAreOneErrorNamingThePath) {
     } cases[] = {
         {"folder without BDMV", (folder / "empty").string(),
          "The source cannot be imported: \"" + (folder / "empty").string() + "\" is not a disc source"},
-        {"missing source", (folder / "none").string(), "\"" + (folder / "none").string() + "\" is not a disc source"},
+        {"missing source", (folder / "none").string(), "\"" + (folder / "none").string() + "\" does not exist."},
         {"menu stream file missing", (folder / "menu").string(), "BDMV/STREAM/00001.m2ts"},
     };
     for (const Case& c : cases) {
@@ -180,7 +180,9 @@ TEST(TMJJobImport, AJobCarriedAtTheSourcesRootIsRestoredWithoutVerifying) {
     ASSERT_TRUE(model->beginTransaction());
     model->insertPrimitiveObject(TMBValue(4u), "bdmvRegisters", 0);
     ASSERT_TRUE(model->endTransactionWithUndoAction(""));
-    ASSERT_TRUE(TMJJobDocument::writeModelToFile(*model, (folder / "disc/Carried.TAMBER").string(), &error));
+    // A job is never saved inside its own source: it is written beside it and carried in by hand.
+    ASSERT_TRUE(TMJJobDocument::writeModelToFile(*model, (folder / "Carried.TAMBER").string(), &error));
+    fs::rename(folder / "Carried.TAMBER", folder / "disc/Carried.TAMBER");
     changeByte(folder / "disc/BDMV/CLIPINF/00000.clpi", 40);
 
     TMBRef<TMJModel> restored = runImport((folder / "disc").string(), &error);
