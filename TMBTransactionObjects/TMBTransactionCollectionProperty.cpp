@@ -10,12 +10,15 @@
 
 namespace {
 // One empty collection of each kind, shared by every record that holds nothing: collections are
-// copied on write, so the first change of a record gives it a collection of its own.
+// copied on write, so the first change of a record gives it a collection of its own. Never destroyed:
+// trees held by static objects (a run loop's timers) are cleared after the statics of this file go.
 const TMBValue& emptyCollectionOfKind(uint32_t options) {
-    static const TMBValue emptyArray{TMBValue::Array{}}, emptySet{TMBValue::Set{}}, emptyDictionary{TMBValue::Dictionary{}};
-    if (options & TMBPropertyArray) return emptyArray;
-    if (options & TMBPropertySet) return emptySet;
-    return emptyDictionary;
+    static const TMBValue* const emptyArray = new TMBValue(TMBValue::Array{});
+    static const TMBValue* const emptySet = new TMBValue(TMBValue::Set{});
+    static const TMBValue* const emptyDictionary = new TMBValue(TMBValue::Dictionary{});
+    if (options & TMBPropertyArray) return *emptyArray;
+    if (options & TMBPropertySet) return *emptySet;
+    return *emptyDictionary;
 }
 }  // namespace
 

@@ -23,6 +23,22 @@ struct JobStatus {
     std::string volumeIdentifier;
     // The job's change tokens: type and words.
     std::vector<std::pair<uint32_t, std::string>> changes;
+    // The authoring settings, as `tamber set` names them (none for a job without them).
+    std::vector<std::pair<std::string, Json>> authoring;
+
+    static std::vector<std::pair<std::string, Json>> authoringOf(const TMJAuthoringInfo& info) {
+        TMBRef<TMBVirtualUDFVolume> volume = info.virtualVolume();
+        return {{"isan", info.volumeISAN()},
+                {"author", info.author()},
+                {"studio", info.authoringStudio()},
+                {"media", info.isBDMedia() ? "bd" : "dvd"},
+                {"diameter", info.mediaDiameterCm() == TMJAuthoringInfo::diameter8cm ? 8 : 12},
+                {"layers", info.mediaLayerCount()},
+                {"format", info.hasMediaEncryption() ? "replication" : "burning"},
+                {"avchd", info.isAVCHDFormat()},
+                {"managedCopyURI", info.managedCopyURI()},
+                {"lockOffsets", volume && volume->areSectorOffsetsLocked()}};
+    }
 
     static JobStatus ofModel(const std::string& jobPath, TMJModel& model) {
         JobStatus status;
@@ -33,7 +49,9 @@ struct JobStatus {
         if (!status.verified) status.verifyError = TMJModel::singleLineText(error->localizedDescription());
         status.source = model.volumePath();
         for (uint8_t byte : model.bdmvDataDigest()) status.contentDigest += TMBFormat("%.2x", byte);
-        status.volumeIdentifier = model.defaultVolumeIdentifier();
+        TMBRef<TMJAuthoringInfo> info = model.authoringInfo();
+        status.volumeIdentifier = info ? info->volumeIdentifier() : model.defaultVolumeIdentifier();
+        if (info) status.authoring = authoringOf(*info);
         for (const TMJChangeTokenRef& token : model.absoluteChangeTokens()) status.changes.emplace_back(token->changeType(), token->changeText());
         return status;
     }
@@ -50,6 +68,11 @@ struct JobStatus {
                          {"contentDigest", contentDigest},
                          {"volumeIdentifier", volumeIdentifier},
                          {"changes", changeList}};
+        if (!authoring.empty()) {
+            Json settings = Json::object();
+            for (const auto& [name, value] : authoring) settings[name] = value;
+            description["authoring"] = settings;
+        }
         return description.dump(2) + "\n";
     }
 
@@ -57,9 +80,12 @@ struct JobStatus {
         const std::string where = !sourceFound ? " (not found)" : sourceRenamed ? " (found under a new name)" : "";
         std::string changeLines = changes.empty() ? " none\n" : "\n";
         for (const auto& [type, text] : changes) changeLines += "  " + text + "\n";
-        return TMBFormat("Job: %@\nSource: %@%@\nVerified: %@\nContent digest: %@\nVolume identifier: %@\nChanges:%@", job,
-                         source, where, verified ? std::string("yes") : "no: " + verifyError.value_or(""), contentDigest,
-                         volumeIdentifier, changeLines);
+        std::string settingLines = authoring.empty() ? "" : "Authoring:\n";
+        for (const auto& [name, value] : authoring) settingLines += "  " + name + ": " + (value.is_string() ? value.get<std::string>() : value.dump()) + "\n";
+        return TMBFormat("Job: %@\nSource: %@%@\nVerified: %@\nContent digest: %@\nVolume identifier: %@\nChanges:%@", job, source,
+                         where, verified ? std::string("yes") : "no: " + verifyError.value_or(""), contentDigest, volumeIdentifier,
+                         changeLines) +
+               settingLines;
     }
 };
 }  // namespace

@@ -27,10 +27,13 @@ int TMJLayoutCommand::runForJob() {
     }
     TMBRef<TMJModel> model = document->immutableModel();
     TMBRef<TMJAuthoringInfo> info = model->authoringInfo();
-    if (!info || !info->virtualVolume()) {
+    if (!info || !info->virtualVolume() || !document->mutableModel().beginTransaction()) {
         err_ << "tamber: layout: \"" << sourcePath_ << "\" has no arranged volume\n";
         return 1;
     }
+    // The checks every change runs, so that their problems are listed too (nothing is saved).
+    document->mutableModel().authoringInfo()->rearrangeVirtualVolumeAtCommit();
+    document->mutableModel().endTransactionWithUndoAction("");
     TMJLayoutSummary summary{info->volumeIdentifier(), TMJVolumeLayout(*info->virtualVolume(), model->reportableErrors()), true};
     out_ << (json_ ? summary.json() : summary.text());
     model->sourceVolume()->releaseResources();

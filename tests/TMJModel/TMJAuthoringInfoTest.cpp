@@ -306,6 +306,29 @@ INSTANTIATE_TEST_SUITE_P(FixtureJobs, TMJFixtureJobTest,
                              return name;
                          });
 
+TEST_F(TMJAuthoringInfoTest, ASingleLayerJobBeyondTheLayerSizeBecomesDualLayer) {
+    // Two sparse streams of 8,000,001 sectors each: 16 million sectors do not fit one BD layer.
+    ScratchFolder folder{"authoring-dual"};
+    const fs::path disc = folder / "disc";
+    fs::copy(fixture("disc-simple"), disc, fs::copy_options::recursive);
+    const uint64_t streamBytes = uint64_t{2666667} * 6144;
+    for (const char* name : {"00001.m2ts", "00002.m2ts"}) {
+        fs::copy_file(disc / "BDMV/STREAM/00000.m2ts", disc / "BDMV/STREAM" / name);
+        fs::resize_file(disc / "BDMV/STREAM" / name, streamBytes);
+    }
+    open(disc.string());
+    EXPECT_EQ(shown()->mediaLayerCount(), 2u);
+    const uint32_t layerBreak = volume()->layerBreak()->sectorStart();
+    TMBRef<TMBVirtualUDFFile> first = file(*volume(), "/BDMV/STREAM", "00001.m2ts");
+    TMBRef<TMBVirtualUDFFile> second = file(*volume(), "/BDMV/STREAM", "00002.m2ts");
+    // The break lies in front of the last root-level segment that starts within the layer size.
+    EXPECT_LT(first->objectInFileSegmentsAtIndex(0)->sectorEnd(), layerBreak);
+    EXPECT_GE(second->objectInFileSegmentsAtIndex(0)->sectorStart(), layerBreak);
+    EXPECT_LE(layerBreak, volume()->maximumLayerSectors());
+    EXPECT_LE(volume()->totalSectors() - layerBreak, volume()->maximumLayerSectors());
+    EXPECT_EQ(problemsOfType(TMBVirtualUDFVolume::errorError), std::vector<std::string>{});
+}
+
 TEST_F(TMJAuthoringInfoTest, ANewJobHasTheDefaultSettings) {
     open(fixture("disc-simple"));
     TMBRef<TMJAuthoringInfo> info = shown();
@@ -394,6 +417,29 @@ TEST_F(TMJAuthoringInfoTest, AnEditedMovieObjectFileReplacesTheSourceWithItsMirr
     ASSERT_TRUE(restored);
     EXPECT_EQ(bytesOf(*restored, "/BDMV", "MovieObject.bdmv"), source);
     EXPECT_EQ(bytesOf(*restored, "/BDMV/BACKUP", "MovieObject.bdmv"), source);
+}
+
+TEST_F(TMJAuthoringInfoTest, AnAvchdOutputGetsShortNamesAndLeavesOtherFoldersUnwritten) {
+    open(fixture("disc-multi"));
+    change("Change Output Format", [](TMJAuthoringInfo& info) { info.setIsAVCHDFormat(true); });
+    TMBRef<TMBVirtualUDFVolume> output = outputVolume();
+    ASSERT_TRUE(output);
+    const struct {
+        const char* directory;
+        const char* name;
+        const char* outputName;
+    } names[] = {{"/BDMV", "index.bdmv", "INDEX.BDM"},           {"/BDMV/BACKUP", "index.bdmv", "INDEX.BDM"},
+                 {"/BDMV", "MovieObject.bdmv", "MOVIEOBJ.BDM"},  {"/BDMV/BACKUP", "MovieObject.bdmv", "MOVIEOBJ.BDM"},
+                 {"/BDMV/PLAYLIST", "00001.mpls", "00001.MPL"},  {"/BDMV/BACKUP/PLAYLIST", "00001.mpls", "00001.MPL"},
+                 {"/BDMV/CLIPINF", "00003.clpi", "00003.CPI"},   {"/BDMV/BACKUP/CLIPINF", "00003.clpi", "00003.CPI"},
+                 {"/BDMV/STREAM", "00003.m2ts", "00003.MTS"}};
+    for (const auto& n : names) EXPECT_EQ(output->childForDirectoryPath(n.directory, n.name)->asChild()->outputNodeName(), n.outputName) << n.name;
+    for (const char* path : {"/CERTIFICATE", "/AACS", "/BDMV/AUXDATA", "/BDMV/BDJO", "/BDMV/JAR", "/BDMV/META", "/BDMV/BACKUP/BDJO"})
+        EXPECT_TRUE(output->directoryForPath(path)->isImaginary()) << path;
+    for (const char* path : {"/BDMV", "/BDMV/PLAYLIST", "/BDMV/CLIPINF", "/BDMV/STREAM", "/BDMV/BACKUP", "/BDMV/BACKUP/PLAYLIST"})
+        EXPECT_FALSE(output->directoryForPath(path)->isImaginary()) << path;
+    // The job's own volume keeps its BD names.
+    EXPECT_EQ(file(*volume(), "/BDMV", "index.bdmv")->outputNodeName(), "index.bdmv");
 }
 
 TEST_F(TMJAuthoringInfoTest, AnEditedPlaylistIsServedFromTheJobUntilItsEditIsTakenBack) {

@@ -127,9 +127,10 @@ public:
     // rearrangeVirtualVolumeAtCommit. A job read from a file calls it once its source is open.
     void observeModelCommits();
     // Arranges the volume of a job read from a file once its source is open, and listens to its commits.
+    // The problems of the commit checks are not kept with a job: they show from its next commit on.
     void reopenInModel();
     // The commit checks: identifier, command lengths, edited files, the arrangement, repeat counts;
-    // every problem becomes a reportable error of the job.
+    // every problem becomes a reportable error of the job. Inside a transaction of the job.
     void rearrangeVirtualVolumeAtCommit();
     // The volume identifier check: a type 2 error of the job for a missing or wrong identifier; a
     // trimmed identifier is stored.

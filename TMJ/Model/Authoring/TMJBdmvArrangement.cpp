@@ -188,8 +188,3 @@ TMJAacsInputs TMJBdmvArrangement::aacsInputs() const {
     inputs.layerCount = info_.mediaLayerCount();
     return inputs;
 }
-
-bool TMJBdmvArrangement::refresh() {
-    model_.clearTemporaryReportableErrors();
-    return model_.hasReportableErrorTypeDisaster();
-}

@@ -30,8 +30,6 @@ public:
     // rearrangeVirtualVolumeInModel: empties and refills the AACS directories and groups and arranges
     // the volume; false (with a disaster of the job) when the AACS groups are missing.
     bool rearrange();
-    // refreshVirtualVolume: the job's temporary errors cleared; whether a disaster remains.
-    bool refresh();
 
     // The three AACS groups in the order first, after the layer break, last; null entries when missing.
     static std::array<TMBRef<TMBVirtualUDFGroup>, 3> aacsGroups(const TMBVirtualUDFVolume& volume);

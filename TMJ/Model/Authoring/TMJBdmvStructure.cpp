@@ -24,9 +24,8 @@ std::vector<TMBRef<TMBVirtualUDFChild>> childrenOf(const TMBVirtualUDFDirectory&
 }
 }  // namespace
 
-bool TMJBdmvStructure::isValidBdmvFile(const TMBVirtualUDFChild& node, const std::string& extension) {
-    auto& child = const_cast<TMBVirtualUDFChild&>(node);
-    if (!child.asFile()) return false;
+bool TMJBdmvStructure::isValidBdmvFile(TMBVirtualUDFChild& node, const std::string& extension) {
+    if (!node.asFile()) return false;
     std::string found;
     return TMDContent::fileNumberFromFileName(node.nodeName(), &found) != TMBNotFound32 && sameName(found, extension);
 }

@@ -27,7 +27,7 @@ public:
 
     // isValidBdmvFile:withBdmvExtension: a file whose name is a five-digit file number with the
     // extension (compared ignoring case).
-    static bool isValidBdmvFile(const TMBVirtualUDFChild& node, const std::string& extension);
+    static bool isValidBdmvFile(TMBVirtualUDFChild& node, const std::string& extension);
     // The first 104 bytes of a new CERTIFICATE/id.bdmv: "BDID0200" and zeros.
     static TMBValue::Bytes emptyCertificateData();
 

@@ -1,7 +1,7 @@
 #pragma once
-// The common part of the job's editors: the two change token sets of the producer interface, how an
-// edit records its token in them, and the job model the editor belongs to (each editor declares its
-// own back-link "model").
+// The common part of the job's change producers (its editors and its authoring information): the two
+// change token sets of the producer interface, how an edit records its token in them, and the job model
+// the producer belongs to (each declares its own link "model").
 #include "TMBTransactionObject.h"
 #include "TMJChangeProductionProtocol.h"
 #include "TMJChangeToken.h"
