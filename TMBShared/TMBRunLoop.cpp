@@ -28,7 +28,7 @@ void TMBRunLoop::schedule(const TMBTimerRef& timer) {
 // Runs one task or one due timer, waiting until `until` for one; answers whether it ran something.
 bool TMBRunLoop::runOne(std::unique_lock<std::mutex>& lock, TMBTimer::Clock::time_point until) {
     for (;;) {
-        std::erase_if(timers_, [](const ScheduledTimer& t) { return !t.timer->isValid(); });
+        dropInvalidTimers(lock);
         if (!tasks_.empty()) {
             std::function<void()> task = std::move(tasks_.front());
             tasks_.pop_front();
@@ -57,6 +57,22 @@ bool TMBRunLoop::runOne(std::unique_lock<std::mutex>& lock, TMBTimer::Clock::tim
     }
 }
 
+void TMBRunLoop::dropInvalidTimers(std::unique_lock<std::mutex>& lock) {
+    std::vector<ScheduledTimer> dropped;
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->timer->isValid()) {
+            ++it;
+            continue;
+        }
+        dropped.push_back(std::move(*it));
+        it = timers_.erase(it);
+    }
+    if (dropped.empty()) return;
+    lock.unlock();
+    dropped.clear();
+    lock.lock();
+}
+
 bool TMBRunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSeconds) {
     auto until = TMBTimer::Clock::now() + seconds(timeoutSeconds);
     std::unique_lock lock(mutex_);
@@ -64,7 +80,10 @@ bool TMBRunLoop::runUntil(const std::function<bool()>& predicate, double timeout
         lock.unlock();
         bool satisfied = predicate();
         lock.lock();
-        if (satisfied) return true;
+        if (satisfied) {
+            dropInvalidTimers(lock);
+            return true;
+        }
         if (!runOne(lock, until)) return false;
     }
 }

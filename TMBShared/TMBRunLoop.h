@@ -17,7 +17,8 @@ public:
     void schedule(const TMBTimerRef& timer) override;
 
     // Runs tasks and timers until the predicate holds (checked after each event) or the timeout passes;
-    // answers the predicate's last value.
+    // answers the predicate's last value. Timers invalidated by then are gone, with what their actions
+    // hold (a finished operation's context must not outlive the loop's last run).
     bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds = 3600);
     // Runs every task that is ready and every timer that is due, without waiting.
     void runPending();
@@ -28,6 +29,9 @@ private:
         TMBTimer::Clock::time_point due;
     };
     bool runOne(std::unique_lock<std::mutex>& lock, TMBTimer::Clock::time_point until);
+    // Removes the invalidated timers and lets them go outside the lock (their actions may post or
+    // schedule while they are destroyed).
+    void dropInvalidTimers(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -47,6 +47,7 @@ bool TMJDiscImageWriter::writeChunks(TMBDataProducer& producer, TMJTemporaryFile
         progress->setActionName(hooks.actionName.empty() ? TMJStrings::table().text(TMJMessage::writingVolumeData)
                                                          : hooks.actionName);
     }
+    if (const int code = file.reserve(total)) return file.writeError(error, code);
     TMJDoubleBufferedWriter writer(batchByteLength, [&file](const char* bytes, std::size_t length) {
         return file.append(bytes, length);
     });

@@ -152,6 +152,15 @@ bool TMJTemporaryFile::create(TMBErrorRef* error) {
     return TMBShared::returnError(error, TMBFormat(text(TMJMessage::imageNotCreated, TMJMessage::documentNotCreated), folderOf(targetPath_), systemErrorText(errno)));
 }
 
+int TMJTemporaryFile::reserve(uint64_t byteLength) {
+    if (byteLength == 0) return 0;
+    for (;;) {
+        if (::fallocate(fd_, 0, 0, static_cast<off_t>(byteLength)) == 0) return 0;
+        if (errno == EINTR) continue;
+        return errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+    }
+}
+
 int TMJTemporaryFile::append(const char* bytes, std::size_t length) {
     while (length > 0) {
         std::size_t part = length;

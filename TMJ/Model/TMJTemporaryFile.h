@@ -3,6 +3,7 @@
 // replaces the target only once they are all written and on the disk; removed again when it is dropped
 // before that.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,10 @@ public:
     // same target that a killed run left there (those whose writing process no longer runs). Errors
     // name the folder.
     bool create(TMBErrorRef* error);
+    // Reserves the file's whole length on the disk before it is written, so that a disk too small fails
+    // at once instead of after most of the bytes; answers 0 or the errno value of the failure. A file
+    // system that cannot reserve space is written without.
+    int reserve(uint64_t byteLength);
     // Appends all bytes; answers 0 or the errno value of the failure. Whole blocks from an aligned
     // buffer are written directly to the disk; anything else goes through the page cache, and so
     // does everything after it.

@@ -47,3 +47,17 @@ TEST(TMBMainThread, RepeatingTimerFiresUntilInvalidated) {
     TMBRunLoop::main().runUntil([] { return false; }, 0.01);
     EXPECT_EQ(fired, 3);
 }
+
+// A timer invalidated by its own action is gone once runUntil answers, and so is everything its action
+// holds: nothing of a finished operation lingers in the loop until the program ends.
+TEST(TMBMainThread, AnInvalidatedTimerIsReleasedWhenRunUntilAnswers) {
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    bool fired = false;
+    TMBMainThread::scheduleTimer(0.001, true, [held = std::move(held), &fired](TMBTimer& t) {
+        fired = true;
+        t.invalidate();
+    });
+    ASSERT_TRUE(TMBRunLoop::main().runUntil([&] { return fired; }, 10));
+    EXPECT_TRUE(watch.expired());
+}

@@ -19,7 +19,9 @@ class PatternProducer : public TMBDataProducer {
 public:
     PatternProducer(uint64_t length, uint64_t failAt = UINT64_MAX) : TMBDataProducer(length, {}), failAt_(failAt) {}
     static uint8_t byteAt(uint64_t offset) { return static_cast<uint8_t>((offset * 7) ^ (offset >> 11)); }
+    uint64_t producedBytes = 0;
     bool produceDataInBuffer(void* buffer, uint64_t length, uint64_t offset) override {
+        producedBytes += length;
         if (!isValidRequest(length, offset) || offset + length > failAt_) return false;
         auto* bytes = static_cast<uint8_t*>(buffer);
         for (uint64_t i = 0; i < length; ++i) bytes[i] = byteAt(offset + i);
@@ -138,6 +140,25 @@ TEST(TMJDiscImageWriter, AWriteFailureKeepsTheOldFileAndLeavesNoPartialFile) {
     EXPECT_NE(error->localizedDescription().find("Volume data cannot be written to"), std::string::npos)
         << error->localizedDescription();
     EXPECT_NE(error->localizedDescription().find(std::strerror(EFBIG)), std::string::npos) << error->localizedDescription();
+    EXPECT_EQ(readFile(folder / "out.iso"), oldImage);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.iso"});
+}
+
+// The image's length is reserved before anything is produced: a disk too small for it fails at once.
+TEST(TMJDiscImageWriter, ADiskTooSmallFailsBeforeTheImageIsProduced) {
+    ScratchFolder folder("writer-small");
+    writeFile(folder / "out.iso", oldImage);
+    PatternProducer producer(3 * TMJDiscImageWriter::batchByteLength);
+    TMBErrorRef error;
+    bool written;
+    {
+        FileSizeLimit limit(TMJDiscImageWriter::batchByteLength);
+        written = TMJDiscImageWriter::writeImageWithDataProducer(producer, (folder / "out.iso").string(), nullptr, {}, &error);
+    }
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->localizedDescription().find(std::strerror(EFBIG)), std::string::npos) << error->localizedDescription();
+    EXPECT_EQ(producer.producedBytes, 0u);
     EXPECT_EQ(readFile(folder / "out.iso"), oldImage);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.iso"});
 }
