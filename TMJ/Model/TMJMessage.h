@@ -49,4 +49,18 @@ struct TMJMessage {
     static constexpr Key menuTypeNotChanged{"s.00146"};
     static constexpr Key movieObjectNotCreated{"s.00147"};
     static constexpr Key onlyAddedMovieObjectsRemovable{"s.00148"};
+    static constexpr Key tracerOperand1Invalid{"s.00149"};
+    static constexpr Key tracerOperand2Invalid{"s.00150"};
+    static constexpr Key tracerSetOperand1Invalid{"s.00151"};
+    static constexpr Key tracerSetOperand2Invalid{"s.00152"};
+    static constexpr Key tracerSetOperationInvalid{"s.00153"};
+    static constexpr Key tracerSetOperand2Zero{"s.00154"};
+    static constexpr Key tracerCompareWithoutFollowingCommand{"s.00155"};
+    static constexpr Key tracerCompareOperationInvalid{"s.00156"};
+    static constexpr Key tracerCommandInvalid{"s.00157"};
+    static constexpr Key tracerLineNumberInvalid{"s.00158"};
+    static constexpr Key tracerCommandNotForButton{"s.00159"};
+    static constexpr Key tracerCommandNotForMovieObject{"s.00160"};
+    static constexpr Key tracerTitleIsBdj{"s.00161"};
+    static constexpr Key tracerBreakExecuted{"s.00162"};
 };

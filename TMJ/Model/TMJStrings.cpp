@@ -47,6 +47,21 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::menuTypeNotChanged, "The menu type could not be changed."},
         {TMJMessage::movieObjectNotCreated, "The movie object could not be created."},
         {TMJMessage::onlyAddedMovieObjectsRemovable, "Only movie objects that were previously added to the original BDMV content may be removed."},
+        // Execution errors of the traced program.
+        {TMJMessage::tracerOperand1Invalid, "Operand 1 is invalid."},
+        {TMJMessage::tracerOperand2Invalid, "Operand 2 is invalid."},
+        {TMJMessage::tracerSetOperand1Invalid, "The set operation operand1 is invalid."},
+        {TMJMessage::tracerSetOperand2Invalid, "The set operation operand2 is invalid."},
+        {TMJMessage::tracerSetOperationInvalid, "The set operation is invalid."},
+        {TMJMessage::tracerSetOperand2Zero, "The set operation operand2 is zero."},
+        {TMJMessage::tracerCompareWithoutFollowingCommand, "The compare operation has no following command."},
+        {TMJMessage::tracerCompareOperationInvalid, "The compare operation is invalid."},
+        {TMJMessage::tracerCommandInvalid, "The current command is invalid."},
+        {TMJMessage::tracerLineNumberInvalid, "The line number is invalid."},
+        {TMJMessage::tracerCommandNotForButton, "The command is not valid for a button."},
+        {TMJMessage::tracerCommandNotForMovieObject, "The command is not valid for a movie object."},
+        {TMJMessage::tracerTitleIsBdj, "Title number %lu is BDJ interactive."},
+        {TMJMessage::tracerBreakExecuted, "A “break” command was executed."},
     });
     return table;
 }
