@@ -14,6 +14,7 @@
 #include "TMJLsCommand.h"
 #include "TMJMenuCommand.h"
 #include "TMJRewriteCommand.h"
+#include "TMJTraceCommand.h"
 #include "TMJUsageFormatter.h"
 
 namespace {
@@ -114,6 +115,7 @@ int TMJCommandLine::run(const std::vector<std::string>& arguments) {
     commands.push_back(std::make_unique<TMJLsCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJMenuCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJRewriteCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJTraceCommand>(out_, err_));
     std::vector<const CLI::App*> parsers;
     for (const std::unique_ptr<TMJCommand>& command : commands) {
         CLI::App& parser = command->declare(program);

@@ -38,6 +38,12 @@ TMBRef<TMDMovieObject> TMJTracer::movieObjectAtIndex(std::size_t index) const {
     return index < movieObjectCount() ? content_->movieObjectFile()->objectInMovieObjectsAtIndex(index) : nullptr;
 }
 
+TMBRef<TMDMovieObject> TMJTracer::movieObjectForTitle(const TMBRef<TMDTitle>& title) const {
+    if (!title || title->isBdj()) return nullptr;
+    const uint32_t unlinkedIndex = title->movieObjectIndex();
+    return unlinkedIndex != notFound ? movieObjectAtIndex(unlinkedIndex) : title->movieObject();
+}
+
 TMBRef<TMDPlaylistFile> TMJTracer::playlistForPlaylistNumber(uint32_t playlistNumber) const {
     return content_->objectInPlaylistsForKey(TMBValue(playlistNumber));
 }
@@ -125,8 +131,9 @@ void TMJTracer::setCommandExecutionRate(double rate) {
 void TMJTracer::startFirstPlayExecution() {
     const TMBRef<TMDIndexFile> index = bdmvIndex();
     const TMBRef<TMDTitle> firstPlay = index ? index->firstPlayTitle() : nullptr;
-    if (!firstPlay || firstPlay->isBdj() || firstPlay->movieObjectIndex() == notFound || movieExecution_) return;
-    setMovieExecution(TMJTracerExecution::executionWithMovieObject(firstPlay->movieObject(), *this));
+    const TMBRef<TMDMovieObject> movieObject = movieObjectForTitle(firstPlay);
+    if (!movieObject || movieExecution_) return;
+    setMovieExecution(TMJTracerExecution::executionWithMovieObject(movieObject, *this));
 }
 
 void TMJTracer::executeCycling(bool state) {
@@ -368,8 +375,7 @@ bool TMJTracer::executePendingTopMenu() {
     if (runningObject && runningObject->cannotCallMenu()) return false;
     const TMBRef<TMDIndexFile> index = bdmvIndex();
     const TMBRef<TMDTitle> topMenu = index ? index->topMenuTitle() : nullptr;
-    if (!topMenu || topMenu->isBdj() || topMenu->movieObjectIndex() == notFound) return false;
-    const TMBRef<TMDMovieObject> target = topMenu->movieObject();
+    const TMBRef<TMDMovieObject> target = movieObjectForTitle(topMenu);
     if (!target) return false;
     if (const std::shared_ptr<TMJTracerPlayback> playback = movieExecutionPlayback(); playback && playback->isMenuPopup())
         playback->setIsMenuOn(false);

@@ -17,6 +17,7 @@ class TMBSourceVolume;
 class TMDClipInfoFile;
 class TMDIndexFile;
 class TMDPlaylistFile;
+class TMDTitle;
 class TMJTracerClock;
 class TMJTracerObserver;
 class TMJTracerPlayback;
@@ -50,6 +51,8 @@ public:
     TMBRef<TMDIndexFile> bdmvIndex() const;
     std::size_t movieObjectCount() const;
     TMBRef<TMDMovieObject> movieObjectAtIndex(std::size_t index) const;
+    // The movie object an HDMV title starts; null for a BD-J title or one without movie object.
+    TMBRef<TMDMovieObject> movieObjectForTitle(const TMBRef<TMDTitle>& title) const;
     // Null without such a playlist / clip information.
     TMBRef<TMDPlaylistFile> playlistForPlaylistNumber(uint32_t playlistNumber) const;
     TMBRef<TMDClipInfoFile> clipInfoForClipNumber(uint32_t clipNumber) const;

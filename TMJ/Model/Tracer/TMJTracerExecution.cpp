@@ -235,12 +235,12 @@ bool TMJTracerExecution::executeCommand(const TMDCommandStruct& s) {
     case TMDOperationJumpTitle: {
         tracer_.setSuspendedExecution(nullptr);
         const TMBRef<TMDTitle> title = nonBdjOperandTitle();
-        executeJumpMovieObject(movieObjectOfTitle(title), title);
+        executeJumpMovieObject(tracer_.movieObjectForTitle(title), title);
         return false;
     }
     case TMDOperationCallTitle: {
         const TMBRef<TMDTitle> title = nonBdjOperandTitle();
-        executeCallMovieObject(movieObjectOfTitle(title), title);
+        executeCallMovieObject(tracer_.movieObjectForTitle(title), title);
         return false;
     }
     case TMDOperationResume: executeResume(); return false;
@@ -469,11 +469,6 @@ TMBRef<TMDTitle> TMJTracerExecution::nonBdjOperandTitle() {
         return nullptr;
     }
     return title;
-}
-
-TMBRef<TMDMovieObject> TMJTracerExecution::movieObjectOfTitle(const TMBRef<TMDTitle>& title) const {
-    if (!title || title->isBdj() || title->movieObjectIndex() == notFound) return nullptr;
-    return title->movieObject();
 }
 
 void TMJTracerExecution::executeJumpMovieObject(const TMBRef<TMDMovieObject>& movieObject, const TMBRef<TMDTitle>& title) {

@@ -86,7 +86,6 @@ private:
     int32_t registerOrImmediate(int32_t value, bool isImmediate) const;
     TMBRef<TMDMovieObject> operandMovieObject();
     TMBRef<TMDTitle> nonBdjOperandTitle();
-    TMBRef<TMDMovieObject> movieObjectOfTitle(const TMBRef<TMDTitle>& title) const;
     uint32_t chapterValueForMark(uint32_t playmarkIndex) const;
     void endButtonExecution();
 

@@ -8,6 +8,7 @@
 #include "TMDClipInfoFile.h"
 #include "TMDClipVideoStream.h"
 #include "TMDContent.h"
+#include "TMDContentReader.h"
 #include "TMDIGButtonGroup.h"
 #include "TMDIGUpdate.h"
 #include "TMDPlayitem.h"
@@ -38,8 +39,12 @@ TMBRef<TMDClipVideoStream> videoStreamOfItem(const TMDPlayitem& item, const TMDC
 // means no check.
 bool hasStreamFile(TMBSourceVolume* volume, uint32_t clipNumber) {
     if (!volume) return true;
-    return volume->nodeForPath("BDMV/STREAM", TMDContent::fileNameWithFileNumber(clipNumber, "m2ts")) ||
-           volume->nodeForPath("BDMV/STREAM", TMDContent::fileNameWithFileNumber(clipNumber, "MTS"));
+    for (const char* extension : {"m2ts", "MTS"}) {
+        const TMBRef<TMBSourceNode> node =
+            volume->nodeForPath(TMDContentReader::streamPath, TMDContent::fileNameWithFileNumber(clipNumber, extension));
+        if (node && node->asFile()) return true;
+    }
+    return false;
 }
 
 // Whether an epoch's menu pops up: its type says so, or a multiplexed menu's kept model byte does.
