@@ -82,13 +82,13 @@ bool TMJTraceCommand::isMenuAvailable(const TMJTracer& tracer) {
     return playback && (playback->isMenuOn() || (playback->isMenuPopup() && playback->currentClipNumber() != TMJTracerPlayback::notFound));
 }
 
-// The tracer waits for the user when a menu is shown (or can be popped up), at an infinite still, or
-// when nothing is left to run; never while a key is pending or button commands run.
+// The tracer waits for the user when it idles (an infinite still, an execution error, nothing left to
+// run) and when a menu is shown or can be popped up while no key is pending and no button commands run.
 bool TMJTraceCommand::isWaitingForUser(const TMJTracer& tracer) {
-    if (tracer.buttonExecution()) return false;
     const std::shared_ptr<TMJTracerPlayback> playback = tracer.movieExecutionPlayback();
-    if (playback && playback->pendingUO() != TMJTracerPlayback::noOperation) return false;
-    return isMenuAvailable(tracer) || tracer.schedule() == TMJCycleSchedule::idle;
+    const bool isKeyPending = playback && playback->pendingUO() != TMJTracerPlayback::noOperation;
+    if (tracer.schedule() == TMJCycleSchedule::idle) return !isKeyPending || tracer.buttonExecution();
+    return !isKeyPending && !tracer.buttonExecution() && isMenuAvailable(tracer);
 }
 
 std::string TMJTraceCommand::trace(TMJTracer& tracer, TMJVirtualTracerClock& clock, TMJTraceEventWriter& writer) {
@@ -103,7 +103,8 @@ std::string TMJTraceCommand::trace(TMJTracer& tracer, TMJVirtualTracerClock& clo
         if (nextKey == keys_.size()) return isMenuAvailable(tracer) || tracer.isRunningStill() ? "keys" : "idle";
         const std::string& key = keys_[nextKey++];
         const uint32_t userOperation = userOperationForKey(key);
-        if (userOperation == TMJTracerPlayback::noOperation) {
+        // Keys wait while button commands run; a button program stopped by an error takes none.
+        if (userOperation == TMJTracerPlayback::noOperation || tracer.buttonExecution()) {
             writer.writeKey(key, false);
             continue;
         }

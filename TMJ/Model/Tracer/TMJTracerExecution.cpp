@@ -259,21 +259,20 @@ bool TMJTracerExecution::executeCommand(const TMDCommandStruct& s) {
     case TMDOperationLinkPlaymark: executeLink(notFound, static_cast<uint32_t>(normalOperand1())); return true;
     case TMDOperationTerminatePlaylist: executeTerminatePlaylist(); return false;
     case TMDOperationPopupMenuOff: executePopupMenuOff(); return false;
-    case TMDOperationSwap: executeSetSwap(s); return true;
-    case TMDOperationRnd: executeSetRandom(s); return true;
+    case TMDOperationSwap: return executeSetSwap(s);
+    case TMDOperationRnd: return executeSetRandom(s);
     case TMDOperationSetStream: return executeSetStream(s);
     case TMDOperationSetButtonPage: return executeSetButtonPage(s);
     default: break;
     }
-    if (s.info.primaryOperation == TMDOperationMove) {
-        executeSetGeneral(s);
-        return true;
-    }
-    if (s.info.primaryOperation == TMDOperationCompareEQ) {
-        executeCompare(s);
-        return !error_;
-    }
+    if (s.info.primaryOperation == TMDOperationMove) return executeSetGeneral(s);
+    if (s.info.primaryOperation == TMDOperationCompareEQ) return executeCompare(s);
     executeInvalidCommand();
+    return false;
+}
+
+bool TMJTracerExecution::failValidity(TMJMessage::Key key) {
+    recordError(text(key));
     return false;
 }
 
@@ -313,11 +312,11 @@ int32_t TMJTracerExecution::registerOrImmediate(int32_t value, bool isImmediate)
     return isImmediate ? value : tracer_.registers().valueForGprID(static_cast<uint32_t>(value) & lastGpr);
 }
 
-void TMJTracerExecution::executeSetGeneral(const TMDCommandStruct& s) {
+bool TMJTracerExecution::executeSetGeneral(const TMDCommandStruct& s) {
     const uint32_t destination = static_cast<uint32_t>(s.operands.dual.operand1);
     if (destination > lastGpr) {
         recordError(text(TMJMessage::tracerSetOperand1Invalid));
-        return;
+        return false;
     }
     const uint32_t d = static_cast<uint32_t>(tracer_.registers().valueForGprID(destination));
     const uint32_t source = static_cast<uint32_t>(normalOperand2());
@@ -325,37 +324,37 @@ void TMJTracerExecution::executeSetGeneral(const TMDCommandStruct& s) {
     if (!result) {
         const bool isDivision = s.operation == TMDOperationDiv || s.operation == TMDOperationMod;
         recordError(text(isDivision ? TMJMessage::tracerSetOperand2Zero : TMJMessage::tracerSetOperationInvalid));
-        return;
+        return false;
     }
     tracer_.registers().setValueForGprID(static_cast<int32_t>(*result), destination);
+    return true;
 }
 
-void TMJTracerExecution::executeSetSwap(const TMDCommandStruct& s) {
+bool TMJTracerExecution::executeSetSwap(const TMDCommandStruct& s) {
     const uint32_t first = static_cast<uint32_t>(s.operands.dual.operand1);
     const uint32_t second = static_cast<uint32_t>(s.operands.dual.operand2);
-    if (first > lastGpr) return recordError(text(TMJMessage::tracerSetOperand1Invalid));
-    if (second > lastGpr) return recordError(text(TMJMessage::tracerSetOperand2Invalid));
+    if (first > lastGpr) return failValidity(TMJMessage::tracerSetOperand1Invalid);
+    if (second > lastGpr) return failValidity(TMJMessage::tracerSetOperand2Invalid);
     TMJTracerRegisterStore& registers = tracer_.registers();
     const int32_t a = registers.valueForGprID(first), b = registers.valueForGprID(second);
     registers.setValueForGprID(b, first);
     registers.setValueForGprID(a, second);
+    return true;
 }
 
-void TMJTracerExecution::executeSetRandom(const TMDCommandStruct& s) {
+bool TMJTracerExecution::executeSetRandom(const TMDCommandStruct& s) {
     const uint32_t destination = static_cast<uint32_t>(s.operands.dual.operand1);
-    if (destination > lastGpr) return recordError(text(TMJMessage::tracerSetOperand1Invalid));
+    if (destination > lastGpr) return failValidity(TMJMessage::tracerSetOperand1Invalid);
     const uint32_t limit = static_cast<uint32_t>(normalOperand2());
-    if (limit == 0) return recordError(text(TMJMessage::tracerSetOperand2Zero));
+    if (limit == 0) return failValidity(TMJMessage::tracerSetOperand2Zero);
     const uint64_t r = tracer_.nextRandomValue();
     const uint64_t value = r * (uint64_t{limit} - 1) / 2147483647u + 1;
     tracer_.registers().setValueForGprID(static_cast<int32_t>(static_cast<uint32_t>(value)), destination);
+    return true;
 }
 
-void TMJTracerExecution::executeCompare(const TMDCommandStruct& s) {
-    if (currentCommandIndex_ + 1 >= commandCount()) {
-        recordError(text(TMJMessage::tracerCompareWithoutFollowingCommand));
-        return;
-    }
+bool TMJTracerExecution::executeCompare(const TMDCommandStruct& s) {
+    if (currentCommandIndex_ + 1 >= commandCount()) return failValidity(TMJMessage::tracerCompareWithoutFollowingCommand);
     const int32_t a = normalOperand1(), b = normalOperand2();
     bool result;
     switch (s.operation) {
@@ -366,9 +365,10 @@ void TMJTracerExecution::executeCompare(const TMDCommandStruct& s) {
     case TMDOperationCompareGT: result = a > b; break;
     case TMDOperationCompareLE: result = a <= b; break;
     case TMDOperationCompareLT: result = a < b; break;
-    default: recordError(text(TMJMessage::tracerCompareOperationInvalid)); return;
+    default: return failValidity(TMJMessage::tracerCompareOperationInvalid);
     }
     if (!result) selectCommandIndex(currentCommandIndex_ + 1);
+    return true;
 }
 
 void TMJTracerExecution::executeGoTo() {

@@ -10,6 +10,7 @@
 #include "TMBError.h"
 #include "TMDCommand.h"
 #include "TMDCommandSet.h"
+#include "TMJMessage.h"
 
 class TMDIGButton;
 class TMDMovieObject;
@@ -63,12 +64,15 @@ private:
     void stepExecutionNext();
     void stepExecutionTerminate();
     void stepExecutionExecute();
-    // Each answers whether the normal advance follows.
+    // Each answers whether the normal advance follows. Operand errors let a command complete with
+    // the value 0; a failed check of the command itself leaves it current.
     bool executeCommand(const TMDCommandStruct& s);
-    void executeSetGeneral(const TMDCommandStruct& s);
-    void executeSetSwap(const TMDCommandStruct& s);
-    void executeSetRandom(const TMDCommandStruct& s);
-    void executeCompare(const TMDCommandStruct& s);
+    // A failed check of a command records its error and leaves the index where it is.
+    bool failValidity(TMJMessage::Key key);
+    bool executeSetGeneral(const TMDCommandStruct& s);
+    bool executeSetSwap(const TMDCommandStruct& s);
+    bool executeSetRandom(const TMDCommandStruct& s);
+    bool executeCompare(const TMDCommandStruct& s);
     bool executeSetStream(const TMDCommandStruct& s);
     bool executeSetButtonPage(const TMDCommandStruct& s);
     void executeGoTo();
