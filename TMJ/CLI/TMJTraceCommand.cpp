@@ -79,7 +79,7 @@ int TMJTraceCommand::run() {
 
 bool TMJTraceCommand::isMenuAvailable(const TMJTracer& tracer) {
     const std::shared_ptr<TMJTracerPlayback> playback = tracer.movieExecutionPlayback();
-    return playback && (playback->isMenuOn() || (playback->isMenuPopup() && playback->currentClipNumber() != TMJTracerPlayback::notFound));
+    return playback && playback->isMenuAvailable();
 }
 
 // The tracer waits for the user when it idles (an infinite still, an execution error, nothing left to

@@ -22,25 +22,25 @@ class LoopDiscRoot : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(LoopDiscRoot, TMBTransactionRootObject)
 };
 
-std::vector<nlohmann::json> eventsOf(const std::string& out) {
-    std::vector<nlohmann::json> events;
+std::vector<nlohmann::ordered_json> eventsOf(const std::string& out) {
+    std::vector<nlohmann::ordered_json> events;
     std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::ordered_json::parse(line));
     return events;
 }
 
 // The events of one kind, each as its JSON text.
-std::vector<std::string> eventsNamed(const std::vector<nlohmann::json>& events, const std::string& name) {
+std::vector<std::string> eventsNamed(const std::vector<nlohmann::ordered_json>& events, const std::string& name) {
     std::vector<std::string> found;
-    for (const nlohmann::json& event : events)
+    for (const nlohmann::ordered_json& event : events)
         if (event["event"] == name) found.push_back(event.dump());
     return found;
 }
 
 // Titles, playlists and play items in the order reached.
-std::vector<std::string> navigationOf(const std::vector<nlohmann::json>& events) {
+std::vector<std::string> navigationOf(const std::vector<nlohmann::ordered_json>& events) {
     std::vector<std::string> found;
-    for (const nlohmann::json& event : events) {
+    for (const nlohmann::ordered_json& event : events) {
         const std::string name = event["event"];
         if (name == "title" || name == "playlist" || name == "playItem") found.push_back(name + " " + event[name].dump());
     }
@@ -127,7 +127,7 @@ TEST_F(TMJTraceCommandTest, KeysDriveTheMenuToTheTitlesItsButtonsName) {
     ASSERT_TRUE(writeTracedMenuDisc(disc));
     const KeyCase cases[] = {
         {"popup,down,down,enter",
-         {R"({"event":"key","key":"popup","accepted":true})", R"({"event":"menu","clip":1,"page":0,"selectedButton":0,"popup":true})",
+         {R"({"event":"menu","clip":1,"page":0,"selectedButton":0,"popup":true})", R"({"event":"key","key":"popup","accepted":true})",
           R"({"event":"menu","clip":1,"page":0,"selectedButton":2,"popup":true})", R"({"event":"key","key":"enter","accepted":true})",
           R"({"event":"register","register":"GPR 1","old":0,"new":1})", R"({"event":"title","title":2})",
           R"({"event":"end","reason":"keys"})"}},
@@ -135,14 +135,14 @@ TEST_F(TMJTraceCommandTest, KeysDriveTheMenuToTheTitlesItsButtonsName) {
          {R"({"event":"key","key":"enter","accepted":true})", R"({"event":"error","text":"The command is not valid for a button."})"}},
         {"left,red,menu",
          {R"({"event":"key","key":"left","accepted":false})", R"({"event":"key","key":"red","accepted":false})",
-          R"({"event":"key","key":"menu","accepted":true})", R"({"event":"title","title":0})"}},
+          R"({"event":"title","title":0})", R"({"event":"key","key":"menu","accepted":true})"}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.keys);
         const CliRun trace = run({"trace", disc.string(), "--fast", "--json", "--keys", c.keys});
         ASSERT_EQ(trace.status, 0) << trace.err;
         std::size_t next = 0;
-        for (const nlohmann::json& event : eventsOf(trace.out))
+        for (const nlohmann::ordered_json& event : eventsOf(trace.out))
             if (next < c.expected.size() && event.dump() == c.expected[next]) ++next;
         EXPECT_EQ(next, c.expected.size()) << "missing " << (next < c.expected.size() ? c.expected[next] : "") << "\n" << trace.out;
     }

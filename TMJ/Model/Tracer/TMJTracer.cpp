@@ -290,17 +290,18 @@ TMJCycleSchedule TMJTracer::playbackCycle(const std::shared_ptr<TMJTracerExecuti
     }
     const uint32_t currentFrame = shown->currentFrameIndex();
     double target = static_cast<double>(startIndex_) + std::round(std::max(0.0, now - startTime_) / shown->currentFrameInterval());
-    if (isFastPlayback_) {
+    const bool jumps = isFastPlayback_ && !shown->isMenuAvailable();
+    if (jumps) {
         const uint32_t itemEnd = shown->frameIndexAfterCurrentPlayitem();
         target = currentFrame + 1 < itemEnd ? itemEnd - 1 : static_cast<double>(currentFrame) + 1;
     }
     const uint32_t e = static_cast<uint32_t>(std::clamp(target, 0.0, 4294967295.0));
     if (e < shown->endingFrameIndex()) {
-        if (!isFastPlayback_ && e > currentFrame + 1) droppedFrames_ += e - currentFrame - 1;
+        if (!jumps && e > currentFrame + 1) droppedFrames_ += e - currentFrame - 1;
         if (e != currentFrame) {
             shown->setCurrentFrameIndex(e);
             // Positions count from here: a jump (fast playback) must not be caught up with.
-            if (isFastPlayback_) {
+            if (jumps) {
                 startTime_ = now;
                 startIndex_ = e;
             }

@@ -105,7 +105,8 @@ public:
     // The top menu call of the user (also without playback); false when it is not allowed.
     bool executePendingTopMenu();
 
-    // Playing a play item jumps to its last frame at once (no chapters reported).
+    // Playing a play item jumps to its last frame at once (no chapters reported), unless it offers a
+    // menu: then it plays on, waiting for the user.
     bool isFastPlayback() const { return isFastPlayback_; }
     void setFastPlayback(bool state) { isFastPlayback_ = state; }
     // The next value of the random generator (0 … 2^31 − 1) and its seed.

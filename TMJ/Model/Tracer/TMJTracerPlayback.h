@@ -54,6 +54,8 @@ public:
 
     // Menu state.
     bool isMenuOn() const { return isMenuOn_; }
+    // A menu is shown, or a pop-up menu is there to be popped up.
+    bool isMenuAvailable() const { return isMenuOn_ || (isMenuPopup_ && currentClipNumber_ != notFound); }
     bool isMenuPopup() const { return isMenuPopup_; }
     bool isMenuSynchronized() const { return isMenuSynchronized_; }
     uint32_t currentClipNumber() const { return currentClipNumber_; }
