@@ -7,6 +7,7 @@
 #include "TMDPlaylistFile.h"
 #include "TMJTracerPlayback.h"
 #include "TMJTracerTestDisc.h"
+#include "TestFailures.h"
 
 namespace {
 
@@ -17,6 +18,30 @@ TMDCommandRef command(uint32_t operation, int32_t operand1 = 0, bool immediate1 
 // GPR 0 counts up forever.
 const TMJTracerTestDisc::CommandList countingLoop() {
     return {command(TMDOperationAdd, 0, false, 1, true), command(TMDOperationGoTo, 0, true)};
+}
+
+struct ScheduleCase {
+    TMJCycleSchedule from;
+    TMJCycleSchedule requested;
+    TMJCycleSchedule result;
+};
+
+TEST(TMJTracerControllerTest, SchedulesSetTheTimerAndTheUnlessFormsKeepARunningOne) {
+    using S = TMJCycleSchedule;
+    const ScheduleCase cases[] = {
+        {S::commands, S::idle, S::idle},           {S::idle, S::commands, S::commands},
+        {S::idle, S::frames, S::frames},           {S::frames, S::commandsUnlessCommands, S::commands},
+        {S::commands, S::framesUnlessFrames, S::frames}, {S::frames, S::oneMoreCycle, S::frames},
+    };
+    for (const ScheduleCase& c : cases) {
+        TMJTracerTestDisc disc("disc-simple", {{TMBMake<TMDCommand>(TMDOperationNop)}});
+        disc.tracer().scheduleExecutionCycle(c.from);
+        disc.tracer().scheduleExecutionCycle(c.requested);
+        EXPECT_EQ(disc.tracer().schedule(), c.result) << static_cast<int>(c.from) << " " << static_cast<int>(c.requested);
+    }
+    TMJTracerTestDisc disc("disc-simple", {{TMBMake<TMDCommand>(TMDOperationNop)}});
+    EXPECT_EQ(failureMessage([&] { disc.tracer().scheduleExecutionCycle(static_cast<TMJCycleSchedule>(6)); }),
+              "Invalid execution cycle schedule");
 }
 
 struct PacingCase {

@@ -48,7 +48,6 @@ public:
     // For each mark: its frame index (0x7FFFFFFF when its time lies outside its item) and its time in
     // seconds from the start of the playlist.
     std::vector<std::pair<uint32_t, double>> allPlaymarkTimes() const;
-    bool isPrimed() const { return true; }
     bool isPlayingAudio() const { return isPlayingAudio_; }
     void setIsPlayingAudio(bool state) { isPlayingAudio_ = state; }
 
