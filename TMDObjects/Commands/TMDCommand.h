@@ -143,7 +143,6 @@ private:
     static TMDCommandRef commandWithForm2Operands(const TMDCommandStruct& commandStruct, std::string* warning);
     static std::string registerFormDescription(const TMDCommandStruct& commandStruct);
     static std::string titleFormDescription(const TMDCommandStruct& commandStruct);
-    static std::string linkFormDescription(const TMDCommandStruct& commandStruct);
     static std::string setStreamDescription(const TMDCommandStruct& commandStruct);
     static std::string setButtonPageDescription(const TMDCommandStruct& commandStruct);
     static std::string setSecondaryStreamDescription(const TMDCommandStruct& commandStruct);

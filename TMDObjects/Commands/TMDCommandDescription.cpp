@@ -96,7 +96,6 @@ std::string TMDCommand::commandDescription() const {
     default: break;
     }
     if (s.operation == TMDOperationJumpTitle || s.operation == TMDOperationCallTitle) return titleFormDescription(s);
-    if (s.operation == TMDOperationLinkPlayitem || s.operation == TMDOperationLinkPlaymark) return linkFormDescription(s);
     return registerFormDescription(s);
 }
 
@@ -108,13 +107,6 @@ std::string TMDCommand::titleFormDescription(const TMDCommandStruct& s) {
         if (title == 0) return TMBFormat("%@ [top menu]", primary);
     }
     return TMBFormat("%@ %@", primary, operandDescription(false, false, s));
-}
-
-// A link names only its target play item or mark ("Branch playlist to item 3"): the second operand
-// word of its layout is never used.
-std::string TMDCommand::linkFormDescription(const TMDCommandStruct& s) {
-    return TMBFormat("%@ %@ %@", operation1Description(s.operation), operation2Description(s.operation).value_or(""),
-                     operandDescription(false, false, s));
 }
 
 std::string TMDCommand::registerFormDescription(const TMDCommandStruct& s) {
@@ -171,7 +163,7 @@ std::string TMDCommand::setSecondaryStreamDescription(const TMDCommandStruct& s)
     std::string text = operation1Description(s.operation) + " | video";
     if (v.shouldSetVideo) text += numberOrRegister(v.videoStreamID, v.isImmediateVideo);
     text += displayState(v.shouldDisplayVideo);
-    if (v.shouldSetVideoSize) text += " | size" + numberOrRegister(v.videoSize, v.isImmediateVideo);
+    if (v.shouldSetVideoSize) text += TMBFormat(" | size %lu", static_cast<uint32_t>(v.videoSize));
     text += " | audio";
     if (v.shouldSetAudio) text += numberOrRegister(v.audioStreamID, v.isImmediateAudioSubtitle);
     text += displayState(v.shouldDisplayAudio);

@@ -3,14 +3,16 @@
 #include "TMBFormat.h"
 #include "TMDCommandSet.h"
 
+TMJCommandText TMJCommandText::ofCommand(const TMDCommand& command) {
+    std::string bytes;
+    for (uint8_t byte : command.commandBytes()) bytes += TMBFormat("%.2X", byte);
+    return {bytes, command.commandDescription()};
+}
+
 std::vector<TMJCommandText> TMJCommandText::ofCommandSet(const TMDCommandSet* commandSet) {
     std::vector<TMJCommandText> commands;
-    for (std::size_t i = 0, count = commandSet ? commandSet->countOfCommands() : 0; i < count; ++i) {
-        TMDCommandRef command = commandSet->objectInCommandsAtIndex(i);
-        std::string bytes;
-        for (uint8_t byte : command->commandBytes()) bytes += TMBFormat("%.2X", byte);
-        commands.push_back({bytes, command->commandDescription()});
-    }
+    for (std::size_t i = 0, count = commandSet ? commandSet->countOfCommands() : 0; i < count; ++i)
+        commands.push_back(ofCommand(*commandSet->objectInCommandsAtIndex(i)));
     return commands;
 }
 

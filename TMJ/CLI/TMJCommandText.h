@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+class TMDCommand;
 class TMDCommandSet;
 
 struct TMJCommandText {
     std::string bytes;  // "22800000 00000000 00000000" without the spaces
     std::string text;
 
+    static TMJCommandText ofCommand(const TMDCommand& command);
     // The commands of a set in order; none for a missing set.
     static std::vector<TMJCommandText> ofCommandSet(const TMDCommandSet* commandSet);
     // {"bytes", "text"} for each command.

@@ -128,4 +128,18 @@ struct TMJMessage {
     static constexpr Key sourceLinkLoop{"s.00201"};
     // Problems of a source that an extraction copies anyway.
     static constexpr Key streamFileNotTransportStream{"s.00202"};
+    static constexpr Key tracerOperand1Invalid{"s.00203"};
+    static constexpr Key tracerOperand2Invalid{"s.00204"};
+    static constexpr Key tracerSetOperand1Invalid{"s.00205"};
+    static constexpr Key tracerSetOperand2Invalid{"s.00206"};
+    static constexpr Key tracerSetOperationInvalid{"s.00207"};
+    static constexpr Key tracerSetOperand2Zero{"s.00208"};
+    static constexpr Key tracerCompareWithoutFollowingCommand{"s.00209"};
+    static constexpr Key tracerCompareOperationInvalid{"s.00210"};
+    static constexpr Key tracerCommandInvalid{"s.00211"};
+    static constexpr Key tracerLineNumberInvalid{"s.00212"};
+    static constexpr Key tracerCommandNotForButton{"s.00213"};
+    static constexpr Key tracerCommandNotForMovieObject{"s.00214"};
+    static constexpr Key tracerTitleIsBdj{"s.00215"};
+    static constexpr Key tracerBreakExecuted{"s.00216"};
 };

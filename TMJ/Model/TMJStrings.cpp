@@ -122,6 +122,21 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::sourceLinkLoop, "\"%@\" is a link that leads back to itself (a link loop)."},
         // Problems of a source that an extraction copies anyway.
         {TMJMessage::streamFileNotTransportStream, "%@ is not a BD transport stream (%@): it is copied unchanged."},
+        // Execution errors of the traced program.
+        {TMJMessage::tracerOperand1Invalid, "Operand 1 is invalid."},
+        {TMJMessage::tracerOperand2Invalid, "Operand 2 is invalid."},
+        {TMJMessage::tracerSetOperand1Invalid, "The set operation operand1 is invalid."},
+        {TMJMessage::tracerSetOperand2Invalid, "The set operation operand2 is invalid."},
+        {TMJMessage::tracerSetOperationInvalid, "The set operation is invalid."},
+        {TMJMessage::tracerSetOperand2Zero, "The set operation operand2 is zero."},
+        {TMJMessage::tracerCompareWithoutFollowingCommand, "The compare operation has no following command."},
+        {TMJMessage::tracerCompareOperationInvalid, "The compare operation is invalid."},
+        {TMJMessage::tracerCommandInvalid, "The current command is invalid."},
+        {TMJMessage::tracerLineNumberInvalid, "The line number is invalid."},
+        {TMJMessage::tracerCommandNotForButton, "The command is not valid for a button."},
+        {TMJMessage::tracerCommandNotForMovieObject, "The command is not valid for a movie object."},
+        {TMJMessage::tracerTitleIsBdj, "Title number %lu is BDJ interactive."},
+        {TMJMessage::tracerBreakExecuted, "A “break” command was executed."},
     });
     return table;
 }

@@ -6,3 +6,7 @@
 
 // Writes the disc into the folder (which must not exist yet); false when a fixture cannot be read.
 bool writeMenuDisc(const std::filesystem::path& disc);
+
+// The menu disc made playable: play item 0 of playlist 00000 plays clip 00001 and lists its menu as IG
+// stream 1, and the index gains a title 2 (movie object 1), the target of the menu's third button.
+bool writeTracedMenuDisc(const std::filesystem::path& disc);
