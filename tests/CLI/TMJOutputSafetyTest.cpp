@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "CliTestSupport.h"
+#include "MenuDiscFixture.h"
 #include "ScopedEnvironmentVariable.h"
 #include "TestCommands.h"
 
@@ -344,6 +345,8 @@ TEST_F(TMJOutputSafetyTest, ErrorLinesNameTheImageAndTheRealProblem) {
     const fs::path disc = copyOf("disc-simple", "disc");
     fs::create_symlink("self", disc / "BDMV/self");
     fs::create_symlink("self", work / "self");
+    ASSERT_TRUE(writeMenuDisc(work / "menu-disc"));
+    const std::string menuDisc = (work / "menu-disc").string(), picture = (work / "x.png").string();
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -356,6 +359,10 @@ TEST_F(TMJOutputSafetyTest, ErrorLinesNameTheImageAndTheRealProblem) {
         {"a link to itself in the source", {"info", disc.string()}, "The link \"disc/BDMV/self\" could not be followed: it leads back to itself"},
         {"a source that is a link to itself", {"info", (work / "self").string()}, "\"" + (work / "self").string() + "\" is a link that leads back to itself"},
         {"a missing source", {"info", (work / "none").string()}, "\"" + (work / "none").string() + "\" does not exist."},
+        {"menu of a clip without a menu", {"menu", menuDisc, "--clip", "0", "--page", "0", "--state", "normal", "-o", picture},
+         menuDisc + ": clip 00000 has no menu: its clip information declares no interactive graphics stream (PID 0x1400)"},
+        {"menu of a page past the one page", {"menu", menuDisc, "--clip", "1", "--page", "5", "--state", "normal", "-o", picture},
+         "clip 00001 epoch 0 has 1 page; page 5 does not exist"},
     };
     for (const Case& c : cases) {
         CliRun result = run(c.arguments);
@@ -364,6 +371,7 @@ TEST_F(TMJOutputSafetyTest, ErrorLinesNameTheImageAndTheRealProblem) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
         EXPECT_EQ(result.err.find(".."), std::string::npos) << c.name << ": " << result.err;
         EXPECT_FALSE(fs::exists(work / "x.iso")) << c.name;
+        EXPECT_FALSE(fs::exists(work / "x.png")) << c.name;
     }
 }
 
