@@ -42,7 +42,7 @@ int TMJExportCommand::run() {
     TMBRef<TMJModel> model = document ? TMBRef<TMJModel>(&document->mutableModel()) : nullptr;
     if (model && !TMJOutputGuard::verifyOutputApart(imagePath_, {jobPath_, model->volumePath()}, &error)) model = nullptr;
     TMBRef<TMBVirtualUDFVolume> volume = model ? TMJDiscImageExport::exportVolumeWithModel(*model, &error) : nullptr;
-    if (!volume) {
+    if (!volume && !(model && TMJDiscImageExport::verifyExport(*model) == TMJDiscImageExport::Verdict::refuse)) {
         err_ << "tamber: export: " << TMJModel::singleLineText(error ? error->localizedDescription() : strings.text(TMJMessage::imageNotPrepared)) << "\n";
         return 1;
     }

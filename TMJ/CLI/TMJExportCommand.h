@@ -16,6 +16,7 @@ public:
     // Exit status: 0 written, 1 refused or not written (the reason, then the job's problems), 130
     // interrupted.
     int run() override;
+    bool writesOutput() const override { return true; }
 
 private:
     // One line per problem: "  TYPE: NODE: TEXT".

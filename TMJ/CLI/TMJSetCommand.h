@@ -18,6 +18,7 @@ public:
     // Exit status: 0 every setting made and the job saved, 1 the job cannot be read or saved or a value
     // was refused (the job file unchanged).
     int run() override;
+    bool writesOutput() const override { return true; }
 
 private:
     // The settings given, in the order they are made.

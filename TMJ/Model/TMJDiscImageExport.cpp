@@ -5,8 +5,8 @@
 #include "TMBDataProducer.h"
 #include "TMBProgressResult.h"
 #include "TMBShared.h"
-#include "TMJDiscImageExtraction.h"
 #include "TMJDiscImageWriter.h"
+#include "TMJOutputVolume.h"
 #include "TMJModel.h"
 #include "TMJSourceLengthCheck.h"
 #include "TMJStrings.h"
@@ -34,20 +34,9 @@ std::vector<TMBErrorRef> TMJDiscImageExport::reportableProblems(const TMJModel& 
 }
 
 TMBRef<TMBVirtualUDFVolume> TMJDiscImageExport::exportVolumeWithModel(TMJModel& model, TMBErrorRef* error) {
-    if (!model.verifyDigestForBdmvData(error)) return nullptr;
-    TMBRef<TMBVirtualUDFVolume> volume;
-    if (model.beginTransaction()) {
-        volume = TMJDiscImageExtraction::extractionVolumeWithModel(model, model.defaultVolumeIdentifier());
-        if (!volume) model.cancelTransaction();
-    }
-    if (!volume) {
+    TMBRef<TMBVirtualUDFVolume> volume = TMJOutputVolume::volumeForDuplication(model);
+    if (!volume && !model.hasReportableErrorTypeDisaster())
         TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::imageNotPrepared));
-        return nullptr;
-    }
-    TMBValue::Array problems;
-    for (const TMBErrorRef& problem : volume->arrangementErrors()) problems.push_back(TMBValue(problem));
-    model.setPrimitiveValue(TMBValue(std::move(problems)), "temporaryReportableErrors");
-    model.endTransactionWithUndoAction("");
     return volume;
 }
 

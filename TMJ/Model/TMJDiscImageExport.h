@@ -33,10 +33,9 @@ public:
     // The job's reportable problems (permanent ones first), each an error record with its type.
     static std::vector<TMBErrorRef> reportableProblems(const TMJModel& model);
 
-    // The volume an export of the job writes, made in the job's tree in a transaction of its own without
-    // an undo step: the source verified against its digest, then copied with every file served from it,
-    // stream files marked as transport streams, named by the job's volume identifier and arranged; the
-    // arrangement problems become the job's temporary problems. Null with the verification error.
+    // The job's output copy (its arranged BD volume with BACKUP, CERTIFICATE and AACS space, edited
+    // files in place; see TMJOutputVolume). Null when a disaster keeps the job from being written (the
+    // job's reportable errors say why) or with an error when the copy cannot be made.
     static TMBRef<TMBVirtualUDFVolume> exportVolumeWithModel(TMJModel& model, TMBErrorRef* error);
 
     // exportDiscImageWithProgress:error: the work of the operation on the calling thread. The target is

@@ -139,14 +139,15 @@ TEST_F(TMJExportCommandTest, AnInterruptLeavesTheOldImage) {
     import((work / "disc").string());
     fs::create_directories(work / "out");
     writeFile(work / "out/out.iso", {'o', 'l', 'd'});
-    // Interrupted as soon as the new image's hidden file appears beside the old one.
+    // Terminated as soon as the new image's hidden file appears beside the old one (a shell's background
+    // job ignores SIGINT, and tamber keeps a signal ignored at its start ignored).
     int status = 0;
     const std::string output = runCommand(
         "cd '" + (work / "out").string() + "' && '" + tamberProgram + "' export '" + job + "' -o out.iso 2>&1 & pid=$!; "
         "for i in $(seq 1 3000); do [ \"$(ls -A '" + (work / "out").string() + "' | wc -l)\" -gt 1 ] && break; sleep 0.01; done; "
-        "kill -INT $pid; wait $pid; echo \"status=$?\"", status);
-    EXPECT_NE(output.find("status=130"), std::string::npos) << output;
-    EXPECT_NE(output.find("cancelled; \"out.iso\" was not written"), std::string::npos) << output;
+        "kill -TERM $pid; wait $pid; echo \"status=$?\"", status);
+    EXPECT_NE(output.find("status=143"), std::string::npos) << output;
+    EXPECT_NE(output.find("cancelled by SIGTERM; \"out.iso\" was not written"), std::string::npos) << output;
     EXPECT_EQ(readFile(work / "out/out.iso"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(work / "out")) left.push_back(entry.path().filename().string());

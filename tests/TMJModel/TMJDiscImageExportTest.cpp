@@ -101,7 +101,7 @@ TEST(TMJDiscImageExport, TheGateFollowsTheWorstProblem) {
     }
 }
 
-TEST(TMJDiscImageExport, TheOperationHoldsTheJobAndWritesWhatExtractionWrites) {
+TEST(TMJDiscImageExport, TheOperationHoldsTheJobAndWritesItsBdVolume) {
     ScopedEnvironmentVariable epoch("SOURCE_DATE_EPOCH", "1700000000");
     ScratchFolder folder("export");
     std::unique_ptr<TMJJobDocument> document = savedJob(folder);
@@ -117,12 +117,19 @@ TEST(TMJDiscImageExport, TheOperationHoldsTheJobAndWritesWhatExtractionWrites) {
     error = runExport(std::move(model), std::move(volume), (folder / "export.iso").string());
     ASSERT_FALSE(error) << describe(error);
 
-    // Until the BD arrangement lays out the job's output copy, an export of an unedited job writes the
-    // image that an extraction of its source under the job's volume identifier writes.
-    fs::create_directories(folder / "extracted");
-    error = runExtraction((folder / "disc").string(), (folder / "extracted/disc.iso").string());
+    // The image is the job's BD volume: its BACKUP copies and certificate are there, and a second export
+    // of the job reopened from its file writes the same bytes.
+    const std::vector<uint8_t> image = readFile(folder / "export.iso");
+    const std::string text(image.begin(), image.end());
+    EXPECT_NE(text.find("BDID0200"), std::string::npos);
+    for (const char* name : {"BACKUP", "CERTIFICATE", "id.bdmv"}) EXPECT_NE(text.find(name), std::string::npos) << name;
+    document = TMJJobDocument::documentWithFile((folder / "job.tamber").string(), &error);
+    ASSERT_TRUE(document) << describe(error);
+    volume = TMJDiscImageExport::exportVolumeWithModel(document->mutableModel(), &error);
+    ASSERT_TRUE(volume) << describe(error);
+    error = runExport(TMBRef<TMJModel>(&document->mutableModel()), std::move(volume), (folder / "again.iso").string());
     ASSERT_FALSE(error) << describe(error);
-    EXPECT_TRUE(readFile(folder / "export.iso") == readFile(folder / "extracted/disc.iso"));
+    EXPECT_TRUE(readFile(folder / "again.iso") == image);
 }
 
 TEST(TMJDiscImageExport, ASourceFileThatChangedRefusesTheImageNamingIt) {
