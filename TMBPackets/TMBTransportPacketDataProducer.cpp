@@ -44,15 +44,15 @@ TMBRef<TMBTransportPacketDataProducer> TMBTransportPacketDataProducer::dataProdu
 
 bool TMBTransportPacketDataProducer::produceDataInBuffer(void* buffer, uint64_t length, uint64_t offset) {
     if (!TMBOwningDataProducer::produceDataInBuffer(buffer, length, offset)) return false;
-    stampCopyPermission(static_cast<uint8_t*>(buffer), length, offset);
+    stampCopyPermission({static_cast<uint8_t*>(buffer), length}, offset);
     return true;
 }
 
-// Touches the first byte of each source packet that starts inside [offset, offset + length).
-void TMBTransportPacketDataProducer::stampCopyPermission(uint8_t* buffer, uint64_t length, uint64_t offset) const {
+// Touches the first byte of each source packet that starts inside the buffer (at `offset` of the data).
+void TMBTransportPacketDataProducer::stampCopyPermission(std::span<uint8_t> buffer, uint64_t offset) const {
     constexpr uint64_t packetLength = TMBTransportPacket::sourcePacketByteLength;
     uint64_t intoPacket = offset % packetLength;
     uint8_t bits = arePacketsEncrypted_ ? 0xC0 : 0x00;
-    for (uint64_t index = intoPacket == 0 ? 0 : packetLength - intoPacket; index < length; index += packetLength)
+    for (uint64_t index = intoPacket == 0 ? 0 : packetLength - intoPacket; index < buffer.size(); index += packetLength)
         buffer[index] = uint8_t((buffer[index] & 0x3F) | bits);
 }
