@@ -46,7 +46,7 @@ std::string text(TMBVirtualUDFMessage::Key message, const Args&... arguments) {
 // The identifier of an entity identifier field up to its first zero byte.
 std::string entityIdentifier(UDFFieldReader& fields, UDFByteField entity) {
     const std::span<const uint8_t> identifier = fields.bytes(entity.at(UDFEntityIdentifierFields::identifier));
-    const std::string text = stringFromFixedAscii(identifier.data(), identifier.size());
+    const std::string text = stringFromFixedAscii(identifier);
     return text.substr(0, text.find('\0'));
 }
 
@@ -54,7 +54,7 @@ std::string entityIdentifier(UDFFieldReader& fields, UDFByteField entity) {
 std::string dString(UDFFieldReader& fields, UDFByteField field) {
     const std::span<const uint8_t> bytes = fields.bytes(field);
     if (bytes.size() != field.length) return std::string();
-    return getOSTACompactEncodingString(bytes.data(), bytes.size()).value_or("");
+    return getOSTACompactEncodingString(bytes).value_or("");
 }
 
 bool isUsableName(const std::string& name) {
@@ -366,7 +366,7 @@ bool TMBSourceUDFVolume::readIdentifiers(std::span<const uint8_t> data, const st
         // The name read as a d-string whose last byte holds its length.
         field.assign(nameBytes.begin(), nameBytes.end());
         field.push_back(nameLength);
-        std::string name = getOSTACompactEncodingString(field.data(), field.size()).value_or("");
+        std::string name = getOSTACompactEncodingString(field).value_or("");
         if (!isUsableName(name)) return fail(error, text(TMBVirtualUDFMessage::nameWithSlash, name));
         identifiers.push_back({std::move(name), characteristics, fields.number(FileIdentifier::ICBPartition),
                                fields.number(FileIdentifier::ICBBlock)});
