@@ -147,8 +147,7 @@ void UDFDeviceDriver::buildInformationForDevice() {
 
 bool UDFDeviceDriver::readStructure(std::span<const uint8_t> commandBlock, std::span<uint8_t> buffer, uint8_t& status) {
     const UDFScsiTransport::Reply reply =
-        transport_->execute(commandBlock, UDFScsiTransport::Direction::fromDevice, buffer.data(),
-                            static_cast<uint32_t>(buffer.size()), commandTimeoutMilliseconds);
+        transport_->execute(commandBlock, UDFScsiTransport::Direction::fromDevice, buffer, commandTimeoutMilliseconds);
     status = reply.status;
     return reply.callError == 0 && !reply.timedOut && reply.hostStatus == 0 && reply.driverStatus == 0 &&
            reply.status == UDFScsiTransport::statusGood;
@@ -158,7 +157,7 @@ bool UDFDeviceDriver::checkDeviceReady(TMBErrorRef* error) {
     const auto& strings = TMBVirtualUDFStrings::table();
     const std::array<uint8_t, 6> ready{testUnitReady, 0, 0, 0, 0, 0};
     const UDFScsiTransport::Reply reply =
-        transport_->execute(ready, UDFScsiTransport::Direction::none, nullptr, 0, commandTimeoutMilliseconds);
+        transport_->execute(ready, UDFScsiTransport::Direction::none, {}, commandTimeoutMilliseconds);
     if (reply.callError != 0) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driveReadinessUnknown, deviceName(), reply.callError));
     if (reply.status != UDFScsiTransport::statusGood)
         return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driveNotReady, deviceName(), reply.status));
@@ -215,15 +214,16 @@ bool UDFDeviceDriver::releaseExclusiveAccess(TMBErrorRef* error) {
     return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::exclusiveUseNotReleased, deviceName(), failure));
 }
 
-bool UDFDeviceDriver::transferBuffer(void* buffer, uint32_t sectorCount, uint32_t startingSector, bool isWrite,
+bool UDFDeviceDriver::transferBuffer(std::span<uint8_t> buffer, uint32_t startingSector, bool isWrite,
                                      TMBErrorRef* error) {
+    uint32_t sectorCount = sectorCountOf(buffer);
     if (!transport_) return TMBShared::returnError(error, TMBVirtualUDFStrings::table().text(TMBVirtualUDFMessage::driveReleased));
     if (!getExclusiveAccess(error)) return false;
     if (uint64_t{startingSector} + sectorCount > 0x100000000ULL)
         return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::sectorsNotAddressable, deviceName(), sectorCount,
                                                                                   startingSector));
     const uint32_t limit = std::max<uint32_t>(1, std::min(maximumCommandSectors, transport_->maximumTransferSectors()));
-    std::span<uint8_t> bytes(static_cast<uint8_t*>(buffer), uint64_t{sectorCount} * sectorSize);
+    std::span<uint8_t> bytes = buffer;
     while (sectorCount > 0) {
         const uint32_t count = std::min(sectorCount, limit);
         const std::size_t length = uint64_t{count} * sectorSize;
@@ -242,7 +242,7 @@ bool UDFDeviceDriver::transferCommand(std::span<uint8_t> buffer, uint32_t starti
     const auto length = static_cast<uint32_t>(buffer.size());
     const UDFScsiTransport::Reply reply = transport_->execute(
         tenByteCommand(isWrite ? write10 : read10, 0, startingSector, sectorCount),
-        isWrite ? UDFScsiTransport::Direction::toDevice : UDFScsiTransport::Direction::fromDevice, buffer.data(), length,
+        isWrite ? UDFScsiTransport::Direction::toDevice : UDFScsiTransport::Direction::fromDevice, buffer,
         transferTimeoutMilliseconds);
     if (reply.callError != 0) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::commandNotRun, deviceName(), reply.callError));
     if (reply.timedOut) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::readTimedOut, deviceName(), startingSector));
@@ -261,8 +261,8 @@ bool UDFDeviceDriver::transferCommand(std::span<uint8_t> buffer, uint32_t starti
     return true;
 }
 
-bool UDFDeviceDriver::readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) {
-    return transferBuffer(buffer, count, sector, false, error);
+bool UDFDeviceDriver::readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) {
+    return transferBuffer(buffer, sector, false, error);
 }
 
 bool UDFDeviceDriver::writeData(const TMBValue::Bytes* data, uint32_t sector, TMBErrorRef* error) {
@@ -276,7 +276,8 @@ bool UDFDeviceDriver::writeData(const TMBValue::Bytes* data, uint32_t sector, TM
         TMB_FAIL("UDFDeviceDriver", "writeData:toSector:error:", "Write buffer must be multiple of whole sectors");
     const auto sectors = static_cast<uint32_t>(data->size() / sectorSize);
     // Writing only reads from the buffer.
-    if (!transferBuffer(const_cast<uint8_t*>(data->data()), sectors, sector, true, error)) return false;
+    if (!transferBuffer(std::span<uint8_t>(const_cast<uint8_t*>(data->data()), data->size()), sector, true, error))
+        return false;
     nextWriteSector_ += sectors;
     return true;
 }

@@ -58,13 +58,12 @@ bool UDFImageDriver::initWithImageFile(const std::string* imageFilePath, const i
     return true;
 }
 
-bool UDFImageDriver::readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) {
+bool UDFImageDriver::readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) {
     if (readHandle_ < 0)
         TMB_FAIL("UDFImageDriver", "readFromSector:buffer:count:error:", "Cannot read from image without read handle");
-    const uint64_t length = uint64_t{count} * sectorSize;
+    const uint32_t count = sectorCountOf(buffer);
     const uint64_t position = uint64_t{sector} * sectorSize;
-    const std::span<uint8_t> bytes(static_cast<uint8_t*>(buffer), length);
-    const bool read = isPipe_ ? readPipe(bytes, position) : readFile(bytes, position);
+    const bool read = isPipe_ ? readPipe(buffer, position) : readFile(buffer, position);
     if (read) return true;
     const uint64_t lastSector = count == 0 ? uint64_t{sector} : uint64_t{sector} + count - 1;
     return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::imageUnreadable, imageName(), sector, lastSector));

@@ -20,7 +20,7 @@ public:
     // Any count: the bytes are read in parts the system accepts, looping over short reads. A pipe
     // reads forward only: sectors behind its position fail.
     using UDFDriver::readFromSector;
-    bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) override;
+    bool readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) override;
     void releaseDriver() override;
 
     // The file's whole sectors; 0 for a pipe.
