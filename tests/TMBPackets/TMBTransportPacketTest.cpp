@@ -203,6 +203,8 @@ TEST(TMBTransportPacket, MisuseFailsWithItsMessage) {
         std::string message;
     } cases[] = {
         {[&] { TMBTransportPacket::packetFromData(std::span<const uint8_t>(raw).first(191)); }, "Invalid source packet length"},
+        {[&] { TMBTransportPacket::pidFromBytes(std::span<const uint8_t>(raw).first(191)); }, "Invalid source packet length"},
+        {[&] { TMBTransportPacket::payloadFromBytes(std::span<const uint8_t>(raw).first(8)); }, "Invalid source packet length"},
         {[&] { TMBTransportPacket::packetWithPayloadData(tooLong, false, 0x1011); }, "Invalid source packet payload length"},
         {[&] {
              SourcePacket withPcr = makeSourcePacket(0x1011, false, counting(176), concat({7, 0x10}, pcr));

@@ -52,6 +52,8 @@ TEST(UDFImageDriver, ReadsSectorsAndNamesTheImageWhenItCannot) {
     for (uint32_t s = 0; s < 5; ++s) EXPECT_EQ(sectorNumberIn(&buffer[s * 2048]), 7 + s);
     EXPECT_FALSE(driver->readFromSector(38, sectors(buffer, 3), &error));
     EXPECT_EQ(message(error), "The image \"" + file.path() + "\" could not be read at sectors 38 to 40.");
+    EXPECT_THROW(driver->readFromSector(0, std::span(buffer).first(100), &error), TMBInternalInconsistency)
+        << "a buffer ending inside a sector";
     driver->releaseResources();
     EXPECT_THROW(driver->readFromSector(0, sectors(buffer, 1), &error), TMBInternalInconsistency);
 

@@ -279,6 +279,20 @@ TEST(UDFEntities, IdentifierSuffixesRoundTrip) {
     EXPECT_EQ(impBack.implementationUse[5], 6);
 }
 
+// Records cut short read as zero fields and no identifier; writing into a short buffer is misuse.
+TEST(UDFEntities, ShortRecordsReadAsZeroFields) {
+    uint8_t bytes[32];
+    UdfEntity(UDFMetadata, UDFRevision250).udfImplementationIdentifier(bytes);
+    const std::span<const uint8_t> cut = std::span<const uint8_t>(bytes).first(10);
+    EXPECT_EQ(stringFromUdfEntity(cut), "");
+    UdfEntity udf = UdfEntity::initFromUdfRecord(cut);
+    EXPECT_EQ(udf.identifier, "");
+    EXPECT_EQ(udf.udfRevision, 0);
+    EXPECT_EQ(ImpEntity::initFromImpRecord(cut).OSClass, 0);
+    EXPECT_THROW(ImpEntity("*tamber").implementationIdentifier(std::span(bytes).first(31)), TMBInternalInconsistency);
+    EXPECT_THROW(computeChecksum(std::span<const uint8_t>(bytes).first(15)), TMBInternalInconsistency);
+}
+
 TEST(UDFEntities, FreeSpaceAttributeRecordAndChecksum) {
     FreeSpace freeSpace(UDFFreeEASpace, UDFRevision250);
     EXPECT_EQ(freeSpace.attributeID, 1);
