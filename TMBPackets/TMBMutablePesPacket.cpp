@@ -33,9 +33,7 @@ void TMBMutablePesPacket::setPayloadData(std::span<const uint8_t> payload) {
     uint32_t headerLength = fixedHeaderByteLength + headerDataLength();
     bytes.resize(headerLength);
     bytes.insert(bytes.end(), payload.begin(), payload.end());
-    std::size_t pesLength = headerDataLength() + 3 + payload.size();
-    bytes[4] = uint8_t(pesLength >> 8);
-    bytes[5] = uint8_t(pesLength);
+    writePesPacketLength(headerDataLength() + 3 + payload.size());
     renewPacketDataVersion();
     dropPacketSourceRanges();
 }

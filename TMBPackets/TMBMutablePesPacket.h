@@ -6,7 +6,7 @@ class TMBMutablePesPacket : public TMBPesPacket {
 public:
     // Only the immutable class reassembles packets from transport packets.
     static TMBRef<TMBPesPacket> packetFromTransportPacket(const TMBTransportPacket& packet, TMBErrorRef* error = nullptr) = delete;
-    static TMBRef<TMBPesPacket> packetFromTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber,
+    static TMBRef<TMBPesPacket> packetFromTransportPacketBytes(std::span<const uint8_t> bytes, uint32_t packetNumber,
                                                                TMBErrorRef* error = nullptr) = delete;
 
     static TMBRef<TMBMutablePesPacket> packetWithPayloadData(std::span<const uint8_t> payload, uint8_t streamID,

@@ -1,11 +1,14 @@
 #include "TMBMutableTransportPacket.h"
 
-TMBRef<TMBMutableTransportPacket> TMBMutableTransportPacket::packetWithPayloadBytes(const uint8_t* payload,
-                                                                                    uint32_t payloadByteLength,
-                                                                                    bool payloadUnitStartIndicator,
-                                                                                    uint32_t pid) {
-    return packetWithPayloadData({payload, payload ? payloadByteLength : 0}, payloadUnitStartIndicator, pid);
-}
+#include <algorithm>
+
+#include "TMBByteWriter.h"
+
+namespace {
+constexpr uint32_t copyPermissionShift = 30;
+constexpr uint32_t arrivalTimeStampMask = 0x3FFFFFFF;
+constexpr uint32_t flagsOffset = 7;
+}  // namespace
 
 TMBRef<TMBMutableTransportPacket> TMBMutableTransportPacket::packetWithPayloadData(std::span<const uint8_t> payload,
                                                                                    bool payloadUnitStartIndicator,
@@ -14,19 +17,21 @@ TMBRef<TMBMutableTransportPacket> TMBMutableTransportPacket::packetWithPayloadDa
 }
 
 void TMBMutableTransportPacket::setContinuityCounter(uint8_t continuityCounter) {
-    uint8_t* bytes = mutableBytes();
-    bytes[7] = uint8_t((bytes[7] & 0xF0) | (continuityCounter & 0x0F));
+    uint8_t& flags = mutableBytes()[flagsOffset];
+    flags = uint8_t((flags & 0xF0) | (continuityCounter & 0x0F));
 }
 
 void TMBMutableTransportPacket::setCopyPermission(uint8_t copyPermission) {
-    uint8_t* bytes = mutableBytes();
-    bytes[0] = uint8_t((bytes[0] & 0x3F) | ((copyPermission & 0x03) << 6));
+    writeArrivalHeader(copyPermission, arrivalTimeStamp());
 }
 
 void TMBMutableTransportPacket::setArrivalTimeStamp(uint32_t arrivalTimeStamp) {
-    uint8_t* bytes = mutableBytes();
-    bytes[0] = uint8_t((bytes[0] & 0xC0) | ((arrivalTimeStamp >> 24) & 0x3F));
-    bytes[1] = uint8_t(arrivalTimeStamp >> 16);
-    bytes[2] = uint8_t(arrivalTimeStamp >> 8);
-    bytes[3] = uint8_t(arrivalTimeStamp);
+    writeArrivalHeader(copyPermission(), arrivalTimeStamp);
+}
+
+// The 4-byte arrival header: 2 bits of copy permission, then the 30-bit arrival time stamp.
+void TMBMutableTransportPacket::writeArrivalHeader(uint8_t copyPermission, uint32_t arrivalTimeStamp) {
+    TMBByteWriter header;
+    header.u32((uint32_t(copyPermission & 0x03) << copyPermissionShift) | (arrivalTimeStamp & arrivalTimeStampMask));
+    std::ranges::copy(header.bytes(), mutableBytes().begin());
 }

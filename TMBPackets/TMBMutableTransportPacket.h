@@ -6,11 +6,8 @@
 class TMBMutableTransportPacket : public TMBTransportPacket {
 public:
     // Only the immutable class makes packets from raw bytes.
-    static TMBRef<TMBTransportPacket> packetFromBytes(const uint8_t* bytes, std::size_t length) = delete;
     static TMBRef<TMBTransportPacket> packetFromData(std::span<const uint8_t> data) = delete;
 
-    static TMBRef<TMBMutableTransportPacket> packetWithPayloadBytes(const uint8_t* payload, uint32_t payloadByteLength,
-                                                                    bool payloadUnitStartIndicator, uint32_t pid);
     static TMBRef<TMBMutableTransportPacket> packetWithPayloadData(std::span<const uint8_t> payload,
                                                                    bool payloadUnitStartIndicator, uint32_t pid);
 
@@ -23,7 +20,9 @@ public:
     void setCopyPermission(uint8_t copyPermission);
     void setArrivalTimeStamp(uint32_t arrivalTimeStamp);
     void setPayloadData(std::span<const uint8_t> payload) { setPayload(payload, false); }
-    void setPayloadFromBytes(const uint8_t* bytes, std::size_t length) { setPayload({bytes, bytes ? length : 0}, false); }
 
     std::string className() const override { return "TMBMutableTransportPacket"; }
+
+private:
+    void writeArrivalHeader(uint8_t copyPermission, uint32_t arrivalTimeStamp);
 };

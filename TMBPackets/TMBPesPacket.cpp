@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
+#include "TMBByteReader.h"
+#include "TMBByteWriter.h"
 #include "TMBFailure.h"
 #include "TMBFormat.h"
 #include "TMBMutableTransportPacket.h"
@@ -17,6 +18,10 @@ constexpr uint32_t dtsOffset = 14;
 constexpr uint8_t ptsAlonePrefix = 0x2;
 constexpr uint8_t ptsBeforeDtsPrefix = 0x3;
 constexpr uint8_t dtsPrefix = 0x1;
+constexpr uint32_t packetStartCodePrefix = 0x000001;
+constexpr uint32_t pesPacketLengthOffset = 4;
+constexpr uint32_t lengthFieldEnd = 6;  // start code, stream id and the length field itself
+constexpr uint8_t markerBits = 0x80;    // the '10' that opens the first flag byte
 
 uint64_t nextPacketDataVersion() {
     static std::atomic<uint64_t> counter{0};
@@ -24,7 +29,7 @@ uint64_t nextPacketDataVersion() {
 }
 
 // "Source packet 12 of PID 0x1400", or without a number when it is unknown.
-std::string sourcePacketName(const uint8_t* bytes, uint32_t packetNumber) {
+std::string sourcePacketName(std::span<const uint8_t> bytes, uint32_t packetNumber) {
     uint32_t pid = TMBTransportPacket::pidFromBytes(bytes);
     if (packetNumber == TMBTransportPacket::unknownPacketNumber) return TMBPacketsStrings::table().format(TMBPacketsMessage::unnumberedSourcePacket, pid);
     return TMBPacketsStrings::table().format(TMBPacketsMessage::numberedSourcePacket, packetNumber, pid);
@@ -38,10 +43,17 @@ bool fail(TMBErrorRef* error, TMBPacketsMessage::Key message, const Args&... arg
 }
 
 template <class... Args>
-bool failForPacket(TMBErrorRef* error, TMBPacketsMessage::Key message, const uint8_t* bytes, uint32_t packetNumber,
+bool failForPacket(TMBErrorRef* error, TMBPacketsMessage::Key message, std::span<const uint8_t> bytes, uint32_t packetNumber,
                    const Args&... arguments) {
     if (!error) return false;
     return fail(error, message, sourcePacketName(bytes, packetNumber), arguments...);
+}
+
+// The 5-byte time stamp layout: prefix, bits 32-30, marker; bits 29-15, marker; bits 14-0, marker.
+void appendTimeStamp(TMBByteWriter& writer, uint8_t prefix, uint64_t value) {
+    writer.u8(uint8_t((prefix << 4) | (((value >> 30) & 0x07) << 1) | 0x01));
+    writer.u16(uint16_t((((value >> 15) & 0x7FFF) << 1) | 0x01));
+    writer.u16(uint16_t(((value & 0x7FFF) << 1) | 0x01));
 }
 }  // namespace
 
@@ -49,23 +61,22 @@ TMBRef<TMBPesPacket> TMBPesPacket::packetFromTransportPacket(const TMBTransportP
     return packetFromTransportPacketBytes(packet.bytes(), packet.packetNumber(), error);
 }
 
-TMBRef<TMBPesPacket> TMBPesPacket::packetFromTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber,
+TMBRef<TMBPesPacket> TMBPesPacket::packetFromTransportPacketBytes(std::span<const uint8_t> bytes, uint32_t packetNumber,
                                                                   TMBErrorRef* error) {
     TMBRef<TMBPesPacket> packet(new TMBPesPacket());
     if (!packet->initWithTransportPacketBytes(bytes, packetNumber, error)) return nullptr;
     return packet;
 }
 
-bool TMBPesPacket::initWithTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) {
+bool TMBPesPacket::initWithTransportPacketBytes(std::span<const uint8_t> bytes, uint32_t packetNumber, TMBErrorRef* error) {
     uint8_t sync = TMBTransportPacket::syncByteFromBytes(bytes);
     if (sync != TMBTransportPacket::syncByteValue) return failForPacket(error, TMBPacketsMessage::outOfSync, bytes, packetNumber, sync);
     if (!TMBTransportPacket::payloadUnitStartIndicatorFromBytes(bytes))
         return failForPacket(error, TMBPacketsMessage::noPayloadUnitStart, bytes, packetNumber);
     if (!checkFirstPayload(bytes, packetNumber, error)) return false;
-    uint32_t length = TMBTransportPacket::payloadLengthFromBytes(bytes);
-    const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
+    std::span<const uint8_t> payload = TMBTransportPacket::payloadFromBytes(bytes);
     streamPid_ = TMBTransportPacket::pidFromBytes(bytes);
-    bytes_.assign(payload, payload + length);
+    bytes_.assign(payload.begin(), payload.end());
     hasPacketSourceRanges_ = packetNumber != TMBTransportPacket::unknownPacketNumber;
     addPacketSourceRange(bytes, packetNumber);
     isComplete_ = isBounded() && bytes_.size() == expectedPacketByteLength();
@@ -73,18 +84,25 @@ bool TMBPesPacket::initWithTransportPacketBytes(const uint8_t* bytes, uint32_t p
     return true;
 }
 
-bool TMBPesPacket::checkFirstPayload(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) const {
-    uint32_t length = TMBTransportPacket::payloadLengthFromBytes(bytes);
-    const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
-    if (length <= 8 || payload[0] != 0 || payload[1] != 0 || payload[2] != 1 || (payload[6] & 0xC0) != 0x80)
+// The fixed header: start code prefix, stream id, packet length, two flag bytes, header data length.
+bool TMBPesPacket::checkFirstPayload(std::span<const uint8_t> bytes, uint32_t packetNumber, TMBErrorRef* error) const {
+    std::span<const uint8_t> payload = TMBTransportPacket::payloadFromBytes(bytes);
+    TMBByteReader header(payload);
+    uint32_t startCode = header.u24();
+    header.u8();
+    uint32_t pesLength = header.u16();
+    uint8_t firstFlags = header.u8();
+    uint8_t secondFlags = header.u8();
+    uint8_t headerDataLength = header.u8();
+    if (!header.ok() || startCode != packetStartCodePrefix || (firstFlags & 0xC0) != markerBits)
         return failForPacket(error, TMBPacketsMessage::noPesHeader, bytes, packetNumber);
-    uint32_t pesLength = (uint32_t(payload[4]) << 8) | payload[5];
-    uint32_t headerLength = fixedHeaderByteLength + payload[8];
-    if (pesLength != 0 && (pesLength < 3 || 6 + pesLength < length || 6 + pesLength < headerLength))
+    std::size_t length = payload.size();
+    uint32_t headerLength = fixedHeaderByteLength + headerDataLength;
+    if (pesLength != 0 && (pesLength < 3 || lengthFieldEnd + pesLength < length || lengthFieldEnd + pesLength < headerLength))
         return failForPacket(error, TMBPacketsMessage::pesLengthDoesNotFit, bytes, packetNumber, pesLength);
-    if (length < headerLength) return failForPacket(error, TMBPacketsMessage::pesHeaderDoesNotFit, bytes, packetNumber, payload[8]);
-    uint32_t timeStampsLength = ((payload[7] & 0x80) ? timeStampByteLength : 0) + ((payload[7] & 0x40) ? timeStampByteLength : 0);
-    if (payload[8] < timeStampsLength) return failForPacket(error, TMBPacketsMessage::pesHeaderTooShortForTimeStamps, bytes, packetNumber, payload[8]);
+    if (length < headerLength) return failForPacket(error, TMBPacketsMessage::pesHeaderDoesNotFit, bytes, packetNumber, headerDataLength);
+    uint32_t timeStampsLength = ((secondFlags & 0x80) ? timeStampByteLength : 0) + ((secondFlags & 0x40) ? timeStampByteLength : 0);
+    if (headerDataLength < timeStampsLength) return failForPacket(error, TMBPacketsMessage::pesHeaderTooShortForTimeStamps, bytes, packetNumber, headerDataLength);
     return true;
 }
 
@@ -93,8 +111,8 @@ bool TMBPesPacket::appendTransportPacket(const TMBTransportPacket* packet, TMBEr
     return appendTransportPacketBytes(packet->bytes(), packet->packetNumber(), error);
 }
 
-bool TMBPesPacket::appendTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) {
-    if (!bytes) return finish(error);
+bool TMBPesPacket::appendTransportPacketBytes(std::span<const uint8_t> bytes, uint32_t packetNumber, TMBErrorRef* error) {
+    if (bytes.empty()) return finish(error);
     uint8_t sync = TMBTransportPacket::syncByteFromBytes(bytes);
     if (sync != TMBTransportPacket::syncByteValue) return failForPacket(error, TMBPacketsMessage::outOfSync, bytes, packetNumber, sync);
     if (TMBTransportPacket::pidFromBytes(bytes) != streamPid_)
@@ -108,8 +126,8 @@ bool TMBPesPacket::appendTransportPacketBytes(const uint8_t* bytes, uint32_t pac
         return failForPacket(error, TMBPacketsMessage::packetLengthOverflow, bytes, packetNumber, expectedPacketByteLength());
     if (!isBounded() && bytes_.size() + length > maximumUnboundedPacketByteLength)
         return failForPacket(error, TMBPacketsMessage::unboundedPacketTooLong, bytes, packetNumber, maximumUnboundedPacketByteLength);
-    const uint8_t* payload = bytes + TMBTransportPacket::payloadByteOffsetFromBytes(bytes);
-    bytes_.insert(bytes_.end(), payload, payload + length);
+    std::span<const uint8_t> payload = TMBTransportPacket::payloadFromBytes(bytes);
+    bytes_.insert(bytes_.end(), payload.begin(), payload.end());
     addPacketSourceRange(bytes, packetNumber);
     isComplete_ = isBounded() && bytes_.size() == expectedPacketByteLength();
     packetDataVersion_ = nextPacketDataVersion();
@@ -123,7 +141,7 @@ bool TMBPesPacket::finish(TMBErrorRef* error) {
     return true;
 }
 
-void TMBPesPacket::addPacketSourceRange(const uint8_t* bytes, uint32_t packetNumber) {
+void TMBPesPacket::addPacketSourceRange(std::span<const uint8_t> bytes, uint32_t packetNumber) {
     if (packetNumber == TMBTransportPacket::unknownPacketNumber) hasPacketSourceRanges_ = false;
     if (!hasPacketSourceRanges_) {
         packetSourceRanges_.clear();
@@ -152,17 +170,17 @@ bool TMBPesPacket::initWithPayloadData(std::span<const uint8_t> payload, uint8_t
     uint32_t headerDataLength = (ptsFlag ? timeStampByteLength : 0) + (dtsFlag ? timeStampByteLength : 0);
     std::size_t total = payload.size() + fixedHeaderByteLength + headerDataLength;
     if (total > maximumPacketByteLength) return false;
-    bytes_.assign(fixedHeaderByteLength + headerDataLength, 0);
-    bytes_[2] = 0x01;
-    bytes_[3] = streamID;
-    bytes_[4] = uint8_t((total - 6) >> 8);
-    bytes_[5] = uint8_t(total - 6);
-    bytes_[6] = uint8_t(0x80 | (dataAlignmentIndicator ? 0x04 : 0));
-    bytes_[7] = uint8_t((ptsFlag ? 0x80 : 0) | (dtsFlag ? 0x40 : 0));
-    bytes_[8] = uint8_t(headerDataLength);
-    if (ptsFlag) writePts(0);
-    if (dtsFlag) writeDts(0);
-    bytes_.insert(bytes_.end(), payload.begin(), payload.end());
+    TMBByteWriter writer;
+    writer.u24(packetStartCodePrefix);
+    writer.u8(streamID);
+    writer.u16(uint16_t(total - lengthFieldEnd));
+    writer.u8(uint8_t(markerBits | (dataAlignmentIndicator ? 0x04 : 0)));
+    writer.u8(uint8_t((ptsFlag ? 0x80 : 0) | (dtsFlag ? 0x40 : 0)));
+    writer.u8(uint8_t(headerDataLength));
+    if (ptsFlag) appendTimeStamp(writer, dtsFlag ? ptsBeforeDtsPrefix : ptsAlonePrefix, 0);
+    if (dtsFlag) appendTimeStamp(writer, dtsPrefix, 0);
+    writer.append(payload);
+    bytes_ = writer.take();
     streamPid_ = streamPid;
     isComplete_ = true;
     packetDataVersion_ = nextPacketDataVersion();
@@ -173,22 +191,36 @@ void TMBPesPacket::writePts(uint64_t pts) { writeTimeStamp(ptsOffset, dtsFlag() 
 
 void TMBPesPacket::writeDts(uint64_t dts) { writeTimeStamp(dtsOffset, dtsPrefix, dts); }
 
-// The 5-byte time stamp layout: prefix, bits 32-30, marker; bits 29-15, marker; bits 14-0, marker.
 void TMBPesPacket::writeTimeStamp(uint32_t offset, uint8_t prefix, uint64_t value) {
-    uint8_t* b = bytes_.data() + offset;
-    b[0] = uint8_t((prefix << 4) | (((value >> 30) & 0x07) << 1) | 0x01);
-    b[1] = uint8_t(value >> 22);
-    b[2] = uint8_t(((value >> 14) & 0xFE) | 0x01);
-    b[3] = uint8_t(value >> 7);
-    b[4] = uint8_t(((value << 1) & 0xFE) | 0x01);
+    TMBByteWriter writer;
+    appendTimeStamp(writer, prefix, value);
+    overwrite(offset, writer);
+}
+
+void TMBPesPacket::writePesPacketLength(std::size_t length) {
+    TMBByteWriter writer;
+    writer.u16(uint16_t(length));
+    overwrite(pesPacketLengthOffset, writer);
+}
+
+void TMBPesPacket::overwrite(uint32_t offset, const TMBByteWriter& writer) {
+    if (offset + writer.size() > bytes_.size()) TMB_FAIL(className(), "overwrite", "Invalid PES packet field offset");
+    std::ranges::copy(writer.bytes(), bytes_.begin() + offset);
 }
 
 uint64_t TMBPesPacket::timeStampAt(uint32_t offset) const {
-    const uint8_t* b = bytes_.data() + offset;
-    uint64_t high = (b[0] >> 1) & 0x07;
-    uint64_t middle = ((uint32_t(b[1]) << 8) | b[2]) >> 1;
-    uint64_t low = ((uint32_t(b[3]) << 8) | b[4]) >> 1;
+    TMBByteReader reader(bytes_);
+    reader.seek(offset);
+    uint64_t high = (reader.u8() >> 1) & 0x07;
+    uint64_t middle = reader.u16() >> 1;
+    uint64_t low = reader.u16() >> 1;
     return (high << 30) | (middle << 15) | low;
+}
+
+uint32_t TMBPesPacket::pesPacketLength() const {
+    TMBByteReader reader(bytes_);
+    reader.seek(pesPacketLengthOffset);
+    return reader.u16();
 }
 
 uint64_t TMBPesPacket::pts() const { return ptsFlag() ? timeStampAt(ptsOffset) : 0; }
@@ -226,10 +258,10 @@ std::span<const uint8_t> TMBPesPacket::payloadData() const {
     return std::span<const uint8_t>(bytes_).subspan(payloadByteOffset());
 }
 
-std::size_t TMBPesPacket::getPayloadIntoBytes(uint8_t* buffer, std::size_t length) const {
+std::size_t TMBPesPacket::getPayloadIntoBytes(std::span<uint8_t> buffer) const {
     std::span<const uint8_t> payload = payloadData();
-    if (length < payload.size()) return 0;
-    if (!payload.empty()) std::memcpy(buffer, payload.data(), payload.size());
+    if (buffer.size() < payload.size()) return 0;
+    std::ranges::copy(payload, buffer.begin());
     return payload.size();
 }
 

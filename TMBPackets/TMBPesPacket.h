@@ -14,6 +14,7 @@
 #include "TMBTransportPacket.h"
 #include "TMBTransportPacketProductionSourceProtocol.h"
 
+class TMBByteWriter;
 class TMBTransportPacketProducer;
 
 class TMBPesPacket : public TMBObject, public TMBTransportPacketProductionSourceProtocol {
@@ -35,14 +36,14 @@ public:
     // Starts a PES packet from the first source packet of one (payload unit start set). Bad packets
     // give no PES packet and, when asked, an error naming the source packet and what is wrong.
     static TMBRef<TMBPesPacket> packetFromTransportPacket(const TMBTransportPacket& packet, TMBErrorRef* error = nullptr);
-    // `bytes`: the 192 bytes of a source packet; `packetNumber`: its index in the stream file, or
-    // TMBTransportPacket::unknownPacketNumber.
-    static TMBRef<TMBPesPacket> packetFromTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber,
+    // `bytes`: the 192 bytes of a source packet (fewer is a programming error); `packetNumber`: its
+    // index in the stream file, or TMBTransportPacket::unknownPacketNumber.
+    static TMBRef<TMBPesPacket> packetFromTransportPacketBytes(std::span<const uint8_t> bytes, uint32_t packetNumber,
                                                                TMBErrorRef* error = nullptr);
-    // Adds a continuation. No packet (nullptr) ends the packet: it completes an unbounded packet,
-    // keeps a complete one and fails for an incomplete bounded one.
+    // Adds a continuation. No packet (nullptr, or no bytes) ends the packet: it completes an unbounded
+    // packet, keeps a complete one and fails for an incomplete bounded one.
     bool appendTransportPacket(const TMBTransportPacket* packet, TMBErrorRef* error = nullptr);
-    bool appendTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error = nullptr);
+    bool appendTransportPacketBytes(std::span<const uint8_t> bytes, uint32_t packetNumber, TMBErrorRef* error = nullptr);
 
     // A complete PES packet around `payload`; none for a stream id other than 0xBD, 0xBF, 0xE0 or a
     // packet longer than 65541 bytes. A DTS flag without the PTS flag is a programming error.
@@ -63,7 +64,7 @@ public:
 
     // Header fields (readable as soon as the first source packet is in).
     uint8_t streamID() const { return bytes_[3]; }
-    uint32_t pesPacketLength() const { return (uint32_t(bytes_[4]) << 8) | bytes_[5]; }
+    uint32_t pesPacketLength() const;
     uint8_t scramblingControlIndicator() const { return (bytes_[6] >> 4) & 0x03; }
     bool priorityIndicator() const { return bytes_[6] & 0x08; }
     bool dataAlignmentIndicator() const { return bytes_[6] & 0x04; }
@@ -87,8 +88,8 @@ public:
     std::size_t payloadByteLength() const;
     uint32_t maximumPayloadByteLength() const { return 0xFFFC - headerDataLength(); }
     std::span<const uint8_t> payloadData() const;
-    // Copies the payload when `length` can hold it; answers the count copied (0 when too small).
-    std::size_t getPayloadIntoBytes(uint8_t* buffer, std::size_t length) const;
+    // Copies the payload when `buffer` can hold it; answers the count copied (0 when too small).
+    std::size_t getPayloadIntoBytes(std::span<uint8_t> buffer) const;
 
     // A producer of the transport packets that carry this complete packet for `pid`. The producer
     // does not keep this packet: keep it alive while the producer is used.
@@ -107,18 +108,22 @@ protected:
     void writePts(uint64_t pts);
     void writeDts(uint64_t dts);
     std::vector<uint8_t>& mutablePacketBytes() { return bytes_; }
+    // Rewrites the 16-bit PES packet length field.
+    void writePesPacketLength(std::size_t length);
     void requireComplete(const char* operation) const;
     void renewPacketDataVersion();
     void dropPacketSourceRanges();
 
 private:
-    bool initWithTransportPacketBytes(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error);
+    bool initWithTransportPacketBytes(std::span<const uint8_t> bytes, uint32_t packetNumber, TMBErrorRef* error);
     bool finish(TMBErrorRef* error);
-    bool checkFirstPayload(const uint8_t* bytes, uint32_t packetNumber, TMBErrorRef* error) const;
+    bool checkFirstPayload(std::span<const uint8_t> bytes, uint32_t packetNumber, TMBErrorRef* error) const;
     std::size_t expectedPacketByteLength() const { return 6 + std::size_t(pesPacketLength()); }
     bool isBounded() const { return pesPacketLength() != 0; }
-    void addPacketSourceRange(const uint8_t* bytes, uint32_t packetNumber);
+    void addPacketSourceRange(std::span<const uint8_t> bytes, uint32_t packetNumber);
     void writeTimeStamp(uint32_t offset, uint8_t prefix, uint64_t value);
+    // Overwrites packet bytes from `offset` with what `writer` holds.
+    void overwrite(uint32_t offset, const TMBByteWriter& writer);
     uint64_t timeStampAt(uint32_t offset) const;
     void checkTransportPacketProducer(const TMBTransportPacketProducer& producer) const;
     static uint64_t transportPacketCount(uint64_t length, uint64_t firstCapacity, uint64_t otherCapacity);

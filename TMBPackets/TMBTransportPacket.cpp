@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "TMBByteReader.h"
+#include "TMBByteWriter.h"
 #include "TMBFailure.h"
 #include "TMBFormat.h"
 
@@ -13,41 +15,67 @@ constexpr uint8_t stuffingByte = 0xFF;
 constexpr uint32_t adaptationLengthOffset = 8;
 constexpr uint32_t adaptationFlagsOffset = 9;
 constexpr uint32_t largestPayloadAdaptationLength = 182;
+constexpr uint32_t pidFieldOffset = 5;
+constexpr uint32_t arrivalTimeStampMask = 0x3FFFFFFF;
+constexpr uint32_t flagsOffset = 7;
+constexpr uint16_t pidMask = 0x1FFF;
+constexpr uint16_t payloadUnitStartBit = 0x4000;
+
+// A reader over the source packet at the start of `bytes`; fewer than 192 bytes is a programming error.
+TMBByteReader sourcePacketReader(std::span<const uint8_t> bytes) {
+    if (bytes.size() < TMBTransportPacket::sourcePacketByteLength)
+        TMB_FAIL("TMBTransportPacket", "sourcePacketReader", "Invalid source packet length");
+    return TMBByteReader(bytes.first(TMBTransportPacket::sourcePacketByteLength));
+}
+
+// The 16-bit field after the sync byte: error, start and priority bits, then the 13-bit PID.
+uint16_t pidFieldFromBytes(std::span<const uint8_t> bytes) {
+    TMBByteReader reader = sourcePacketReader(bytes);
+    reader.seek(pidFieldOffset);
+    return reader.u16();
+}
 }  // namespace
 
-uint32_t TMBTransportPacket::pidFromBytes(const uint8_t* bytes) { return (uint32_t(bytes[5] & 0x1F) << 8) | bytes[6]; }
+uint32_t TMBTransportPacket::pidFromBytes(std::span<const uint8_t> bytes) { return pidFieldFromBytes(bytes) & pidMask; }
 
-bool TMBTransportPacket::payloadUnitStartIndicatorFromBytes(const uint8_t* bytes) { return bytes[5] & 0x40; }
+bool TMBTransportPacket::payloadUnitStartIndicatorFromBytes(std::span<const uint8_t> bytes) {
+    return pidFieldFromBytes(bytes) & payloadUnitStartBit;
+}
 
-uint32_t TMBTransportPacket::payloadLengthFromBytes(const uint8_t* bytes) {
-    if (!(bytes[7] & payloadFieldFlagBit)) return 0;
-    if (!(bytes[7] & adaptationFieldFlagBit)) return maximumPayloadLength;
-    uint32_t adaptationLength = bytes[adaptationLengthOffset];
+uint8_t TMBTransportPacket::syncByteFromBytes(std::span<const uint8_t> bytes) {
+    TMBByteReader reader = sourcePacketReader(bytes);
+    reader.seek(syncByteOffset);
+    return reader.u8();
+}
+
+uint32_t TMBTransportPacket::payloadLengthFromBytes(std::span<const uint8_t> bytes) {
+    TMBByteReader reader = sourcePacketReader(bytes);
+    reader.seek(flagsOffset);
+    uint8_t flags = reader.u8();
+    if (!(flags & payloadFieldFlagBit)) return 0;
+    if (!(flags & adaptationFieldFlagBit)) return maximumPayloadLength;
+    uint32_t adaptationLength = reader.u8();
     return adaptationLength <= largestPayloadAdaptationLength ? maximumPayloadLength - 1 - adaptationLength : 0;
 }
 
-uint32_t TMBTransportPacket::payloadByteOffsetFromBytes(const uint8_t* bytes) {
+uint32_t TMBTransportPacket::payloadByteOffsetFromBytes(std::span<const uint8_t> bytes) {
     return sourcePacketByteLength - payloadLengthFromBytes(bytes);
 }
 
-uint32_t TMBTransportPacket::getPayloadFromBytes(const uint8_t* bytes, uint8_t* buffer, std::size_t length) {
+std::span<const uint8_t> TMBTransportPacket::payloadFromBytes(std::span<const uint8_t> bytes) {
     uint32_t payloadLength = payloadLengthFromBytes(bytes);
-    if (length < payloadLength) return 0;
-    if (payloadLength > 0) std::memcpy(buffer, bytes + payloadByteOffsetFromBytes(bytes), payloadLength);
-    return payloadLength;
+    return bytes.subspan(sourcePacketByteLength - payloadLength, payloadLength);
 }
 
-TMBRef<TMBTransportPacket> TMBTransportPacket::packetFromBytes(const uint8_t* bytes, std::size_t length) {
-    return packetFromData({bytes, length});
+uint32_t TMBTransportPacket::getPayloadFromBytes(std::span<const uint8_t> bytes, std::span<uint8_t> buffer) {
+    std::span<const uint8_t> payload = payloadFromBytes(bytes);
+    if (buffer.size() < payload.size()) return 0;
+    std::ranges::copy(payload, buffer.begin());
+    return uint32_t(payload.size());
 }
 
 TMBRef<TMBTransportPacket> TMBTransportPacket::packetFromData(std::span<const uint8_t> data) {
     return TMBMake<TMBTransportPacket>(data);
-}
-
-TMBRef<TMBTransportPacket> TMBTransportPacket::packetWithPayloadBytes(const uint8_t* payload, uint32_t payloadByteLength,
-                                                                      bool payloadUnitStartIndicator, uint32_t pid) {
-    return packetWithPayloadData({payload, payload ? payloadByteLength : 0}, payloadUnitStartIndicator, pid);
 }
 
 TMBRef<TMBTransportPacket> TMBTransportPacket::packetWithPayloadData(std::span<const uint8_t> payload,
@@ -56,12 +84,13 @@ TMBRef<TMBTransportPacket> TMBTransportPacket::packetWithPayloadData(std::span<c
 }
 
 TMBRef<TMBTransportPacket> TMBTransportPacket::nullPacket() {
-    std::array<uint8_t, sourcePacketByteLength> bytes{};
-    bytes[4] = syncByteValue;
-    bytes[5] = nullPid >> 8;
-    bytes[6] = nullPid & 0xFF;
-    bytes[7] = payloadFieldFlagBit;
-    return packetFromData(bytes);
+    TMBByteWriter writer;
+    writer.zeros(syncByteOffset);
+    writer.u8(syncByteValue);
+    writer.u16(nullPid);
+    writer.u8(payloadFieldFlagBit);
+    writer.zeros(maximumPayloadLength);
+    return packetFromData(writer.bytes());
 }
 
 TMBTransportPacket::TMBTransportPacket(std::span<const uint8_t> bytes) : TMBTransportPacket(bytes, false) {}
@@ -82,7 +111,7 @@ TMBTransportPacket::TMBTransportPacket(std::span<const uint8_t> payload, bool pa
 void TMBTransportPacket::initWithBytes(std::span<const uint8_t> bytes) {
     if (bytes.size() < sourcePacketByteLength)
         TMB_FAIL(className(), "initWithBytes:length:", "Invalid source packet length");
-    std::memcpy(bytes_.data(), bytes.data(), sourcePacketByteLength);
+    std::ranges::copy(bytes.first(sourcePacketByteLength), bytes_.begin());
     headerByteLength_ = headerOnlyByteLength;
     payloadByteLength_ = maximumPayloadLength;
     if (adaptationFieldFlag()) normaliseAdaptationField();
@@ -115,7 +144,7 @@ void TMBTransportPacket::normaliseAdaptationField() {
         if (flags != 0) headerByteLength_ += 2;
     }
     if (headerByteLength_ == headerOnlyByteLength)
-        bytes_[7] &= ~adaptationFieldFlagBit;
+        bytes_[flagsOffset] &= ~adaptationFieldFlagBit;
     else
         bytes_[adaptationLengthOffset] = uint8_t(headerByteLength_ - 9);
 }
@@ -131,7 +160,7 @@ void TMBTransportPacket::fillBetweenHeaderAndPayload() {
         bytes_[adaptationLengthOffset] = uint8_t(bytes_[adaptationLengthOffset] + gap);
         return;
     }
-    bytes_[7] |= adaptationFieldFlagBit;
+    bytes_[flagsOffset] |= adaptationFieldFlagBit;
     bytes_[adaptationLengthOffset] = 0;
     if (gap == 1) return;
     bytes_[adaptationFlagsOffset] = 0;
@@ -140,11 +169,13 @@ void TMBTransportPacket::fillBetweenHeaderAndPayload() {
 }
 
 void TMBTransportPacket::initWithPayload(std::span<const uint8_t> payload, bool payloadUnitStartIndicator, uint32_t pid) {
+    TMBByteWriter header;
+    header.zeros(syncByteOffset);
+    header.u8(syncByteValue);
+    header.u16(uint16_t((pid & pidMask) | (payloadUnitStartIndicator ? payloadUnitStartBit : 0)));
+    header.u8(payload.empty() ? 0 : payloadFieldFlagBit);
     bytes_.fill(0);
-    bytes_[4] = syncByteValue;
-    bytes_[5] = uint8_t(((pid >> 8) & 0x1F) | (payloadUnitStartIndicator ? 0x40 : 0));
-    bytes_[6] = uint8_t(pid & 0xFF);
-    bytes_[7] = payload.empty() ? 0 : payloadFieldFlagBit;
+    std::ranges::copy(header.bytes(), bytes_.begin());
     headerByteLength_ = headerOnlyByteLength;
     payloadByteLength_ = 0;
     setPayload(payload, true);
@@ -159,49 +190,46 @@ void TMBTransportPacket::setPayload(std::span<const uint8_t> payload, bool durin
         TMB_FAIL(className(), "setPayloadFromBytes:length:", "Source packet header disallows payload");
     if (adaptationFieldFlag()) {
         if (headerByteLength_ == headerOnlyByteLength)
-            bytes_[7] &= ~adaptationFieldFlagBit;
+            bytes_[flagsOffset] &= ~adaptationFieldFlagBit;
         else
             bytes_[adaptationLengthOffset] = uint8_t(headerByteLength_ - 9);
     }
     payloadByteLength_ = uint32_t(payload.size());
-    if (!payload.empty()) std::memcpy(bytes_.data() + payloadByteOffset(), payload.data(), payload.size());
+    std::ranges::copy(payload, bytes_.begin() + payloadByteOffset());
     fillBetweenHeaderAndPayload();
 }
 
-uint32_t TMBTransportPacket::arrivalTimeStamp() const {
-    return ((uint32_t(bytes_[0]) << 24) | (uint32_t(bytes_[1]) << 16) | (uint32_t(bytes_[2]) << 8) | bytes_[3]) &
-           0x3FFFFFFF;
-}
+uint32_t TMBTransportPacket::arrivalTimeStamp() const { return TMBByteReader(bytes_).u32() & arrivalTimeStampMask; }
 
 uint8_t TMBTransportPacket::adaptationFlags() const {
     if (!adaptationFieldFlag() || bytes_[adaptationLengthOffset] == 0) return 0;
     return bytes_[adaptationFlagsOffset];
 }
 
+// A clock field: 33-bit base, 6 reserved bits, 9-bit extension.
 uint64_t TMBTransportPacket::clockBaseAt(uint32_t offset) const {
-    const uint8_t* b = bytes_.data() + offset;
-    return (uint64_t(b[0]) << 25) | (uint64_t(b[1]) << 17) | (uint64_t(b[2]) << 9) | (uint64_t(b[3]) << 1) | (b[4] >> 7);
+    TMBByteReader reader(bytes_);
+    reader.seek(offset);
+    uint64_t high = reader.u32();
+    return (high << 1) | (reader.u8() >> 7);
 }
 
 uint32_t TMBTransportPacket::clockExtensionAt(uint32_t offset) const {
-    const uint8_t* b = bytes_.data() + offset;
-    return (uint32_t(b[4] & 0x01) << 8) | b[5];
+    TMBByteReader reader(bytes_);
+    reader.seek(offset + 4);
+    return reader.u16() & 0x01FF;
 }
 
-std::size_t TMBTransportPacket::getPacketBytes(uint8_t* buffer, std::size_t length) const {
-    return getPacketBytes(buffer, 0, length);
-}
-
-std::size_t TMBTransportPacket::getPacketBytes(uint8_t* buffer, std::size_t offset, std::size_t length) const {
+std::size_t TMBTransportPacket::getPacketBytes(std::span<uint8_t> buffer, std::size_t offset) const {
     if (offset > sourcePacketByteLength) TMB_FAIL(className(), "getPacketBytes:offset:length:", "Invalid packet byte offset");
-    std::size_t count = std::min<std::size_t>(length, sourcePacketByteLength - offset);
-    if (count > 0) std::memcpy(buffer, bytes_.data() + offset, count);
+    std::size_t count = std::min<std::size_t>(buffer.size(), sourcePacketByteLength - offset);
+    std::ranges::copy(bytes().subspan(offset, count), buffer.begin());
     return count;
 }
 
-uint32_t TMBTransportPacket::getPayloadIntoBytes(uint8_t* buffer, std::size_t length) const {
-    if (length < payloadByteLength_) return 0;
-    if (payloadByteLength_ > 0) std::memcpy(buffer, bytes_.data() + payloadByteOffset(), payloadByteLength_);
+uint32_t TMBTransportPacket::getPayloadIntoBytes(std::span<uint8_t> buffer) const {
+    if (buffer.size() < payloadByteLength_) return 0;
+    std::ranges::copy(payloadData(), buffer.begin());
     return payloadByteLength_;
 }
 

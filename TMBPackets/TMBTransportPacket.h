@@ -24,25 +24,24 @@ public:
     static constexpr uint32_t unknownPacketNumber = 0x7FFFFFFF;
     static constexpr uint32_t noAdaptationField = 0x7FFFFFFF;
 
-    // Operations on the raw bytes of one source packet; `bytes` must hold at least 192 bytes.
-    static uint32_t pidFromBytes(const uint8_t* bytes);
-    static bool payloadUnitStartIndicatorFromBytes(const uint8_t* bytes);
-    static uint8_t syncByteFromBytes(const uint8_t* bytes) { return bytes[4]; }
+    // Operations on the raw bytes of one source packet; fewer than 192 bytes is a programming error.
+    static uint32_t pidFromBytes(std::span<const uint8_t> bytes);
+    static bool payloadUnitStartIndicatorFromBytes(std::span<const uint8_t> bytes);
+    static uint8_t syncByteFromBytes(std::span<const uint8_t> bytes);
     // 0 without payload, 184 without adaptation field, else 183 - adaptation length (0 when that is
     // above 182).
-    static uint32_t payloadLengthFromBytes(const uint8_t* bytes);
-    static uint32_t payloadByteOffsetFromBytes(const uint8_t* bytes);
-    // Copies the payload when `length` can hold it and answers its length; otherwise copies nothing
+    static uint32_t payloadLengthFromBytes(std::span<const uint8_t> bytes);
+    static uint32_t payloadByteOffsetFromBytes(std::span<const uint8_t> bytes);
+    // The payload of the source packet in `bytes` (a part of `bytes`).
+    static std::span<const uint8_t> payloadFromBytes(std::span<const uint8_t> bytes);
+    // Copies the payload when `buffer` can hold it and answers its length; otherwise copies nothing
     // and answers 0.
-    static uint32_t getPayloadFromBytes(const uint8_t* bytes, uint8_t* buffer, std::size_t length);
+    static uint32_t getPayloadFromBytes(std::span<const uint8_t> bytes, std::span<uint8_t> buffer);
 
     // Copies and normalises a source packet; fewer than 192 bytes is a programming error.
-    static TMBRef<TMBTransportPacket> packetFromBytes(const uint8_t* bytes, std::size_t length);
     static TMBRef<TMBTransportPacket> packetFromData(std::span<const uint8_t> data);
     // A packet carrying `payload` (at most 184 bytes) for `pid`; the payload flag is set exactly when
     // the payload is not empty. The packet number is unknown.
-    static TMBRef<TMBTransportPacket> packetWithPayloadBytes(const uint8_t* payload, uint32_t payloadByteLength,
-                                                             bool payloadUnitStartIndicator, uint32_t pid);
     static TMBRef<TMBTransportPacket> packetWithPayloadData(std::span<const uint8_t> payload,
                                                             bool payloadUnitStartIndicator, uint32_t pid);
     // A null packet: PID 0x1FFF, payload flag set, 184 zero payload bytes, no adaptation field.
@@ -59,18 +58,18 @@ public:
     bool isMutable() const { return isMutable_; }
     uint32_t packetNumber() const { return packetNumber_; }
     void setPacketNumber(uint32_t packetNumber) { packetNumber_ = packetNumber; }
-    const uint8_t* bytes() const { return bytes_.data(); }
+    std::span<const uint8_t, sourcePacketByteLength> bytes() const { return bytes_; }
     std::array<uint8_t, sourcePacketByteLength> packetData() const { return bytes_; }
     std::span<const uint8_t> payloadData() const { return {bytes_.data() + payloadByteOffset(), payloadByteLength_}; }
 
     // Arrival header and transport header fields.
     uint8_t copyPermission() const { return bytes_[0] >> 6; }
     uint32_t arrivalTimeStamp() const;
-    uint8_t syncByte() const { return bytes_[4]; }
+    uint8_t syncByte() const { return bytes_[syncByteOffset]; }
     bool transportErrorIndicator() const { return bytes_[5] & 0x80; }
     bool payloadUnitStartIndicator() const { return bytes_[5] & 0x40; }
     bool transportPriority() const { return bytes_[5] & 0x20; }
-    uint32_t pid() const { return pidFromBytes(bytes_.data()); }
+    uint32_t pid() const { return pidFromBytes(bytes_); }
     uint8_t transportScramblingControl() const { return bytes_[7] >> 6; }
     bool adaptationFieldFlag() const { return bytes_[7] & 0x20; }
     bool payloadFieldFlag() const { return bytes_[7] & 0x10; }
@@ -90,16 +89,17 @@ public:
     uint32_t originalPcrExtension() const { return originalPcrFlag() ? clockExtensionAt(opcrOffset()) : 0; }
     int8_t spliceCountdown() const { return splicingPointFlag() ? static_cast<int8_t>(bytes_[spliceCountdownOffset()]) : 0; }
 
-    // Copy out: up to 192 bytes from the start, or from `offset` (at most 192); answer the count copied.
-    std::size_t getPacketBytes(uint8_t* buffer, std::size_t length) const;
-    std::size_t getPacketBytes(uint8_t* buffer, std::size_t offset, std::size_t length) const;
-    // Copies the payload when `length` can hold it; answers the count copied (0 when too small).
-    uint32_t getPayloadIntoBytes(uint8_t* buffer, std::size_t length) const;
+    // Copy out: as much of the 192 bytes from `offset` (at most 192) as `buffer` holds; answers the
+    // count copied.
+    std::size_t getPacketBytes(std::span<uint8_t> buffer, std::size_t offset = 0) const;
+    // Copies the payload when `buffer` can hold it; answers the count copied (0 when too small).
+    uint32_t getPayloadIntoBytes(std::span<uint8_t> buffer) const;
 
     std::string className() const override { return "TMBTransportPacket"; }
     std::string description() const override;
 
 protected:
+    static constexpr uint32_t syncByteOffset = 4;
     static constexpr uint8_t pcrFlagBit = 0x10;
     static constexpr uint8_t opcrFlagBit = 0x08;
     static constexpr uint8_t splicingPointFlagBit = 0x04;
@@ -109,7 +109,7 @@ protected:
     TMBTransportPacket(std::span<const uint8_t> bytes, bool isMutable);
     TMBTransportPacket(std::span<const uint8_t> payload, bool payloadUnitStartIndicator, uint32_t pid, bool isMutable);
 
-    uint8_t* mutableBytes() { return bytes_.data(); }
+    std::span<uint8_t, sourcePacketByteLength> mutableBytes() { return bytes_; }
     // Trims the adaptation field to the kept fields, copies the payload to the end of the packet and
     // fills the gap. Outside construction the packet must be mutable.
     void setPayload(std::span<const uint8_t> payload, bool duringConstruction);

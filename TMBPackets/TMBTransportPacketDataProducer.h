@@ -1,6 +1,8 @@
 #pragma once
 // Passes a stream file's bytes through from its owned producer and stamps the copy permission bits
 // of every source packet it delivers: 11 when the packets are to be encrypted, 00 when not.
+#include <span>
+
 #include "TMBOwningDataProducer.h"
 
 class TMBTransportPacketDataProducer : public TMBOwningDataProducer {
@@ -30,7 +32,7 @@ public:
 
 private:
     TMBTransportPacketDataProducer(uint64_t dataByteLength, TMBRef<TMBDataProducer> ownedDataProducer, bool encryption);
-    void stampCopyPermission(uint8_t* buffer, uint64_t length, uint64_t offset) const;
+    void stampCopyPermission(std::span<uint8_t> buffer, uint64_t offset) const;
 
     bool arePacketsEncrypted_;
 };

@@ -77,10 +77,10 @@ void TMBDigestDataProducer::feedDigest(const void* buffer, uint64_t length, uint
     sha1ByteOffset_ += length;
 }
 
-bool TMBDigestDataProducer::getVolumeDigest(uint8_t* digest) const {
+bool TMBDigestDataProducer::getVolumeDigest(std::span<uint8_t, digestLength> digest) const {
     if (sha1ByteOffset_ == invalidByteOffset) return false;
     std::unique_ptr<evp_md_ctx_st, ContextDeleter> finished(EVP_MD_CTX_new());
     if (!finished || EVP_MD_CTX_copy_ex(finished.get(), sha1Context_.get()) != 1) return false;
     unsigned int written = 0;
-    return EVP_DigestFinal_ex(finished.get(), digest, &written) == 1 && written == digestLength;
+    return EVP_DigestFinal_ex(finished.get(), digest.data(), &written) == 1 && written == digestLength;
 }

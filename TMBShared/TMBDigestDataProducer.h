@@ -3,6 +3,7 @@
 // the produced data when the consumer read it strictly in order from offset 0 without gaps or repeats;
 // any other request makes it invalid for good.
 #include <memory>
+#include <span>
 
 #include "TMBOwningDataProducer.h"
 
@@ -33,8 +34,8 @@ public:
 
     bool produceDataInBuffer(void* buffer, uint64_t length, uint64_t offset) override;
     void zeroDataInBuffer(void* buffer, uint64_t length) override;
-    // Writes the SHA-1 of everything fed so far into the 20-byte buffer; fails when the digest is invalid.
-    bool getVolumeDigest(uint8_t* digest) const;
+    // Writes the SHA-1 of everything fed so far into the buffer; fails when the digest is invalid.
+    bool getVolumeDigest(std::span<uint8_t, digestLength> digest) const;
 
     std::string className() const override { return "TMBDigestDataProducer"; }
 

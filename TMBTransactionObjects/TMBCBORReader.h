@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,7 +65,7 @@ public:
         bool indefinite_;
     };
 
-    TMBCBORReader(const uint8_t* data, std::size_t size) : data_(data), end_(data + size) {}
+    explicit TMBCBORReader(std::span<const uint8_t> data) : data_(data.data()), end_(data.data() + data.size()) {}
 
     // Whether the buffer is one item as above, nested at most `depthLimit` containers deep.
     bool check(int depthLimit) const;

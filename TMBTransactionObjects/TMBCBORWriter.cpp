@@ -36,9 +36,9 @@ void TMBCBORWriter::writeSigned(int64_t value) {
 
 void TMBCBORWriter::writeFloat(double value) {
     if (std::isnan(value)) {
-        writeEncoded(std::array<uint8_t, 3>{0xF9, 0x7E, 0x00}.data(), 3);
+        writeEncoded(std::array<uint8_t, 3>{0xF9, 0x7E, 0x00});
     } else if (std::isinf(value)) {
-        writeEncoded(std::array<uint8_t, 3>{0xF9, static_cast<uint8_t>(value > 0 ? 0x7C : 0xFC), 0x00}.data(), 3);
+        writeEncoded(std::array<uint8_t, 3>{0xF9, static_cast<uint8_t>(value > 0 ? 0x7C : 0xFC), 0x00});
     } else if (value >= std::numeric_limits<float>::lowest() && value <= std::numeric_limits<float>::max() &&
                static_cast<double>(static_cast<float>(value)) == value) {
         bytes_.push_back(0xFA);
@@ -51,10 +51,10 @@ void TMBCBORWriter::writeFloat(double value) {
 
 void TMBCBORWriter::writeText(std::string_view text) {
     writeHead(3, text.size());
-    writeEncoded(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    writeEncoded({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
-void TMBCBORWriter::writeBytes(const uint8_t* data, std::size_t size) {
-    writeHead(2, size);
-    writeEncoded(data, size);
+void TMBCBORWriter::writeBytes(std::span<const uint8_t> data) {
+    writeHead(2, data.size());
+    writeEncoded(data);
 }

@@ -4,6 +4,7 @@
 // precision when that keeps them exactly (else double), NaN and the infinities in half precision.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "TMBValue.h"
@@ -15,12 +16,12 @@ public:
     void writeFloat(double value);
     void writeBoolean(bool value) { bytes_.push_back(value ? 0xF5 : 0xF4); }
     void writeText(std::string_view text);
-    void writeBytes(const uint8_t* data, std::size_t size);
+    void writeBytes(std::span<const uint8_t> data);
     // Heads of an array of `count` items and of a map of `count` pairs; the items follow.
     void writeArrayHead(std::size_t count) { writeHead(4, count); }
     void writeMapHead(std::size_t count) { writeHead(5, count); }
     // Items encoded elsewhere, copied as they are.
-    void writeEncoded(const uint8_t* data, std::size_t size) { bytes_.insert(bytes_.end(), data, data + size); }
+    void writeEncoded(std::span<const uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
 
     const TMBValue::Bytes& bytes() const { return bytes_; }
     TMBValue::Bytes takeBytes() { return std::move(bytes_); }

@@ -102,7 +102,7 @@ std::shared_ptr<const TMBValue::Bytes> TMBTransactionArchiver::archive(const TMB
         for (std::size_t i : classIt->second.positionsByName) {
             if (spans[i].first == absent) continue;
             objects.writeText(properties.descriptions[i].propertyName());
-            objects.writeEncoded(values.bytes().data() + spans[i].first, spans[i].second);
+            objects.writeEncoded(std::span(values.bytes()).subspan(spans[i].first, spans[i].second));
         }
     }
 
@@ -121,10 +121,10 @@ std::shared_ptr<const TMBValue::Bytes> TMBTransactionArchiver::archive(const TMB
     for (const TMBTransactionClass* objectClass : classes) archive.writeText(objectClass->name());
     archive.writeText("objects");
     archive.writeArrayHead(table.size());
-    archive.writeEncoded(objects.bytes().data(), objects.size());
+    archive.writeEncoded(objects.bytes());
     archive.writeText("rootObject");
     archive.writeUnsigned(0);
     archive.writeText("transactionContext");
-    archive.writeEncoded(encodedContext.data(), encodedContext.size());
+    archive.writeEncoded(encodedContext);
     return std::make_shared<const TMBValue::Bytes>(archive.takeBytes());
 }

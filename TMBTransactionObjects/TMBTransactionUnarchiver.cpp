@@ -77,7 +77,7 @@ bool TMBTransactionUnarchiver::fail(bool versionError) {
 
 bool TMBTransactionUnarchiver::read(const TMBValue::Bytes& data) {
     if (data.empty() || data.size() > maximumArchiveSize) return fail(false);
-    TMBCBORReader reader(data.data(), data.size());
+    TMBCBORReader reader(data);
     if (!reader.check(nestingLimit) || reader.root().kind() != Kind::Map) return fail(false);
     const std::map<std::string, Item> archive = entriesByKey(reader.root());
     auto context = archive.find("transactionContext");

@@ -119,7 +119,7 @@ bool TMBTransactionValueCoding::encodeAtDepth(const TMBValue& value, TMBCBORWrit
         return false;
     }
     case Type::String: into.writeText(value.stringValue()); return true;
-    case Type::Data: into.writeBytes(value.dataValue().data(), value.dataValue().size()); return true;
+    case Type::Data: into.writeBytes(value.dataValue()); return true;
     case Type::Point:
         tagged(TagPoint, 2);
         into.writeFloat(value.pointValue().x);
@@ -194,7 +194,7 @@ bool TMBTransactionValueCoding::decode(const TMBCBORReader::Item& from, TMBValue
 
 bool TMBTransactionValueCoding::decode(const Json& from, TMBValue& into, const ObjectResolver& resolver) {
     const std::vector<uint8_t> bytes = Json::to_cbor(from);
-    TMBCBORReader reader(bytes.data(), bytes.size());
+    TMBCBORReader reader(bytes);
     return reader.check(2 * (maximumDepth + 1)) && decode(reader.root(), into, resolver);
 }
 

@@ -69,7 +69,7 @@ void appendFiller(const fs::path& clip, uint64_t byteLength) {
     std::vector<uint8_t> block;
     std::vector<uint8_t> payload(184, 0x55);
     auto filler = TMBTransportPacket::packetWithPayloadData(payload, false, 0x1011);
-    while (block.size() < (6u << 20)) block.insert(block.end(), filler->bytes(), filler->bytes() + 192);
+    while (block.size() < (6u << 20)) block.insert(block.end(), filler->bytes().begin(), filler->bytes().end());
     std::ofstream out(clip, std::ios::binary | std::ios::app);
     for (uint64_t written = fs::file_size(clip); written < byteLength;) {
         uint64_t count = std::min<uint64_t>(block.size(), byteLength - written);

@@ -36,7 +36,7 @@ void writeClip(const fs::path& path, uint64_t byteLength) {
     std::vector<uint8_t> block;
     std::vector<uint8_t> payload(184, 0x55);
     auto filler = TMBTransportPacket::packetWithPayloadData(payload, false, 0x1011);
-    while (block.size() < (6u << 20)) block.insert(block.end(), filler->bytes(), filler->bytes() + 192);
+    while (block.size() < (6u << 20)) block.insert(block.end(), filler->bytes().begin(), filler->bytes().end());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(menu.data()), std::streamsize(menu.size()));
     for (uint64_t written = menu.size(); written < byteLength;) {

@@ -34,7 +34,7 @@ std::vector<uint8_t> makeStream() {
             pesOffset += length;
         }
         auto packet = TMBTransportPacket::packetWithPayloadData(payload, start, pid);
-        stream.insert(stream.end(), packet->bytes(), packet->bytes() + 192);
+        stream.insert(stream.end(), packet->bytes().begin(), packet->bytes().end());
     }
     return stream;
 }
@@ -49,8 +49,8 @@ void ScanPidsWithRawOperations(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t starts = 0;
         for (std::size_t offset = 0; offset < bytes.size(); offset += 192)
-            if (TMBTransportPacket::pidFromBytes(&bytes[offset]) == videoPid &&
-                TMBTransportPacket::payloadUnitStartIndicatorFromBytes(&bytes[offset]))
+            if (TMBTransportPacket::pidFromBytes(std::span(bytes).subspan(offset, 192)) == videoPid &&
+                TMBTransportPacket::payloadUnitStartIndicatorFromBytes(std::span(bytes).subspan(offset, 192)))
                 ++starts;
         benchmark::DoNotOptimize(starts);
     }
@@ -63,7 +63,7 @@ void NormaliseEveryPacket(benchmark::State& state) {
     for (auto _ : state) {
         uint64_t payload = 0;
         for (std::size_t offset = 0; offset < bytes.size(); offset += 192)
-            payload += TMBTransportPacket::packetFromBytes(&bytes[offset], 192)->payloadByteLength();
+            payload += TMBTransportPacket::packetFromData(std::span(bytes).subspan(offset, 192))->payloadByteLength();
         benchmark::DoNotOptimize(payload);
     }
     state.SetBytesProcessed(int64_t(state.iterations() * bytes.size()));
@@ -76,11 +76,11 @@ void ReassembleVideoPesPackets(benchmark::State& state) {
         std::size_t complete = 0;
         TMBRef<TMBPesPacket> current;
         for (std::size_t offset = 0; offset < bytes.size(); offset += 192) {
-            const uint8_t* packet = &bytes[offset];
+            std::span<const uint8_t> packet = std::span(bytes).subspan(offset, 192);
             if (TMBTransportPacket::pidFromBytes(packet) != videoPid) continue;
             auto number = uint32_t(offset / 192);
             if (TMBTransportPacket::payloadUnitStartIndicatorFromBytes(packet)) {
-                if (current && current->appendTransportPacketBytes(nullptr, 0)) ++complete;
+                if (current && current->appendTransportPacketBytes({}, 0)) ++complete;
                 current = TMBPesPacket::packetFromTransportPacketBytes(packet, number);
             } else if (current) {
                 current->appendTransportPacketBytes(packet, number);

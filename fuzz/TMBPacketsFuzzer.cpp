@@ -18,14 +18,14 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-void checkTransportPacket(const uint8_t* bytes) {
+void checkTransportPacket(std::span<const uint8_t> bytes) {
     uint32_t payloadLength = TMBTransportPacket::payloadLengthFromBytes(bytes);
     check(payloadLength <= TMBTransportPacket::maximumPayloadLength);
     check(TMBTransportPacket::payloadByteOffsetFromBytes(bytes) + payloadLength == 192);
     uint8_t payload[192];
-    check(TMBTransportPacket::getPayloadFromBytes(bytes, payload, sizeof payload) == payloadLength);
+    check(TMBTransportPacket::getPayloadFromBytes(bytes, payload) == payloadLength);
 
-    auto packet = TMBTransportPacket::packetFromBytes(bytes, 192);
+    auto packet = TMBTransportPacket::packetFromData(bytes);
     check(packet->payloadByteLength() == payloadLength);
     check(packet->headerByteLength() + packet->payloadByteLength() <= 192);
     check(std::memcmp(packet->payloadData().data(), payload, payloadLength) == 0);
@@ -79,7 +79,7 @@ void finish(TMBRef<TMBPesPacket>& packet) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::map<uint32_t, TMBRef<TMBPesPacket>> assembling;
     for (size_t offset = 0; offset + 192 <= size; offset += 192) {
-        const uint8_t* bytes = data + offset;
+        std::span<const uint8_t> bytes(data + offset, 192);
         auto packetNumber = uint32_t(offset / 192);
         checkTransportPacket(bytes);
         TMBRef<TMBPesPacket>& current = assembling[TMBTransportPacket::pidFromBytes(bytes)];

@@ -25,10 +25,10 @@ namespace {
 class MemoryDriver : public UDFDriver {
 public:
     explicit MemoryDriver(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) override {
-        const uint64_t start = uint64_t{sector} * sectorSize, length = uint64_t{count} * sectorSize;
-        if (start + length > bytes_.size()) return TMBShared::returnError(error, "read beyond the image");
-        std::memcpy(buffer, bytes_.data() + start, length);
+    bool readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) override {
+        const uint64_t start = uint64_t{sector} * sectorSize;
+        if (start + buffer.size() > bytes_.size()) return TMBShared::returnError(error, "read beyond the image");
+        std::ranges::copy(std::span(bytes_).subspan(start, buffer.size()), buffer.begin());
         return true;
     }
     void releaseDriver() override {}

@@ -28,13 +28,13 @@ void describeOperands(const TMDCommandStruct& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t offset = 0; offset + TMDCommand::byteLength <= size; offset += TMDCommand::byteLength) {
         std::string warning;
-        TMDCommandRef command = TMDCommand::commandWithBytes(data + offset, &warning);
+        TMDCommandRef command = TMDCommand::commandWithBytes(std::span<const uint8_t>(data + offset, TMDCommand::byteLength), &warning);
         check(!command->commandDescription().empty());
         const TMDCommandStruct s = command->commandStruct();
         describeOperands(s);
         const auto bytes = command->commandBytes();
         std::string again;
-        TMDCommandRef reread = TMDCommand::commandWithBytes(bytes.data(), &again);
+        TMDCommandRef reread = TMDCommand::commandWithBytes(bytes, &again);
         check(reread->isEqual(*command));
         check(again.empty() == (s.info.operandsType != TMDFormInvalid));
     }

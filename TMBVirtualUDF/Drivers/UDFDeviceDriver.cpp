@@ -4,6 +4,8 @@
 #include <array>
 #include <cerrno>
 
+#include "TMBByteReader.h"
+#include "TMBByteWriter.h"
 #include "TMBFailure.h"
 #include "TMBShared.h"
 #include "TMBVirtualUDFStrings.h"
@@ -18,27 +20,43 @@ constexpr uint8_t readDiscInformation = 0x51;
 constexpr uint8_t readDiscStructure = 0xAD;  // READ DVD STRUCTURE / READ DISC STRUCTURE
 constexpr uint32_t commandTimeoutMilliseconds = 15000;
 
-void putBigEndian16(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
-}
-void putBigEndian32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-uint32_t bigEndian24(const uint8_t* p) { return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]; }
-
-std::array<uint8_t, 12> discStructureCommand(uint8_t mediaType, uint8_t format, uint32_t length) {
-    std::array<uint8_t, 12> command{};
-    command[0] = readDiscStructure;
-    command[1] = mediaType;
-    command[7] = format;
-    putBigEndian16(&command[8], length);
-    return command;
+// A 10-byte command block: operation code, a flag byte, a 32-bit address (or starting feature), a
+// reserved byte, a 16-bit length (sectors or allocation bytes) and the control byte.
+std::vector<uint8_t> tenByteCommand(uint8_t operation, uint8_t flags, uint32_t address, uint16_t length) {
+    TMBByteWriter command;
+    command.u8(operation);
+    command.u8(flags);
+    command.u32(address);
+    command.u8(0);
+    command.u16(length);
+    command.u8(0);
+    return command.take();
 }
 
-std::string trimmedText(const uint8_t* bytes, std::size_t length) {
+// READ DISC STRUCTURE: operation code, media type, address, layer, format, allocation length,
+// AGID and control.
+std::vector<uint8_t> discStructureCommand(uint8_t mediaType, uint8_t format, uint16_t length) {
+    TMBByteWriter command;
+    command.u8(readDiscStructure);
+    command.u8(mediaType);
+    command.u32(0);
+    command.u8(0);
+    command.u8(format);
+    command.u16(length);
+    command.u16(0);
+    return command.take();
+}
+
+// A 24-bit big-endian field of a structure the drive returned.
+uint32_t bigEndian24At(std::span<const uint8_t> structure, std::size_t offset) {
+    TMBByteReader reader(structure);
+    reader.seek(offset);
+    return reader.u24();
+}
+
+std::string trimmedText(std::span<const uint8_t> bytes) {
     std::string text;
-    for (std::size_t i = 0; i < length; ++i) text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : ' ';
+    for (uint8_t byte : bytes) text += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : ' ';
     while (!text.empty() && text.back() == ' ') text.pop_back();
     while (!text.empty() && text.front() == ' ') text.erase(text.begin());
     return text;
@@ -98,15 +116,14 @@ bool UDFDeviceDriver::initWithService(const TMBRef<UDFScsiTransport>& transport,
 
 bool UDFDeviceDriver::readMediaKind(TMBErrorRef* error) {
     // GET CONFIGURATION, current profile only: the 8-byte header ends with the current profile.
-    std::array<uint8_t, 10> command{};
-    command[0] = getConfiguration;
-    command[1] = 0x01;
-    putBigEndian16(&command[7], 8);
     std::array<uint8_t, 8> header{};
     uint8_t status = 0;
-    const uint16_t profile = readStructure(command, header.data(), header.size(), &status)
-                                 ? static_cast<uint16_t>(header[6] << 8 | header[7])
-                                 : 0;
+    uint16_t profile = 0;
+    if (readStructure(tenByteCommand(getConfiguration, 0x01, 0, header.size()), header, status)) {
+        TMBByteReader reader(header);
+        reader.seek(6);
+        profile = reader.u16();
+    }
     isBDMedia_ = isBDProfile(profile);
     isDVDMedia_ = !isBDMedia_ && isDVDProfile(profile);
     if (!isBDMedia_ && !isDVDMedia_)
@@ -120,17 +137,18 @@ void UDFDeviceDriver::buildInformationForDevice() {
     std::array<uint8_t, 6> command{inquiry, 0, 0, 0, 36, 0};
     std::array<uint8_t, 36> data{};
     uint8_t status = 0;
-    if (!readStructure(command, data.data(), data.size(), &status)) return;
-    vendorNameDevice_ = trimmedText(&data[8], 8);
-    productNameDevice_ = trimmedText(&data[16], 16);
-    productRevisionDevice_ = trimmedText(&data[32], 4);
+    if (!readStructure(command, data, status)) return;
+    TMBByteReader reader(data);
+    reader.seek(8);
+    vendorNameDevice_ = trimmedText(reader.bytes(8));
+    productNameDevice_ = trimmedText(reader.bytes(16));
+    productRevisionDevice_ = trimmedText(reader.bytes(4));
 }
 
-bool UDFDeviceDriver::readStructure(std::span<const uint8_t> commandBlock, uint8_t* buffer, uint32_t length,
-                                    uint8_t* status) {
-    const UDFScsiTransport::Reply reply = transport_->execute(commandBlock, UDFScsiTransport::Direction::fromDevice,
-                                                              buffer, length, commandTimeoutMilliseconds);
-    *status = reply.status;
+bool UDFDeviceDriver::readStructure(std::span<const uint8_t> commandBlock, std::span<uint8_t> buffer, uint8_t& status) {
+    const UDFScsiTransport::Reply reply =
+        transport_->execute(commandBlock, UDFScsiTransport::Direction::fromDevice, buffer, commandTimeoutMilliseconds);
+    status = reply.status;
     return reply.callError == 0 && !reply.timedOut && reply.hostStatus == 0 && reply.driverStatus == 0 &&
            reply.status == UDFScsiTransport::statusGood;
 }
@@ -139,31 +157,29 @@ bool UDFDeviceDriver::checkDeviceReady(TMBErrorRef* error) {
     const auto& strings = TMBVirtualUDFStrings::table();
     const std::array<uint8_t, 6> ready{testUnitReady, 0, 0, 0, 0, 0};
     const UDFScsiTransport::Reply reply =
-        transport_->execute(ready, UDFScsiTransport::Direction::none, nullptr, 0, commandTimeoutMilliseconds);
+        transport_->execute(ready, UDFScsiTransport::Direction::none, {}, commandTimeoutMilliseconds);
     if (reply.callError != 0) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driveReadinessUnknown, deviceName(), reply.callError));
     if (reply.status != UDFScsiTransport::statusGood)
         return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::driveNotReady, deviceName(), reply.status));
     uint8_t status = 0;
     if (isDVDMedia_) {
         if (!readStructure(discStructureCommand(0, 0, UDFDeviceDriverInfo::physicalFormatLength),
-                           info_->dvdPhysicalFormat.data(), UDFDeviceDriverInfo::physicalFormatLength, &status))
+                           info_->dvdPhysicalFormat, status))
             return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::dvdPhysicalFormatUnreadable, deviceName(), status));
-        if (!readStructure(discStructureCommand(0, 1, UDFDeviceDriverInfo::copyrightLength), info_->dvdCopyright.data(),
-                           UDFDeviceDriverInfo::copyrightLength, &status))
+        if (!readStructure(discStructureCommand(0, 1, UDFDeviceDriverInfo::copyrightLength), info_->dvdCopyright, status))
             return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::dvdCopyrightUnreadable, deviceName(), status));
-        std::array<uint8_t, 10> information{};
-        information[0] = readDiscInformation;
-        putBigEndian16(&information[7], UDFDeviceDriverInfo::discInformationLength);
-        if (!readStructure(information, info_->dvdDiscInformation.data(), UDFDeviceDriverInfo::discInformationLength,
-                           &status))
+        if (!readStructure(tenByteCommand(readDiscInformation, 0, 0, UDFDeviceDriverInfo::discInformationLength),
+                           info_->dvdDiscInformation, status))
             return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::discInformationUnreadable, deviceName(), status));
     } else if (isBDMedia_) {
         std::vector<uint8_t> structure(UDFDeviceDriverInfo::bdDiscStructureLength);
-        if (!readStructure(discStructureCommand(1, 0, UDFDeviceDriverInfo::bdDiscStructureLength), structure.data(),
-                           static_cast<uint32_t>(structure.size()), &status))
+        if (!readStructure(discStructureCommand(1, 0, UDFDeviceDriverInfo::bdDiscStructureLength), structure, status))
             return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::bdDiscInformationUnreadable, deviceName(), status));
-        std::copy(structure.begin() + 4, structure.begin() + 68, info_->layer_0.bytes.begin());
-        std::copy(structure.begin() + 68, structure.begin() + 132, info_->layer_1.bytes.begin());
+        // A 4-byte header, then one disc information unit per layer.
+        TMBByteReader units(structure);
+        units.seek(4);
+        std::ranges::copy(units.bytes(info_->layer_0.bytes.size()), info_->layer_0.bytes.begin());
+        std::ranges::copy(units.bytes(info_->layer_1.bytes.size()), info_->layer_1.bytes.begin());
     }
     return true;
 }
@@ -198,35 +214,35 @@ bool UDFDeviceDriver::releaseExclusiveAccess(TMBErrorRef* error) {
     return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::exclusiveUseNotReleased, deviceName(), failure));
 }
 
-bool UDFDeviceDriver::transferBuffer(void* buffer, uint32_t sectorCount, uint32_t startingSector, bool isWrite,
+bool UDFDeviceDriver::transferBuffer(std::span<uint8_t> buffer, uint32_t startingSector, bool isWrite,
                                      TMBErrorRef* error) {
+    uint32_t sectorCount = sectorCountOf(buffer);
     if (!transport_) return TMBShared::returnError(error, TMBVirtualUDFStrings::table().text(TMBVirtualUDFMessage::driveReleased));
     if (!getExclusiveAccess(error)) return false;
     if (uint64_t{startingSector} + sectorCount > 0x100000000ULL)
         return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::sectorsNotAddressable, deviceName(), sectorCount,
                                                                                   startingSector));
     const uint32_t limit = std::max<uint32_t>(1, std::min(maximumCommandSectors, transport_->maximumTransferSectors()));
-    auto* bytes = static_cast<uint8_t*>(buffer);
+    std::span<uint8_t> bytes = buffer;
     while (sectorCount > 0) {
         const uint32_t count = std::min(sectorCount, limit);
-        if (!transferCommand(bytes, count, startingSector, isWrite, error)) return false;
-        bytes += uint64_t{count} * sectorSize;
+        const std::size_t length = uint64_t{count} * sectorSize;
+        if (!transferCommand(bytes.first(length), startingSector, isWrite, error)) return false;
+        bytes = bytes.subspan(length);
         startingSector += count;
         sectorCount -= count;
     }
     return true;
 }
 
-bool UDFDeviceDriver::transferCommand(uint8_t* buffer, uint32_t sectorCount, uint32_t startingSector, bool isWrite,
+bool UDFDeviceDriver::transferCommand(std::span<uint8_t> buffer, uint32_t startingSector, bool isWrite,
                                       TMBErrorRef* error) {
     const auto& strings = TMBVirtualUDFStrings::table();
-    std::array<uint8_t, 10> command{};
-    command[0] = isWrite ? write10 : read10;
-    putBigEndian32(&command[2], startingSector);
-    putBigEndian16(&command[7], sectorCount);
-    const uint32_t length = sectorCount * sectorSize;
+    const auto sectorCount = static_cast<uint16_t>(buffer.size() / sectorSize);
+    const auto length = static_cast<uint32_t>(buffer.size());
     const UDFScsiTransport::Reply reply = transport_->execute(
-        command, isWrite ? UDFScsiTransport::Direction::toDevice : UDFScsiTransport::Direction::fromDevice, buffer, length,
+        tenByteCommand(isWrite ? write10 : read10, 0, startingSector, sectorCount),
+        isWrite ? UDFScsiTransport::Direction::toDevice : UDFScsiTransport::Direction::fromDevice, buffer,
         transferTimeoutMilliseconds);
     if (reply.callError != 0) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::commandNotRun, deviceName(), reply.callError));
     if (reply.timedOut) return TMBShared::returnError(error, strings.format(TMBVirtualUDFMessage::readTimedOut, deviceName(), startingSector));
@@ -245,8 +261,8 @@ bool UDFDeviceDriver::transferCommand(uint8_t* buffer, uint32_t sectorCount, uin
     return true;
 }
 
-bool UDFDeviceDriver::readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) {
-    return transferBuffer(buffer, count, sector, false, error);
+bool UDFDeviceDriver::readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) {
+    return transferBuffer(buffer, sector, false, error);
 }
 
 bool UDFDeviceDriver::writeData(const TMBValue::Bytes* data, uint32_t sector, TMBErrorRef* error) {
@@ -260,7 +276,8 @@ bool UDFDeviceDriver::writeData(const TMBValue::Bytes* data, uint32_t sector, TM
         TMB_FAIL("UDFDeviceDriver", "writeData:toSector:error:", "Write buffer must be multiple of whole sectors");
     const auto sectors = static_cast<uint32_t>(data->size() / sectorSize);
     // Writing only reads from the buffer.
-    if (!transferBuffer(const_cast<uint8_t*>(data->data()), sectors, sector, true, error)) return false;
+    if (!transferBuffer(std::span<uint8_t>(const_cast<uint8_t*>(data->data()), data->size()), sector, true, error))
+        return false;
     nextWriteSector_ += sectors;
     return true;
 }
@@ -276,16 +293,18 @@ bool UDFDeviceDriver::isEncryptedDVD() const { return info_->dvdCopyright[4] == 
 
 uint32_t UDFDeviceDriver::numberOfLayersDVD() const { return ((info_->dvdPhysicalFormat[6] >> 5) & 0x03) + 1u; }
 
+// The physical format (behind its 4-byte header): start sector at 9, end sector at 13 and end sector
+// of layer 0 at 17, each in the low 24 bits of a 32-bit field.
 uint32_t UDFDeviceDriver::layer0SizeDVD() const {
-    const uint8_t* format = info_->dvdPhysicalFormat.data();
-    const uint32_t end = ((format[6] >> 5) & 0x03) == 0 ? bigEndian24(format + 13) : bigEndian24(format + 17);
-    return end + 1 - bigEndian24(format + 9);
+    const std::span<const uint8_t> format = info_->dvdPhysicalFormat;
+    const uint32_t end = numberOfLayersDVD() == 1 ? bigEndian24At(format, 13) : bigEndian24At(format, 17);
+    return end + 1 - bigEndian24At(format, 9);
 }
 
 uint32_t UDFDeviceDriver::layer1SizeDVD() const {
-    const uint8_t* format = info_->dvdPhysicalFormat.data();
-    if (((format[6] >> 5) & 0x03) == 0) return 0;
-    return bigEndian24(format + 13) + 1 + bigEndian24(format + 17) - 0xFFFFFF;
+    const std::span<const uint8_t> format = info_->dvdPhysicalFormat;
+    if (numberOfLayersDVD() == 1) return 0;
+    return bigEndian24At(format, 13) + 1 + bigEndian24At(format, 17) - 0xFFFFFF;
 }
 
 bool UDFDeviceDriver::isBDReadOnlyDisc() const { return info_->layer_0.disc_type_id()[2] == 'O'; }

@@ -4,6 +4,7 @@
 // taken after unmounting the disc.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "TMBValue.h"
@@ -24,16 +25,16 @@ public:
     ~UDFDeviceDriver() override;
 
     using UDFDriver::readFromSector;
-    bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) override;
+    bool readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) override;
     void releaseDriver() override;
 
     bool checkDeviceReady(TMBErrorRef* error);
     bool unmountMedia(TMBErrorRef* error);
     bool getExclusiveAccess(TMBErrorRef* error);
     bool releaseExclusiveAccess(TMBErrorRef* error);
-    // READ(10) or WRITE(10) of count sectors, in commands of at most maximumCommandSectors (and the
-    // transport's limit).
-    bool transferBuffer(void* buffer, uint32_t sectorCount, uint32_t startingSector, bool isWrite, TMBErrorRef* error);
+    // READ(10) or WRITE(10) of the sectors the buffer holds, in commands of at most
+    // maximumCommandSectors (and the transport's limit).
+    bool transferBuffer(std::span<uint8_t> buffer, uint32_t startingSector, bool isWrite, TMBErrorRef* error);
     // Sequential writing for a driver opened with writing allowed; null data ends writing.
     bool writeData(const TMBValue::Bytes* data, uint32_t sector, TMBErrorRef* error);
 
@@ -67,8 +68,9 @@ private:
     bool readMediaKind(TMBErrorRef* error);
     void buildInformationForDevice();
     // Runs a command reading into the buffer; false when the call failed or the status is not GOOD.
-    bool readStructure(std::span<const uint8_t> commandBlock, uint8_t* buffer, uint32_t length, uint8_t* status);
-    bool transferCommand(uint8_t* buffer, uint32_t sectorCount, uint32_t startingSector, bool isWrite, TMBErrorRef* error);
+    bool readStructure(std::span<const uint8_t> commandBlock, std::span<uint8_t> buffer, uint8_t& status);
+    // One READ(10) or WRITE(10) of the whole sectors the buffer holds.
+    bool transferCommand(std::span<uint8_t> buffer, uint32_t startingSector, bool isWrite, TMBErrorRef* error);
     std::string deviceName() const;
     bool isBDReadOnlyDisc() const;
 

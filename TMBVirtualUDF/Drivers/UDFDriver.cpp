@@ -1,14 +1,21 @@
 #include "UDFDriver.h"
 
 #include "TMBFailure.h"
+#include "TMBFormat.h"
 #include "TMBShared.h"
 #include "UDFDeviceDriver.h"
 #include "UDFImageDriver.h"
 #include "UDFLinuxScsiTransport.h"
 #include "UDFVolumeLocator.h"
 
-bool UDFDriver::readFromSector(uint32_t, void*, uint32_t, TMBErrorRef*) {
+bool UDFDriver::readFromSector(uint32_t, std::span<uint8_t>, TMBErrorRef*) {
     TMB_FAIL("UDFDriver", "readFromSector:buffer:count:error:", "Not implemented in UDFDriver");
+}
+
+uint32_t UDFDriver::sectorCountOf(std::span<const uint8_t> buffer) {
+    if (buffer.size() % sectorSize != 0 || buffer.size() / sectorSize > UINT32_MAX)
+        TMB_FAIL("UDFDriver", "sectorCountOf", TMBFormat("Buffer of %lu bytes is not a count of whole sectors", buffer.size()));
+    return static_cast<uint32_t>(buffer.size() / sectorSize);
 }
 
 void UDFDriver::releaseDriver() { TMB_FAIL("UDFDriver", "releaseDriver", "Not implemented in UDFDriver"); }

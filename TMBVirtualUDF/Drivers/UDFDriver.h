@@ -2,6 +2,7 @@
 // Sector access (2048-byte sectors) to a UDF medium for the reader, and the factory that decides
 // whether a path the user chose is a disc in a drive, a disc image or a folder.
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "TMBError.h"
@@ -27,9 +28,10 @@ public:
     static bool getDriverForBSDDevice(const std::string& devicePath, bool isWritingAllowed,
                                       const UDFVolumeLocator& locator, TMBRef<UDFDriver>* driver, TMBErrorRef* error);
 
-    // Reads count sectors from the first one into the buffer (count × 2048 bytes).
-    virtual bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error);
-    bool readFromSector(uint32_t sector, void* buffer, TMBErrorRef* error) { return readFromSector(sector, buffer, 1, error); }
+    // Reads as many sectors as the buffer holds, from the first one on.
+    virtual bool readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error);
+    // The sectors a buffer holds; a buffer that ends inside a sector is a programming error.
+    static uint32_t sectorCountOf(std::span<const uint8_t> buffer);
     // Gives up the file or device; reads fail afterwards.
     virtual void releaseDriver();
     void releaseResources() { releaseDriver(); }

@@ -59,44 +59,44 @@ bool UDFImageDriver::initWithImageFile(const std::string* imageFilePath, const i
     return true;
 }
 
-bool UDFImageDriver::readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) {
+bool UDFImageDriver::readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) {
     if (readHandle_ < 0)
         TMB_FAIL("UDFImageDriver", "readFromSector:buffer:count:error:", "Cannot read from image without read handle");
-    const uint64_t length = uint64_t{count} * sectorSize;
+    const uint32_t count = sectorCountOf(buffer);
     const uint64_t position = uint64_t{sector} * sectorSize;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    const bool read = isPipe_ ? readPipe(bytes, length, position) : readFile(bytes, length, position);
+    const bool read = isPipe_ ? readPipe(buffer, position) : readFile(buffer, position);
     if (read) return true;
     const uint64_t lastSector = count == 0 ? uint64_t{sector} : uint64_t{sector} + count - 1;
     return TMBShared::returnError(error, TMBVirtualUDFStrings::table().format(TMBVirtualUDFMessage::imageUnreadable, imageName(), sector, lastSector));
 }
 
-bool UDFImageDriver::readFile(uint8_t* bytes, uint64_t length, uint64_t position) {
-    while (length > 0) {
-        const ssize_t got = pread(readHandle_, bytes, std::min(length, maximumReadLength), static_cast<off_t>(position));
+bool UDFImageDriver::readFile(std::span<uint8_t> bytes, uint64_t position) {
+    while (!bytes.empty()) {
+        const uint64_t want = std::min<uint64_t>(bytes.size(), maximumReadLength);
+        const ssize_t got = pread(readHandle_, bytes.data(), want, static_cast<off_t>(position));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
-        bytes += got;
-        length -= static_cast<uint64_t>(got);
+        bytes = bytes.subspan(static_cast<std::size_t>(got));
         position += static_cast<uint64_t>(got);
     }
     return true;
 }
 
-bool UDFImageDriver::readPipe(uint8_t* bytes, uint64_t length, uint64_t position) {
+bool UDFImageDriver::readPipe(std::span<uint8_t> bytes, uint64_t position) {
+    const uint64_t length = bytes.size();
     std::lock_guard<std::mutex> lock(pipeLock_);
     if (position < pipePosition_) return false;
     std::vector<uint8_t> skipped;
     while (pipePosition_ < position + length) {
         const bool skipping = pipePosition_ < position;
         uint64_t want = skipping ? position - pipePosition_ : position + length - pipePosition_;
-        uint8_t* target = bytes + (skipping ? 0 : pipePosition_ - position);
+        std::span<uint8_t> target = skipping ? std::span<uint8_t>() : bytes.subspan(pipePosition_ - position);
         if (skipping) {
             skipped.resize(static_cast<std::size_t>(std::min<uint64_t>(want, 1 << 20)));
-            target = skipped.data();
+            target = skipped;
             want = skipped.size();
         }
-        const ssize_t got = read(readHandle_, target, std::min(want, maximumReadLength));
+        const ssize_t got = read(readHandle_, target.data(), std::min(want, maximumReadLength));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         pipePosition_ += static_cast<uint64_t>(got);

@@ -2,6 +2,7 @@
 // Reads the sectors of a disc image from a file (positioned reads, any thread) or from a pipe
 // (forward only). Images are never opened for writing.
 #include <cstdint>
+#include <span>
 #include <mutex>
 #include <string>
 
@@ -19,7 +20,7 @@ public:
     // Any count: the bytes are read in parts the system accepts, looping over short reads. A pipe
     // reads forward only: sectors behind its position fail.
     using UDFDriver::readFromSector;
-    bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) override;
+    bool readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) override;
     void releaseDriver() override;
 
     // The file's whole sectors; 0 for a pipe.
@@ -35,8 +36,8 @@ private:
     // initWithImageFile:imagePipe:isWritingAllowed:error: (exactly one of path and pipe).
     bool initWithImageFile(const std::string* imageFilePath, const int* imagePipe, bool isWritingAllowed,
                            TMBErrorRef* error);
-    bool readFile(uint8_t* bytes, uint64_t length, uint64_t position);
-    bool readPipe(uint8_t* bytes, uint64_t length, uint64_t position);
+    bool readFile(std::span<uint8_t> bytes, uint64_t position);
+    bool readPipe(std::span<uint8_t> bytes, uint64_t position);
     std::string imageName() const { return imageFilePath_.empty() ? std::string("(pipe)") : imageFilePath_; }
 
     int readHandle_ = -1;

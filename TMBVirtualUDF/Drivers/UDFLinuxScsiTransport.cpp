@@ -114,7 +114,7 @@ void UDFLinuxScsiTransport::closeDevice() {
 }
 
 UDFScsiTransport::Reply UDFLinuxScsiTransport::execute(std::span<const uint8_t> commandBlock, Direction direction,
-                                                       void* buffer, uint32_t length, uint32_t timeoutMilliseconds) {
+                                                       std::span<uint8_t> buffer, uint32_t timeoutMilliseconds) {
     Reply reply;
     if (descriptor_ < 0) {
         reply.callError = EBADF;
@@ -130,8 +130,8 @@ UDFScsiTransport::Reply UDFLinuxScsiTransport::execute(std::span<const uint8_t> 
                                                                 : SG_DXFER_NONE;
     header.cmd_len = static_cast<unsigned char>(std::min<std::size_t>(commandBlock.size(), 16));
     header.cmdp = command.data();
-    header.dxferp = direction == Direction::none ? nullptr : buffer;
-    header.dxfer_len = direction == Direction::none ? 0 : length;
+    header.dxferp = direction == Direction::none ? nullptr : buffer.data();
+    header.dxfer_len = direction == Direction::none ? 0 : static_cast<unsigned int>(buffer.size());
     header.sbp = reply.sense.data();
     header.mx_sb_len = static_cast<unsigned char>(reply.sense.size());
     header.timeout = timeoutMilliseconds;

@@ -15,7 +15,7 @@ public:
     int closeExclusive() override;
     bool isExclusive() const override { return isExclusive_; }
     void closeDevice() override;
-    Reply execute(std::span<const uint8_t> commandBlock, Direction direction, void* buffer, uint32_t length,
+    Reply execute(std::span<const uint8_t> commandBlock, Direction direction, std::span<uint8_t> buffer,
                   uint32_t timeoutMilliseconds) override;
     uint32_t maximumTransferSectors() const override;
     std::string physicalInterconnect() const override;

@@ -43,8 +43,8 @@ public:
     virtual bool isExclusive() const = 0;
     // Closes the device for good.
     virtual void closeDevice() = 0;
-    // Runs one command (6 to 16 bytes) moving length bytes from or to the buffer.
-    virtual Reply execute(std::span<const uint8_t> commandBlock, Direction direction, void* buffer, uint32_t length,
+    // Runs one command (6 to 16 bytes) moving the buffer's bytes from or to the device.
+    virtual Reply execute(std::span<const uint8_t> commandBlock, Direction direction, std::span<uint8_t> buffer,
                           uint32_t timeoutMilliseconds) = 0;
     // The most sectors one command may move.
     virtual uint32_t maximumTransferSectors() const = 0;

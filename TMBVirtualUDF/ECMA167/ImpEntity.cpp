@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TMBFailure.h"
+#include "TMBFormat.h"
 #include "UDFEntityIdentifierFields.h"
 #include "UDFFieldReader.h"
 #include "UDFFieldWriter.h"
@@ -13,16 +15,16 @@ using Fields = UDFEntityIdentifierFields;
 
 void ImpEntity::writeFlagsAndIdentifier(UDFFieldWriter& fields) const {
     fields.number(Fields::flags, flags);
-    fields.fill(Fields::identifier, [this](uint8_t* bytes) { moveStringData(identifier, bytes, Fields::identifier.length); });
+    fields.fill(Fields::identifier, [this](std::span<uint8_t> bytes) { moveStringData(identifier, bytes); });
 }
 
-void ImpEntity::readFlagsAndIdentifier(const uint8_t* record) {
-    flags = UDFFieldReader(std::span<const uint8_t>(record, byteLength)).number(Fields::flags);
+void ImpEntity::readFlagsAndIdentifier(std::span<const uint8_t> record) {
+    flags = UDFFieldReader(record).number(Fields::flags);
     identifier = stringFromImpEntity(record);
 }
 
-ImpEntity ImpEntity::initFromImpRecord(const uint8_t* record) {
-    UDFFieldReader fields(std::span<const uint8_t>(record, byteLength));
+ImpEntity ImpEntity::initFromImpRecord(std::span<const uint8_t> record) {
+    UDFFieldReader fields(record);
     ImpEntity entity;
     entity.readFlagsAndIdentifier(record);
     entity.OSClass = fields.number(Fields::implementationOSClass);
@@ -32,7 +34,7 @@ ImpEntity ImpEntity::initFromImpRecord(const uint8_t* record) {
     return entity;
 }
 
-void ImpEntity::implementationIdentifier(uint8_t* out) const {
+void ImpEntity::implementationIdentifier(std::span<uint8_t> out) const {
     UDFFieldWriter fields(byteLength);
     writeFlagsAndIdentifier(fields);
     fields.number(Fields::implementationOSClass, OSClass);
@@ -41,7 +43,9 @@ void ImpEntity::implementationIdentifier(uint8_t* out) const {
     copyOut(fields, out);
 }
 
-void ImpEntity::copyOut(UDFFieldWriter& fields, uint8_t* out) {
+void ImpEntity::copyOut(UDFFieldWriter& fields, std::span<uint8_t> out) {
     const std::vector<uint8_t> bytes = fields.take();
-    std::copy(bytes.begin(), bytes.end(), out);
+    if (out.size() < bytes.size())
+        TMB_FAIL("ImpEntity", "copyOut", TMBFormat("Buffer of %lu bytes for a %lu-byte entity identifier", out.size(), bytes.size()));
+    std::ranges::copy(bytes, out.begin());
 }

@@ -3,6 +3,7 @@
 // bytes, OS class and identifier, and 6 bytes of implementation use.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "UDFEntityIdentifierFields.h"
@@ -17,11 +18,13 @@ public:
     // initFromIdentifier: only the identifier is set.
     explicit ImpEntity(std::string identifier) : identifier(std::move(identifier)) {}
     virtual ~ImpEntity() = default;
-    // Reads 32 bytes of identifier with implementation suffix.
-    static ImpEntity initFromImpRecord(const uint8_t* record);
+    // Reads 32 bytes of identifier with implementation suffix; fields beyond a shorter record read
+    // as zero.
+    static ImpEntity initFromImpRecord(std::span<const uint8_t> record);
 
-    // Writes the 32 bytes: flags, identifier, OS class, OS identifier, implementation use.
-    void implementationIdentifier(uint8_t* out) const;
+    // Writes the 32 bytes: flags, identifier, OS class, OS identifier, implementation use. A buffer
+    // under 32 bytes is a programming error.
+    void implementationIdentifier(std::span<uint8_t> out) const;
 
     uint8_t flags = 0;
     std::string identifier;
@@ -31,7 +34,7 @@ public:
 
 protected:
     void writeFlagsAndIdentifier(UDFFieldWriter& fields) const;
-    void readFlagsAndIdentifier(const uint8_t* record);
+    void readFlagsAndIdentifier(std::span<const uint8_t> record);
     // Copies the finished 32 bytes to the caller's buffer.
-    static void copyOut(UDFFieldWriter& fields, uint8_t* out);
+    static void copyOut(UDFFieldWriter& fields, std::span<uint8_t> out);
 };

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "FreeSpace.h"
+#include "TMBFailure.h"
+#include "TMBFormat.h"
 #include "UDFFieldReader.h"
 #include "UDFFieldWriter.h"
 #include "UDFStandardIdentifiers.h"
@@ -20,7 +22,7 @@ void ImplementationAttribute::readRecord(std::span<const uint8_t> record) {
     attributeSubtype = fields.number(Fields::attributeSubtype);
     attributeLength = fields.number(Fields::attributeLength);
     const uint32_t useLength = fields.number(Fields::implementationUseLength);
-    udfEntity = UdfEntity::initFromUdfRecord(fields.bytes(Fields::implementationIdentifier).data());
+    udfEntity = UdfEntity::initFromUdfRecord(fields.bytes(Fields::implementationIdentifier));
     const std::span<const uint8_t> use = fields.bytes({headerLength, useLength});
     implementationUse.assign(use.begin(), use.end());
 }
@@ -49,21 +51,23 @@ std::vector<uint8_t> ImplementationAttribute::implementationAttribute() const {
     fields.number(Fields::attributeSubtype, attributeSubtype);
     fields.number(Fields::attributeLength, static_cast<uint32_t>(length));
     fields.number(Fields::implementationUseLength, static_cast<uint32_t>(implementationUse.size()));
-    fields.fill(Fields::implementationIdentifier, [this](uint8_t* entity) { udfEntity.udfImplementationIdentifier(entity); });
+    fields.fill(Fields::implementationIdentifier, [this](std::span<uint8_t> entity) { udfEntity.udfImplementationIdentifier(entity); });
     fields.bytes({headerLength, implementationUse.size()}, implementationUse);
     std::vector<uint8_t> record = fields.take();
     if (implementationUse.size() >= Fields::headerChecksum.length)
-        UDFFieldWriter::patch(record, Fields::headerChecksum, attributeHeaderCheckSum(record.data()));
+        UDFFieldWriter::patch(record, Fields::headerChecksum, attributeHeaderCheckSum(record));
     return record;
 }
 
-uint16_t attributeHeaderCheckSum(const uint8_t* record) {
+uint16_t attributeHeaderCheckSum(std::span<const uint8_t> record) {
+    if (record.size() < ImplementationAttribute::headerLength)
+        TMB_FAIL_FUNCTION("TMBVirtualUDF", TMBFormat("Attribute record of %lu bytes", record.size()));
     unsigned sum = 0;
-    for (std::size_t i = 0; i < ImplementationAttribute::headerLength; ++i) sum += record[i];
+    for (uint8_t byte : record.first(ImplementationAttribute::headerLength)) sum += byte;
     return static_cast<uint16_t>(sum);
 }
 
 bool validAttributeHeaderCheckSum(std::span<const uint8_t> record) {
     if (record.size() < Fields::headerChecksum.end()) return false;
-    return UDFFieldReader(record).number(Fields::headerChecksum) == attributeHeaderCheckSum(record.data());
+    return UDFFieldReader(record).number(Fields::headerChecksum) == attributeHeaderCheckSum(record);
 }

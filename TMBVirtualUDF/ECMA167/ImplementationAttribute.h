@@ -39,7 +39,8 @@ protected:
     virtual void readRecord(std::span<const uint8_t> record);
 };
 
-// Sum of the first 48 bytes of an attribute record as an unsigned 16-bit value (UDF 3.3.4.5).
-uint16_t attributeHeaderCheckSum(const uint8_t* record);
+// Sum of the first 48 bytes of an attribute record as an unsigned 16-bit value (UDF 3.3.4.5); a
+// record under 48 bytes is a programming error.
+uint16_t attributeHeaderCheckSum(std::span<const uint8_t> record);
 // True when the record holds at least 50 bytes and its u16 at offset 48 is the header checksum.
 bool validAttributeHeaderCheckSum(std::span<const uint8_t> record);

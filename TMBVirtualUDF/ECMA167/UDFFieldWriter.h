@@ -29,7 +29,7 @@ public:
     template <class Fill>
     void fill(UDFByteField field, Fill&& fillBuffer) {
         std::vector<uint8_t> buffer(field.length, 0);
-        fillBuffer(buffer.data());
+        fillBuffer(std::span<uint8_t>(buffer));
         bytes(field, buffer);
     }
 

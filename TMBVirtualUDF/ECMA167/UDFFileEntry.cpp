@@ -98,7 +98,7 @@ TMBRef<UDFFileEntry> UDFFileEntry::fileEntryFromData(std::span<const uint8_t> bl
         entry->streamICBPartition = stream.partition;
     }
     entry->impEntity =
-        ImpEntity::initFromImpRecord(fields.bytes({layout.implementationIdentifier, UDFEntityIdentifierFields::length}).data());
+        ImpEntity::initFromImpRecord(fields.bytes({layout.implementationIdentifier, UDFEntityIdentifierFields::length}));
     entry->uniqueID = number64(layout.uniqueID);
     const uint32_t lengthOfExtendedAttributes = number32(layout.lengthOfExtendedAttributes);
     const uint32_t lengthOfAllocationDescriptors = number32(layout.lengthOfAllocationDescriptors);

@@ -38,7 +38,7 @@ std::optional<UDFPartitionMap> UDFPartitionMap::mapFromLogicalVolumeDescriptor(s
         if (type == Map::type1) {
             if (length != Map::type1Length) return std::nullopt;
         } else if (type == Map::type2 && length == Map::type2Length) {
-            reference.identifier = stringFromUdfEntity(body.bytes(Map::partitionTypeIdentifier).data());
+            reference.identifier = stringFromUdfEntity(body.bytes(Map::partitionTypeIdentifier));
             reference.metadataFileLocation = body.number(Map::metadataFileLocation);
             reference.metadataMirrorFileLocation = body.number(Map::metadataMirrorFileLocation);
             reference.kind = reference.identifier == UDFMetadata  ? Kind::metadata

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-#include <vector>
+#include "TMBByteReader.h"
+#include "TMBByteWriter.h"
+#include "UDFEntityIdentifierFields.h"
+#include "UDFFieldReader.h"
 
 namespace {
 
@@ -82,12 +85,19 @@ std::string utf8FromUtf16(const std::u16string& units) {
 
 bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-}  // namespace
+// A string as CS0 takes it into a field: its compression ID and the UTF-16 code units that fit.
+// Nothing is written when the string is empty or the field has no room beyond the compression ID.
+struct CompactEncoding {
+    bool written = false;
+    uint8_t compressionID = 8;
+    std::u16string units;
+    std::size_t byteLength() const { return written ? 1 + units.size() * (compressionID / 8) : 0; }
+};
 
-std::size_t setOSTACompactEncodingString(std::string_view string, uint8_t* buffer, std::size_t fieldSize,
-                                         bool withLength) {
+CompactEncoding compactEncoding(std::string_view string, std::size_t fieldSize, bool withLength) {
     std::size_t room = withLength ? (fieldSize > 0 ? fieldSize - 1 : 0) : fieldSize;
-    if (string.empty() || room <= 1) return 0;
+    CompactEncoding encoding;
+    if (string.empty() || room <= 1) return encoding;
     std::u16string units = utf16FromUtf8(string);
     if (units.size() > 255) units.resize(255);
     std::size_t wide = 0;
@@ -100,45 +110,63 @@ std::size_t setOSTACompactEncodingString(std::string_view string, uint8_t* buffe
     std::size_t bytesPerCharacter = compressionID / 8;
     std::size_t count = std::min(units.size(), (room - 1) / bytesPerCharacter);
     if (compressionID == 16 && count < units.size() && count > 0 && isHighSurrogate(units[count - 1])) --count;
-    std::size_t used = 1 + count * bytesPerCharacter;
-    if (buffer) {
-        buffer[0] = compressionID;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (compressionID == 8) {
-                buffer[1 + i] = static_cast<uint8_t>(units[i]);
-            } else {
-                buffer[1 + 2 * i] = static_cast<uint8_t>(units[i] >> 8);
-                buffer[2 + 2 * i] = static_cast<uint8_t>(units[i]);
-            }
-        }
-        if (withLength) buffer[fieldSize - 1] = static_cast<uint8_t>(used);
+    units.resize(count);
+    encoding.written = true;
+    encoding.compressionID = compressionID;
+    encoding.units = std::move(units);
+    return encoding;
+}
+
+// The identifier bytes of an entity identifier; none when `entity` is too short to hold them.
+std::span<const uint8_t> entityIdentifierBytes(std::span<const uint8_t> entity) {
+    return UDFFieldReader(entity).bytes(UDFEntityIdentifierFields::identifier);
+}
+
+}  // namespace
+
+std::size_t measureOSTACompactEncodingString(std::string_view string, std::size_t fieldSize, bool withLength) {
+    return compactEncoding(string, fieldSize, withLength).byteLength();
+}
+
+std::size_t setOSTACompactEncodingString(std::string_view string, std::span<uint8_t> field, bool withLength) {
+    const CompactEncoding encoding = compactEncoding(string, field.size(), withLength);
+    const std::size_t used = encoding.byteLength();
+    if (used == 0) return 0;
+    TMBByteWriter writer;
+    writer.u8(encoding.compressionID);
+    for (char16_t unit : encoding.units) {
+        if (encoding.compressionID == 8) writer.u8(static_cast<uint8_t>(unit));
+        else writer.u16be(static_cast<uint16_t>(unit));
     }
+    std::ranges::copy(writer.bytes(), field.begin());
+    if (withLength) field.back() = static_cast<uint8_t>(used);
     return used;
 }
 
-std::optional<std::string> getOSTACompactEncodingString(const uint8_t* field, std::size_t fieldSize) {
-    if (fieldSize < 2) return std::nullopt;
-    std::size_t used = field[fieldSize - 1];
-    if (used < 1 || used > fieldSize - 1) used = fieldSize - 1;
-    uint8_t compressionID = field[0];
+std::optional<std::string> getOSTACompactEncodingString(std::span<const uint8_t> field) {
+    if (field.size() < 2) return std::nullopt;
+    std::size_t used = field.back();
+    if (used < 1 || used > field.size() - 1) used = field.size() - 1;
+    TMBByteReader reader(field.first(used));
+    const uint8_t compressionID = reader.u8();
     std::u16string units;
     if (compressionID == 8) {
+        const std::span<const uint8_t> characters = reader.bytes(used - 1);
         // Plain ASCII, the common case, is already UTF-8.
-        if (std::all_of(field + 1, field + used, [](uint8_t byte) { return byte < 0x80; }))
-            return std::string(field + 1, field + used);
-        for (std::size_t i = 1; i < used; ++i) units.push_back(field[i]);
+        if (std::ranges::all_of(characters, [](uint8_t byte) { return byte < 0x80; }))
+            return std::string(characters.begin(), characters.end());
+        units.assign(characters.begin(), characters.end());
     } else if (compressionID == 16) {
-        for (std::size_t i = 1; i + 1 < used; i += 2)
-            units.push_back(static_cast<char16_t>((field[i] << 8) | field[i + 1]));
+        while (reader.remaining() >= 2) units.push_back(static_cast<char16_t>(reader.u16be()));
     } else {
         return std::nullopt;
     }
     return utf8FromUtf16(units);
 }
 
-void setISODString(uint8_t* field, std::size_t fieldSize, std::string_view string, bool withLength) {
-    std::size_t room = withLength ? (fieldSize > 0 ? fieldSize - 1 : 0) : fieldSize;
-    for (std::size_t i = 0; i < fieldSize; ++i) field[i] = ' ';
+void setISODString(std::span<uint8_t> field, std::string_view string, bool withLength) {
+    std::size_t room = withLength ? (field.empty() ? 0 : field.size() - 1) : field.size();
+    std::ranges::fill(field, ' ');
     std::size_t count = std::min(room, string.size());
     for (std::size_t i = 0; i < count; ++i) {
         char c = string[i];
@@ -146,22 +174,23 @@ void setISODString(uint8_t* field, std::size_t fieldSize, std::string_view strin
         bool keep = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         field[i] = static_cast<uint8_t>(keep ? c : '_');
     }
-    if (withLength && fieldSize > 0) field[fieldSize - 1] = static_cast<uint8_t>(count);
+    if (withLength && !field.empty()) field.back() = static_cast<uint8_t>(count);
 }
 
-std::string stringFromFixedAscii(const uint8_t* bytes, std::size_t size) {
+std::string stringFromFixedAscii(std::span<const uint8_t> bytes) {
+    std::size_t size = bytes.size();
     while (size > 0 && bytes[size - 1] == 0) --size;
-    return std::string(reinterpret_cast<const char*>(bytes), size);
+    return std::string(bytes.begin(), bytes.begin() + size);
 }
 
-std::string stringFromUdfEntity(const uint8_t* identifier) { return stringFromFixedAscii(identifier + 1, 23); }
-std::string stringFromImpEntity(const uint8_t* identifier) { return stringFromFixedAscii(identifier + 1, 23); }
-std::string stringFromDomainEntity(const uint8_t* identifier) { return stringFromFixedAscii(identifier + 1, 23); }
-std::string stringFromAppEntity(const uint8_t* identifier) { return stringFromFixedAscii(identifier + 1, 23); }
+std::string stringFromUdfEntity(std::span<const uint8_t> identifier) { return stringFromFixedAscii(entityIdentifierBytes(identifier)); }
+std::string stringFromImpEntity(std::span<const uint8_t> identifier) { return stringFromFixedAscii(entityIdentifierBytes(identifier)); }
+std::string stringFromDomainEntity(std::span<const uint8_t> identifier) { return stringFromFixedAscii(entityIdentifierBytes(identifier)); }
+std::string stringFromAppEntity(std::span<const uint8_t> identifier) { return stringFromFixedAscii(entityIdentifierBytes(identifier)); }
 
-std::size_t moveStringData(std::string_view string, uint8_t* buffer, std::size_t size) {
-    std::size_t count = std::min(size, string.size());
+std::size_t moveStringData(std::string_view string, std::span<uint8_t> field) {
+    std::size_t count = std::min(field.size(), string.size());
     while (count > 0 && count < string.size() && (static_cast<uint8_t>(string[count]) & 0xC0) == 0x80) --count;
-    for (std::size_t i = 0; i < size; ++i) buffer[i] = i < count ? static_cast<uint8_t>(string[i]) : 0;
+    for (std::size_t i = 0; i < field.size(); ++i) field[i] = i < count ? static_cast<uint8_t>(string[i]) : 0;
     return count;
 }

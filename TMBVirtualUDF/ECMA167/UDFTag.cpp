@@ -36,36 +36,37 @@ constexpr CrcTables crcTables = makeCrcTables();
 
 }  // namespace
 
-uint16_t UDF_crc_check(const uint8_t* buffer, std::size_t start, std::size_t length) {
+uint16_t UDF_crc_check(std::span<const uint8_t> bytes) {
     const auto& t = crcTables;
     uint16_t crc = 0;
-    const uint8_t* p = buffer + start;
-    for (; length >= crcSlices; length -= crcSlices, p += crcSlices) {
+    std::size_t i = 0;
+    for (; bytes.size() - i >= crcSlices; i += crcSlices) {
+        const std::span<const uint8_t, crcSlices> p = bytes.subspan(i).first<crcSlices>();
         crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
                                     t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
     }
-    for (; length > 0; --length, ++p) crc = static_cast<uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ *p) & 0xFF]);
+    for (; i < bytes.size(); ++i) crc = static_cast<uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ bytes[i]) & 0xFF]);
     return crc;
 }
 
-uint8_t computeChecksum(const uint8_t* tag) {
+uint8_t computeChecksum(std::span<const uint8_t> tag) {
+    if (tag.size() < Tag::length)
+        TMB_FAIL_FUNCTION("TMBVirtualUDF", TMBFormat("Descriptor tag of %lu bytes", tag.size()));
     unsigned sum = 0;
     for (std::size_t i = 0; i < Tag::length; ++i)
         if (i != Tag::tagChecksum.offset) sum += tag[i];
     return static_cast<uint8_t>(sum);
 }
 
-void setChecksum(uint8_t* tag) {
-    UDFFieldWriter::patch(std::span<uint8_t>(tag, Tag::length), Tag::tagChecksum, computeChecksum(tag));
-}
+void setChecksum(std::span<uint8_t> tag) { UDFFieldWriter::patch(tag, Tag::tagChecksum, computeChecksum(tag)); }
 
 void setCRC(std::span<uint8_t> descriptor, uint16_t crcLength) {
     if (descriptor.size() < UDFTagLength + crcLength)
         TMB_FAIL_FUNCTION("TMBVirtualUDF", TMBFormat("CRC length %lu beyond descriptor of %lu bytes", crcLength,
                                                      descriptor.size()));
     UDFFieldWriter::patch(descriptor, Tag::descriptorCRCLength, crcLength);
-    UDFFieldWriter::patch(descriptor, Tag::descriptorCRC, UDF_crc_check(descriptor.data(), UDFTagLength, crcLength));
-    setChecksum(descriptor.data());
+    UDFFieldWriter::patch(descriptor, Tag::descriptorCRC, UDF_crc_check(descriptor.subspan(UDFTagLength, crcLength)));
+    setChecksum(descriptor);
 }
 
 void setTag(std::span<uint8_t> descriptor, uint16_t tagIdentifier, uint32_t tagLocation, uint16_t descriptorVersion,
@@ -83,9 +84,9 @@ bool validateDescriptor(std::span<const uint8_t> descriptor, uint16_t expectedTa
     if (descriptor.size() < UDFTagLength) return false;
     UDFFieldReader tag(descriptor);
     if (expectedTagIdentifier != 0 && tag.number(Tag::tagIdentifier) != expectedTagIdentifier) return false;
-    if (computeChecksum(descriptor.data()) != tag.number(Tag::tagChecksum)) return false;
+    if (computeChecksum(descriptor) != tag.number(Tag::tagChecksum)) return false;
     const uint16_t crcLength = tag.number(Tag::descriptorCRCLength);
     if (crcLength == 0) return true;
     if (descriptor.size() < UDFTagLength + crcLength) return false;
-    return UDF_crc_check(descriptor.data(), UDFTagLength, crcLength) == tag.number(Tag::descriptorCRC);
+    return UDF_crc_check(descriptor.subspan(UDFTagLength, crcLength)) == tag.number(Tag::descriptorCRC);
 }

@@ -9,11 +9,11 @@
 inline constexpr std::size_t UDFTagLength = UDFDescriptorTagFields::length;
 
 // CRC-ITU-T (polynomial 0x1021, initial value 0, no final inversion, most significant bit first).
-uint16_t UDF_crc_check(const uint8_t* buffer, std::size_t start, std::size_t length);
+uint16_t UDF_crc_check(std::span<const uint8_t> bytes);
 
-// The sum modulo 256 of tag bytes 0 to 3 and 5 to 15.
-uint8_t computeChecksum(const uint8_t* tag);
-void setChecksum(uint8_t* tag);
+// The sum modulo 256 of tag bytes 0 to 3 and 5 to 15; a tag under 16 bytes is a programming error.
+uint8_t computeChecksum(std::span<const uint8_t> tag);
+void setChecksum(std::span<uint8_t> tag);
 
 // Stores the CRC length, the CRC of the crcLength bytes behind the tag, and the checksum. The
 // descriptor must hold 16 + crcLength bytes.

@@ -8,8 +8,8 @@ namespace {
 using Fields = UDFEntityIdentifierFields;
 }
 
-UdfEntity UdfEntity::initFromUdfRecord(const uint8_t* record) {
-    UDFFieldReader fields(std::span<const uint8_t>(record, byteLength));
+UdfEntity UdfEntity::initFromUdfRecord(std::span<const uint8_t> record) {
+    UDFFieldReader fields(record);
     UdfEntity entity;
     entity.readFlagsAndIdentifier(record);
     entity.udfRevision = fields.number(Fields::udfRevision);
@@ -18,7 +18,7 @@ UdfEntity UdfEntity::initFromUdfRecord(const uint8_t* record) {
     return entity;
 }
 
-void UdfEntity::udfImplementationIdentifier(uint8_t* out) const {
+void UdfEntity::udfImplementationIdentifier(std::span<uint8_t> out) const {
     UDFFieldWriter fields(byteLength);
     writeFlagsAndIdentifier(fields);
     fields.number(Fields::udfRevision, udfRevision);

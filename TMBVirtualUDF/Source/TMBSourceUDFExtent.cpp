@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <span>
 
 #include "TMBFailure.h"
 #include "TMBSourceDataProducer.h"
@@ -46,27 +46,27 @@ bool TMBSourceUDFExtent::produceDataInBuffer(void* buffer, uint32_t length, uint
     TMBSourceUDFVolume* volume = sourceVolume ? sourceVolume->asUDFVolume() : nullptr;
     TMBRef<UDFDriver> driver = volume ? volume->driver() : nullptr;
     if (!driver) return false;
-    auto* bytes = static_cast<uint8_t*>(buffer);
+    std::span<uint8_t> bytes(static_cast<uint8_t*>(buffer), length);
     uint32_t absolute = volume->fileSectorBase() + sectorOffset() + static_cast<uint32_t>(offset / sector);
     std::array<uint8_t, UDFDriver::sectorSize> scratch;
     uint64_t remaining = length;
     if (const uint64_t head = offset % sector; head != 0 && remaining > 0) {
-        if (!driver->readFromSector(absolute, scratch.data(), nullptr)) return false;
+        if (!driver->readFromSector(absolute, scratch, nullptr)) return false;
         const uint64_t count = std::min(remaining, sector - head);
-        std::memcpy(bytes, scratch.data() + head, count);
-        bytes += count;
+        std::ranges::copy(std::span(scratch).subspan(head, count), bytes.begin());
+        bytes = bytes.subspan(count);
         remaining -= count;
         ++absolute;
     }
     if (const uint64_t whole = remaining / sector; whole > 0) {
-        if (!driver->readFromSector(absolute, bytes, static_cast<uint32_t>(whole), nullptr)) return false;
-        bytes += whole * sector;
+        if (!driver->readFromSector(absolute, bytes.first(whole * sector), nullptr)) return false;
+        bytes = bytes.subspan(whole * sector);
         remaining -= whole * sector;
         absolute += static_cast<uint32_t>(whole);
     }
     if (remaining > 0) {
-        if (!driver->readFromSector(absolute, scratch.data(), nullptr)) return false;
-        std::memcpy(bytes, scratch.data(), remaining);
+        if (!driver->readFromSector(absolute, scratch, nullptr)) return false;
+        std::ranges::copy(std::span(scratch).first(remaining), bytes.begin());
     }
     return true;
 }

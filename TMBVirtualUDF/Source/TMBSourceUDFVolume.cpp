@@ -46,7 +46,7 @@ std::string text(TMBVirtualUDFMessage::Key message, const Args&... arguments) {
 // The identifier of an entity identifier field up to its first zero byte.
 std::string entityIdentifier(UDFFieldReader& fields, UDFByteField entity) {
     const std::span<const uint8_t> identifier = fields.bytes(entity.at(UDFEntityIdentifierFields::identifier));
-    const std::string text = stringFromFixedAscii(identifier.data(), identifier.size());
+    const std::string text = stringFromFixedAscii(identifier);
     return text.substr(0, text.find('\0'));
 }
 
@@ -54,7 +54,7 @@ std::string entityIdentifier(UDFFieldReader& fields, UDFByteField entity) {
 std::string dString(UDFFieldReader& fields, UDFByteField field) {
     const std::span<const uint8_t> bytes = fields.bytes(field);
     if (bytes.size() != field.length) return std::string();
-    return getOSTACompactEncodingString(bytes.data(), bytes.size()).value_or("");
+    return getOSTACompactEncodingString(bytes).value_or("");
 }
 
 bool isUsableName(const std::string& name) {
@@ -97,7 +97,7 @@ bool TMBSourceUDFVolume::validateDescriptorTag(std::span<const uint8_t> sector, 
 
 bool TMBSourceUDFVolume::readSector(uint32_t sector, std::vector<uint8_t>& buffer, TMBErrorRef* error) const {
     buffer.resize(sectorSize);
-    return driver_->readFromSector(sector, buffer.data(), error);
+    return driver_->readFromSector(sector, buffer, error);
 }
 
 bool TMBSourceUDFVolume::initWithDriver(const TMBRef<UDFDriver>& driver, TMBErrorRef* error) {
@@ -247,7 +247,7 @@ bool TMBSourceUDFVolume::readVirtualAllocationTable(UDFPartitionMap& map, TMBErr
     for (uint64_t end = std::min<uint64_t>(mediumEnd, UINT32_MAX); end > lowest;) {
         const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(run, end - lowest));
         const uint32_t first = static_cast<uint32_t>(end - count);
-        if (!driver_->readFromSector(first, sectors.data(), count, error)) return false;
+        if (!driver_->readFromSector(first, std::span(sectors).first(std::size_t{count} * sectorSize), error)) return false;
         for (uint32_t i = count; i-- > 0;) {
             const std::span<const uint8_t> sector(sectors.data() + std::size_t{i} * sectorSize, sectorSize);
             if (std::all_of(sector.begin(), sector.end(), [](uint8_t byte) { return byte == 0; })) continue;
@@ -275,7 +275,7 @@ TMBRef<UDFFileEntry> TMBSourceUDFVolume::readFileEntry(uint16_t partition, uint3
     std::optional<uint32_t> sector = partitionMap_->absoluteSector(partition, block);
     if (!sector) return nullptr;
     std::vector<uint8_t> data(sectorSize);
-    if (!driver_->readFromSector(*sector, data.data(), readError)) return nullptr;
+    if (!driver_->readFromSector(*sector, data, readError)) return nullptr;
     *absoluteSector = *sector;
     return UDFFileEntry::fileEntryFromData(data, partition);
 }
@@ -327,7 +327,7 @@ bool TMBSourceUDFVolume::readEntryData(const UDFFileEntry& entry, uint32_t entry
             const std::size_t start = data.size();
             runs.push_back({start, *first});
             data.resize(start + sectors * sectorSize);
-            if (!driver_->readFromSector(*first, data.data() + start, static_cast<uint32_t>(sectors), error)) return false;
+            if (!driver_->readFromSector(*first, std::span(data).subspan(start, sectors * sectorSize), error)) return false;
             data.resize(start + descriptor.fileLength);
         }
     }
@@ -366,7 +366,7 @@ bool TMBSourceUDFVolume::readIdentifiers(std::span<const uint8_t> data, const st
         // The name read as a d-string whose last byte holds its length.
         field.assign(nameBytes.begin(), nameBytes.end());
         field.push_back(nameLength);
-        std::string name = getOSTACompactEncodingString(field.data(), field.size()).value_or("");
+        std::string name = getOSTACompactEncodingString(field).value_or("");
         if (!isUsableName(name)) return fail(error, text(TMBVirtualUDFMessage::nameWithSlash, name));
         identifiers.push_back({std::move(name), characteristics, fields.number(FileIdentifier::ICBPartition),
                                fields.number(FileIdentifier::ICBBlock)});
@@ -393,9 +393,11 @@ TMBRef<UDFFileEntry> TMBSourceUDFVolume::readChildEntry(const std::vector<Identi
         if (!window.bytes) window.bytes = std::make_unique_for_overwrite<uint8_t[]>(std::size_t{maximumEntryRun} * sectorSize);
         window.first = *sector;
         window.count = last - *sector + 1;
-        if (window.count == 1 || !driver_->readFromSector(window.first, window.bytes.get(), window.count, nullptr)) {
+        const std::span<uint8_t> windowBytes(window.bytes.get(), std::size_t{maximumEntryRun} * sectorSize);
+        if (window.count == 1 ||
+            !driver_->readFromSector(window.first, windowBytes.first(std::size_t{window.count} * sectorSize), nullptr)) {
             window.count = 0;
-            if (!driver_->readFromSector(*sector, window.bytes.get(), readError)) return nullptr;
+            if (!driver_->readFromSector(*sector, windowBytes.first(sectorSize), readError)) return nullptr;
             window.count = 1;
         }
     }

@@ -42,16 +42,15 @@ constexpr uint16_t physicalPartitionReference = 0;
 constexpr uint16_t shortAllocation = 0;
 constexpr uint16_t longAllocation = 1;
 
-uint8_t* fieldsOf(std::span<uint8_t> sector, std::size_t length, const char* operation) {
+void requireRoom(std::span<uint8_t> sector, std::size_t length, const char* operation) {
     if (sector.size() < length)
         TMB_FAIL(writerClass, operation, TMBFormat("Invalid buffer byte limit %lu for %lu bytes", sector.size(), length));
-    return sector.data();
 }
 
 void writeCharacterSet(UDFFieldWriter& fields, UDFByteField field) {
-    fields.fill(field, [](uint8_t* charspec) {
-        moveStringData(UDFOSTACompressed, charspec + UDFCharacterSetFields::characterSetInformation.offset,
-                       UDFCharacterSetFields::characterSetInformation.length);
+    fields.fill(field, [](std::span<uint8_t> charspec) {
+        const UDFByteField information = UDFCharacterSetFields::characterSetInformation;
+        moveStringData(UDFOSTACompressed, charspec.subspan(information.offset, information.length));
     });
 }
 
@@ -66,35 +65,33 @@ void writeTimeStamp(UDFFieldWriter& fields, UDFByteField field, const TMBVirtual
     fields.bytes(field, recordingTimeStamp(layout));
 }
 
-void writeDeveloperIdentifier(uint8_t* p) {
+void writeDeveloperIdentifier(std::span<uint8_t> identifier) {
     ImpEntity entity(UDFDeveloperID);
     entity.OSClass = osClassUnix;
     entity.OSIdentifier = osIdentifierLinux;
-    entity.implementationIdentifier(p);
+    entity.implementationIdentifier(identifier);
 }
 
 void writeDeveloperIdentifier(UDFFieldWriter& fields, UDFByteField field) {
-    fields.fill(field, [](uint8_t* entity) { writeDeveloperIdentifier(entity); });
+    fields.fill(field, [](std::span<uint8_t> entity) { writeDeveloperIdentifier(entity); });
 }
 
 void writeUdfIdentifier(UDFFieldWriter& fields, UDFByteField field, const char* identifier, uint16_t revision) {
     UdfEntity entity(identifier, revision);
     entity.OSClass = osClassUnix;
     entity.OSIdentifier = osIdentifierLinux;
-    fields.fill(field, [&](uint8_t* bytes) { entity.udfImplementationIdentifier(bytes); });
+    fields.fill(field, [&](std::span<uint8_t> bytes) { entity.udfImplementationIdentifier(bytes); });
 }
 
 void writeEntityIdentifier(UDFFieldWriter& fields, UDFByteField field, std::string_view identifier) {
-    fields.fill(field, [&](uint8_t* entity) {
-        moveStringData(identifier, entity + Entity::identifier.offset, Entity::identifier.length);
+    fields.fill(field, [&](std::span<uint8_t> entity) {
+        moveStringData(identifier, entity.subspan(Entity::identifier.offset, Entity::identifier.length));
     });
 }
 
 void writeDomainIdentifier(UDFFieldWriter& fields, UDFByteField field, uint16_t revision) {
     UDFFieldWriter domain(Entity::length);
-    domain.fill(Entity::identifier, [](uint8_t* identifier) {
-        moveStringData(UDFOSTACompliant, identifier, Entity::identifier.length);
-    });
+    domain.fill(Entity::identifier, [](std::span<uint8_t> identifier) { moveStringData(UDFOSTACompliant, identifier); });
     domain.number(Entity::domainUDFRevision, revision);
     domain.number(Entity::domainFlags, Entity::hardWriteProtect | Entity::softWriteProtect);
     fields.bytes(field, domain.take());
@@ -105,7 +102,7 @@ void writeApplicationIdentifier(UDFFieldWriter& fields, UDFByteField field) {
 }
 
 void writeDString(UDFFieldWriter& fields, UDFByteField field, const std::string& text) {
-    fields.fill(field, [&](uint8_t* dString) { setOSTACompactEncodingString(text, dString, field.length, true); });
+    fields.fill(field, [&](std::span<uint8_t> dString) { setOSTACompactEncodingString(text, dString, true); });
 }
 
 void writeExtentAddress(UDFFieldWriter& fields, UDFByteField field, uint32_t length, uint32_t location) {
@@ -186,7 +183,7 @@ void writeExtendedAttributes(UDFFieldWriter& fields, const TMBVirtualUDFImageLay
 // Copies a descriptor's fields into its sector and fills its tag, the CRC over all its bytes.
 void finishDescriptor(std::span<uint8_t> sector, UDFFieldWriter& fields, uint16_t identifier, uint32_t location,
                       const char* operation) {
-    fieldsOf(sector, fields.length(), operation);
+    requireRoom(sector, fields.length(), operation);
     std::vector<uint8_t> bytes = fields.take();
     std::copy(bytes.begin(), bytes.end(), sector.begin());
     setTag(sector.subspan(0, bytes.size()), identifier, location, TMBVirtualUDFDescriptorWriter::descriptorVersion,
@@ -205,11 +202,10 @@ void TMBVirtualUDFDescriptorWriter::writeVolumeStructureDescriptor(std::span<uin
     using Structure = UDFVolumeStructureDescriptorFields;
     UDFFieldWriter fields(Structure::length);
     fields.number(Structure::structureType, 0);
-    fields.fill(Structure::standardIdentifier, [identifier](uint8_t* standard) {
-        setISODString(standard, Structure::standardIdentifier.length, identifier, false);
-    });
+    fields.fill(Structure::standardIdentifier,
+                [identifier](std::span<uint8_t> standard) { setISODString(standard, identifier, false); });
     fields.number(Structure::structureVersion, 1);
-    fieldsOf(sector, Structure::length, "writeVolumeStructureDescriptor");
+    requireRoom(sector, Structure::length, "writeVolumeStructureDescriptor");
     std::vector<uint8_t> bytes = fields.take();
     std::copy(bytes.begin(), bytes.end(), sector.begin());
 }
@@ -217,7 +213,7 @@ void TMBVirtualUDFDescriptorWriter::writeVolumeStructureDescriptor(std::span<uin
 void TMBVirtualUDFDescriptorWriter::writeVolumeDescriptorSequence(std::span<uint8_t> sixSectors,
                                                                   const TMBVirtualUDFImageLayout& layout,
                                                                   uint32_t firstSector) {
-    fieldsOf(sixSectors, sequenceSectors * sectorSize, "writeVolumeDescriptorSequence");
+    requireRoom(sixSectors, sequenceSectors * sectorSize, "writeVolumeDescriptorSequence");
     auto sector = [&](uint32_t i) { return sixSectors.subspan(i * sectorSize, sectorSize); };
     writePrimaryVolumeDescriptor(sector(0), layout, firstSector);
     writeImplementationUseVolumeDescriptor(sector(1), layout, firstSector + 1);
@@ -391,7 +387,7 @@ void TMBVirtualUDFDescriptorWriter::writeMetadataFileEntry(std::span<uint8_t> se
     UDFFieldWriter fields(descriptors + UDFAllocationDescriptorFields::shortLength);
     writeFileEntryHeader(fields, layout, entry);
     fields.fill(Entry::implementationIdentifier,
-                [](uint8_t* identifier) { UdfEntity(UDFMetadata, 0).udfImplementationIdentifier(identifier); });
+                [](std::span<uint8_t> identifier) { UdfEntity(UDFMetadata, 0).udfImplementationIdentifier(identifier); });
     writeFileEntryLengths(fields, entry);
     const UDFByteField area{descriptors, UDFAllocationDescriptorFields::shortLength};
     fields.number(area.at(UDFAllocationDescriptorFields::extentLength), static_cast<uint32_t>(areaBytes));
@@ -490,7 +486,7 @@ void TMBVirtualUDFDescriptorWriter::writeFileEntry(std::span<uint8_t> sector, co
 }
 
 std::size_t TMBVirtualUDFDescriptorWriter::fileIdentifierLength(const std::string& name) {
-    std::size_t nameLength = setOSTACompactEncodingString(name, nullptr, 255, false);
+    std::size_t nameLength = measureOSTACompactEncodingString(name, 255, false);
     return Identifier::paddedLength(0, nameLength);
 }
 
@@ -499,7 +495,7 @@ std::size_t TMBVirtualUDFDescriptorWriter::appendFileIdentifier(std::vector<uint
                                                                 uint32_t uniqueID, uint32_t tagLocation) {
     const std::size_t length = fileIdentifierLength(name);
     std::vector<uint8_t> nameBytes(255, 0);
-    nameBytes.resize(setOSTACompactEncodingString(name, nameBytes.data(), nameBytes.size(), false));
+    nameBytes.resize(setOSTACompactEncodingString(name, nameBytes, false));
     UDFFieldWriter fields(length);
     fields.number(Identifier::fileVersionNumber, 1);
     fields.number(Identifier::fileCharacteristics, characteristics);

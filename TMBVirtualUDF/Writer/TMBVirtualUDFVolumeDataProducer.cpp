@@ -22,14 +22,14 @@ TMBRef<TMBVirtualUDFVolumeDataProducer> TMBVirtualUDFVolumeDataProducer::volumeD
     return TMBRef<TMBVirtualUDFVolumeDataProducer>(new TMBVirtualUDFVolumeDataProducer(volume, areTransportStreamsEncrypted));
 }
 
-void TMBVirtualUDFVolumeDataProducer::setVolumeDigest(const uint8_t* digest) {
-    std::copy(digest, digest + volumeDigest_.size(), volumeDigest_.begin());
+void TMBVirtualUDFVolumeDataProducer::setVolumeDigest(std::span<const uint8_t, volumeDigestLength> digest) {
+    std::ranges::copy(digest, volumeDigest_.begin());
     hasVolumeDigest_ = true;
 }
 
-bool TMBVirtualUDFVolumeDataProducer::getVolumeDigest(uint8_t* digest) const {
+bool TMBVirtualUDFVolumeDataProducer::getVolumeDigest(std::span<uint8_t, volumeDigestLength> digest) const {
     if (!hasVolumeDigest_) return false;
-    std::copy(volumeDigest_.begin(), volumeDigest_.end(), digest);
+    std::ranges::copy(volumeDigest_, digest.begin());
     return true;
 }
 
@@ -42,7 +42,7 @@ void TMBVirtualUDFVolumeDataProducer::takeVolumeDigestOf(TMBDataProducer* produc
     auto digest = segmentProducer->context().object<TMBDigestDataProducer>();
     if (!digest || !dynamic_cast<TMBVirtualUDFVolumeDataProducer*>(digest->ownedDataProducer().get())) return;
     std::array<uint8_t, TMBDigestDataProducer::digestLength> sha1;
-    if (digest->getVolumeDigest(sha1.data())) setVolumeDigest(sha1.data());
+    if (digest->getVolumeDigest(sha1)) setVolumeDigest(sha1);
 }
 
 void TMBVirtualUDFVolumeDataProducer::releaseDataProducer() {

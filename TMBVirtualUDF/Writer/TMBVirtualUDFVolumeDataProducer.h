@@ -3,6 +3,7 @@
 // node that covers it (an amble, a file segment) or yields zeros for a gap; keeps the current node
 // so that sequential reads find it without searching.
 #include <array>
+#include <span>
 #include <cstdint>
 
 #include "TMBOwnerDataProducer.h"
@@ -16,8 +17,9 @@ public:
 
     uint64_t arrangementGeneration() const { return arrangementGeneration_; }
     bool areTransportStreamsEncrypted() const { return areTransportStreamsEncrypted_; }
-    void setVolumeDigest(const uint8_t* digest);
-    bool getVolumeDigest(uint8_t* digest) const;
+    static constexpr std::size_t volumeDigestLength = 20;  // SHA-1
+    void setVolumeDigest(std::span<const uint8_t, volumeDigestLength> digest);
+    bool getVolumeDigest(std::span<uint8_t, volumeDigestLength> digest) const;
 
     // The fragment lookup of the owning volume (already checked for this producer and arrangement).
     TMBRef<TMBDataProducer> fragmentContainingByteOffset(uint64_t byteOffset, uint64_t* fragmentByteOffset,
@@ -36,6 +38,6 @@ private:
     TMBRef<TMBDataProducer> nodeDataProducer_;
     uint64_t arrangementGeneration_;
     bool areTransportStreamsEncrypted_;
-    std::array<uint8_t, 20> volumeDigest_{};
+    std::array<uint8_t, volumeDigestLength> volumeDigest_{};
     bool hasVolumeDigest_ = false;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "TMBByteReader.h"
+#include "TMBByteWriter.h"
 #include "TMBFailure.h"
 #include "TMBTransactionValueCoding.h"
 #include "TMDObjectsStrings.h"
@@ -100,17 +102,6 @@ uint32_t bitField(uint32_t word, unsigned high, unsigned low) {
 
 uint8_t bitFlag(uint32_t word, unsigned bit) { return static_cast<uint8_t>((word >> bit) & 1); }
 
-void writeBigEndian(uint8_t* bytes, uint32_t word) {
-    bytes[0] = static_cast<uint8_t>(word >> 24);
-    bytes[1] = static_cast<uint8_t>(word >> 16);
-    bytes[2] = static_cast<uint8_t>(word >> 8);
-    bytes[3] = static_cast<uint8_t>(word);
-}
-
-uint32_t readBigEndian(const uint8_t* bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
 // Archived as its 12 file bytes. Reading rebuilds the command through the factories and refuses bytes
 // that they would change: every command a tree holds was built by them, so other bytes were not
 // written by an archiver.
@@ -124,7 +115,7 @@ uint32_t readBigEndian(const uint8_t* bytes) {
         [](const TMBValue& archived) -> TMBRef<TMBObject> {
             if (archived.type() != TMBValue::Type::Data || archived.dataValue().size() != TMDCommand::byteLength) return nullptr;
             const TMBValue::Bytes& bytes = archived.dataValue();
-            TMDCommandRef command = TMDCommand::commandWithBytes(bytes.data(), nullptr);
+            TMDCommandRef command = TMDCommand::commandWithBytes(bytes, nullptr);
             const auto rebuilt = command->commandBytes();
             if (!std::equal(rebuilt.begin(), rebuilt.end(), bytes.begin())) return nullptr;
             return command;
@@ -144,16 +135,19 @@ TMDCommand::TMDCommand(uint32_t operation, int32_t operand1, bool isImmediate1, 
       rawOperand1_(operand1),
       rawOperand2_(operand2) {}
 
-void TMDCommand::getCommandBytes(uint8_t* buffer, std::size_t length) const {
-    if (length < byteLength) TMB_FAIL("TMDCommand", "getCommandBytes:length:", "Invalid buffer length for getCommandBytes");
-    writeBigEndian(buffer, rawOperation_);
-    writeBigEndian(buffer + 4, static_cast<uint32_t>(rawOperand1_));
-    writeBigEndian(buffer + 8, static_cast<uint32_t>(rawOperand2_));
+void TMDCommand::getCommandBytes(std::span<uint8_t> buffer) const {
+    if (buffer.size() < byteLength) TMB_FAIL("TMDCommand", "getCommandBytes:length:", "Invalid buffer length for getCommandBytes");
+    const std::array<uint8_t, byteLength> bytes = commandBytes();
+    std::copy(bytes.begin(), bytes.end(), buffer.begin());
 }
 
 std::array<uint8_t, TMDCommand::byteLength> TMDCommand::commandBytes() const {
+    TMBByteWriter writer(TMBByteOrder::BigEndian);
+    writer.u32(rawOperation_);
+    writer.u32(static_cast<uint32_t>(rawOperand1_));
+    writer.u32(static_cast<uint32_t>(rawOperand2_));
     std::array<uint8_t, byteLength> bytes;
-    getCommandBytes(bytes.data(), bytes.size());
+    std::copy(writer.bytes().begin(), writer.bytes().end(), bytes.begin());
     return bytes;
 }
 
@@ -289,10 +283,14 @@ void TMDCommand::decodeOperands(TMDCommandStruct* s, uint32_t rawOperation, uint
     }
 }
 
-TMDCommandRef TMDCommand::commandWithBytes(const uint8_t* bytes, std::string* warning) {
+TMDCommandRef TMDCommand::commandWithBytes(std::span<const uint8_t> bytes, std::string* warning) {
+    if (bytes.size() != byteLength) TMB_FAIL("TMDCommand", "commandWithBytes:warning:", "Invalid byte count for commandWithBytes");
+    TMBByteReader reader(bytes, TMBByteOrder::BigEndian);
+    const uint32_t operation = reader.u32();
+    const auto operand1 = static_cast<int32_t>(reader.u32());
+    const auto operand2 = static_cast<int32_t>(reader.u32());
     TMDCommandStruct commandStruct;
-    getCommandStruct(&commandStruct, readBigEndian(bytes), static_cast<int32_t>(readBigEndian(bytes + 4)),
-                     static_cast<int32_t>(readBigEndian(bytes + 8)));
+    getCommandStruct(&commandStruct, operation, operand1, operand2);
     return commandWithStruct(commandStruct, warning);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "TMBObject.h"
@@ -31,8 +32,8 @@ public:
     int32_t rawOperand1() const { return rawOperand1_; }
     int32_t rawOperand2() const { return rawOperand2_; }
 
-    // The 12 file bytes (big-endian words); the buffer must hold at least 12 bytes.
-    void getCommandBytes(uint8_t* buffer, std::size_t length) const;
+    // The 12 file bytes (big-endian words) at the start of the buffer, which must hold at least 12 bytes.
+    void getCommandBytes(std::span<uint8_t> buffer) const;
     std::array<uint8_t, byteLength> commandBytes() const;
     // The decoded command; the buffer must hold a whole TMDCommandStruct.
     void getCommandStruct(TMDCommandStruct* commandStruct, std::size_t length) const;
@@ -44,8 +45,8 @@ public:
     bool isEqual(const TMBObject& other) const override;
     std::size_t hash() const override;
 
-    // Reading: decode 12 file bytes and rebuild them through the factories (bytes must hold 12).
-    static TMDCommandRef commandWithBytes(const uint8_t* bytes, std::string* warning);
+    // Reading: decode 12 file bytes and rebuild them through the factories (bytes must be 12 long).
+    static TMDCommandRef commandWithBytes(std::span<const uint8_t> bytes, std::string* warning);
     static TMDCommandRef commandWithStruct(const TMDCommandStruct& commandStruct, std::string* warning);
 
     // Classification and decoding.

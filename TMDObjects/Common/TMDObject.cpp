@@ -24,9 +24,9 @@ std::array<uint32_t, 256> makeCrcTable() {
 }
 
 // Up to four bytes from `bytes`, as "%.2X" each, separated by spaces.
-std::string hexBytes(const uint8_t* bytes, std::size_t count) {
+std::string hexBytes(std::span<const uint8_t> bytes) {
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) text += TMBFormat(i == 0 ? "%.2X" : " %.2X", bytes[i]);
+    for (std::size_t i = 0; i < bytes.size(); ++i) text += TMBFormat(i == 0 ? "%.2X" : " %.2X", bytes[i]);
     return text;
 }
 
@@ -38,10 +38,10 @@ void logDiagnostic(const std::string& line) {
 
 }  // namespace
 
-uint32_t TMDObject::crc32FromBytes(const uint8_t* bytes, std::size_t length) {
+uint32_t TMDObject::crc32FromBytes(std::span<const uint8_t> bytes) {
     static const std::array<uint32_t, 256> table = makeCrcTable();
     uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < length; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ bytes[i]) & 0xFF];
+    for (uint8_t byte : bytes) crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
     return crc;
 }
 
@@ -53,16 +53,17 @@ bool TMDObject::compareData(const std::vector<uint8_t>& reference, const std::ve
         return false;
     }
     if (reference == candidate) return true;
-    return compareBytes(reference.data(), candidate.data(), std::min(reference.size(), candidate.size()));
+    return compareBytes(reference, candidate);
 }
 
-bool TMDObject::compareBytes(const uint8_t* reference, const uint8_t* candidate, std::size_t length) {
-    const auto mismatch = std::mismatch(reference, reference + length, candidate);
-    if (mismatch.first == reference + length) return true;
-    const std::size_t offset = static_cast<std::size_t>(mismatch.first - reference) & ~std::size_t{3};
+bool TMDObject::compareBytes(std::span<const uint8_t> reference, std::span<const uint8_t> candidate) {
+    const std::size_t length = std::min(reference.size(), candidate.size());
+    const auto mismatch = std::mismatch(reference.begin(), reference.begin() + length, candidate.begin());
+    if (mismatch.first == reference.begin() + length) return true;
+    const std::size_t offset = static_cast<std::size_t>(mismatch.first - reference.begin()) & ~std::size_t{3};
     const std::size_t count = std::min<std::size_t>(4, length - offset);
-    logDiagnostic(TMBFormat("Offset 0x%lX (%ld) is: %@ should be: %@", offset, offset, hexBytes(candidate + offset, count),
-                            hexBytes(reference + offset, count)));
+    logDiagnostic(TMBFormat("Offset 0x%lX (%ld) is: %@ should be: %@", offset, offset, hexBytes(candidate.subspan(offset, count)),
+                            hexBytes(reference.subspan(offset, count))));
     return false;
 }
 

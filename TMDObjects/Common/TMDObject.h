@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,14 @@ class TMDObject : public TMBTransactionObject {
     TMB_TRANSACTION_CLASS(TMDObject, TMBTransactionObject)
 public:
     // CRC-32 with polynomial 0x04C11DB7, initial value 0xFFFFFFFF, no reflection, no final inversion.
-    static uint32_t crc32FromBytes(const uint8_t* bytes, std::size_t length);
+    static uint32_t crc32FromBytes(std::span<const uint8_t> bytes);
     // Diagnostic equality of a reference buffer and a candidate; logs the first difference.
     static bool compareData(const std::vector<uint8_t>& reference, const std::vector<uint8_t>& candidate);
     // Whether the compare diagnostics reach stderr: off unless TAMBER_DIAGNOSTICS is set, so that
     // users' output stays clean.
     static void setDiagnosticsEnabled(bool enabled);
-    static bool compareBytes(const uint8_t* reference, const uint8_t* candidate, std::size_t length);
+    // Compares the bytes both buffers hold (the shorter one's length); logs the first difference.
+    static bool compareBytes(std::span<const uint8_t> reference, std::span<const uint8_t> candidate);
 
     // Display names of coded values, or none.
     static std::optional<std::string> specApplicationTypeName(int64_t value) { return specNameForObjectKey("applicationType", value); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "TMBByteReader.h"
 #include "TMBFailure.h"
 
 TMB_TRANSACTION_CLASS_DEFINE(TMDGraphicsPalette)
@@ -95,7 +96,7 @@ std::array<uint32_t, TMDGraphicsPalette::maximumEntryCount> TMDGraphicsPalette::
     TMBValue::Bytes data = yCrCbTComponentData();
     for (std::size_t i = 0; i < data.size() / 4 && i < maximumEntryCount; ++i) {
         ArgbComponents c = argbComponentsFromYCrCbT({data[4 * i], data[4 * i + 1], data[4 * i + 2], data[4 * i + 3]});
-        words[i] = uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
+        words[i] = TMBByteReader(c, TMBByteOrder::BigEndian).u32();
     }
     return words;
 }

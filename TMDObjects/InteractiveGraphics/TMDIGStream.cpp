@@ -207,7 +207,7 @@ bool TMDIGStream::decodeButton(const Composition::Button& fields, const TMBRef<T
     const std::vector<uint8_t>& bytes = fields.commandData;
     for (std::size_t offset = 0; offset + TMDCommand::byteLength <= bytes.size(); offset += TMDCommand::byteLength) {
         std::string warning;
-        commands.push_back(TMDCommand::commandWithBytes(bytes.data() + offset, &warning));
+        commands.push_back(TMDCommand::commandWithBytes(std::span<const uint8_t>(bytes).subspan(offset, TMDCommand::byteLength), &warning));
     }
     button->commandSet()->setCommands(commands);
     if (fields.commandSourceRanges)

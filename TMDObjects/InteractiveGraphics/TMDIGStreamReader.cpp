@@ -60,10 +60,10 @@ TMBRef<TMDIGStream> TMDIGStreamReader::igStreamForClipNumber(uint32_t clipNumber
         uint64_t chunk = std::min<uint64_t>(chunkByteLength, length - offset);
         if (!dataProducer.produceDataInBuffer(buffer.data(), chunk, offset)) return {};
         for (uint64_t position = 0; position < chunk; position += packetLength, ++packetNumber) {
-            const uint8_t* bytes = buffer.data() + position;
+            std::span<const uint8_t> bytes = std::span<const uint8_t>(buffer).subspan(position, packetLength);
             if (TMBTransportPacket::pidFromBytes(bytes) != TMDIGStream::streamPid) continue;
             if (TMBTransportPacket::payloadUnitStartIndicatorFromBytes(bytes)) {
-                if (pesPacket && !pesPacket->appendTransportPacketBytes(nullptr, 0)) return {};
+                if (pesPacket && !pesPacket->appendTransportPacketBytes({}, 0)) return {};
                 if (!appendPesPacket(pesPacket, displaySet, stream, rootObject)) return {};
                 pesPacket = TMBPesPacket::packetFromTransportPacketBytes(bytes, packetNumber);
                 if (!pesPacket) return {};
@@ -74,7 +74,7 @@ TMBRef<TMDIGStream> TMDIGStreamReader::igStreamForClipNumber(uint32_t clipNumber
         offset += chunk;
         if (!advance(progress, chunk, error)) return {};
     }
-    if (pesPacket && !pesPacket->appendTransportPacketBytes(nullptr, 0)) return {};
+    if (pesPacket && !pesPacket->appendTransportPacketBytes({}, 0)) return {};
     if (!appendPesPacket(pesPacket, displaySet, stream, rootObject)) return {};
     if (!displaySet.empty() || !stream || !stream->appendDisplaySet({})) return {};
     if (error) *error = nullptr;

@@ -42,10 +42,6 @@ bool TMDMovieObject::appendRecordTo(TMBByteWriter& data) const {
     data.u8(flagByte());
     data.u8(0);
     data.u16be(static_cast<uint16_t>(count));
-    uint8_t bytes[TMDCommand::byteLength];
-    for (std::size_t i = 0; i < count; ++i) {
-        commands->objectInCommandsAtIndex(i)->getCommandBytes(bytes, sizeof bytes);
-        data.append(std::span<const uint8_t>(bytes, sizeof bytes));
-    }
+    for (std::size_t i = 0; i < count; ++i) data.append(commands->objectInCommandsAtIndex(i)->commandBytes());
     return true;
 }

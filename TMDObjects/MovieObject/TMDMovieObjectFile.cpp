@@ -43,7 +43,7 @@ TMBRef<TMDMovieObject> TMDMovieObjectFile::movieObjectWithMovieObjectData(uint8_
     std::vector<TMDCommandRef> commands;
     commands.reserve(commandCount);
     for (std::size_t i = 0; i < commandCount; ++i)
-        commands.push_back(TMDCommand::commandWithBytes(&commandData[i * TMDCommand::byteLength], nullptr));
+        commands.push_back(TMDCommand::commandWithBytes(commandData.subspan(i * TMDCommand::byteLength, TMDCommand::byteLength), nullptr));
     return TMDMovieObject::movieObjectWithCommands(commands, flags & TMDMovieObject::willResumeBit,
                                                    flags & TMDMovieObject::cannotCallMenuBit,
                                                    flags & TMDMovieObject::cannotSearchTitlesBit, rootObject);

@@ -149,7 +149,7 @@ bool TMJJobEdit::parseArgument(const std::string& word, const std::string& argum
             *problem = TMBFormat("\"%@\": HEX takes 24 hex digits, the 12 bytes of the command", text_);
             return false;
         }
-        command_ = TMDCommand::commandWithBytes(bytes->data(), &warning_);
+        command_ = TMDCommand::commandWithBytes(*bytes, &warning_);
         return true;
     }
     case Value::number: {

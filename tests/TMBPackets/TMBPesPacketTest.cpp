@@ -66,7 +66,7 @@ TEST(TMBPesPacket, RefusesBadFirstPackets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TMBErrorRef error;
-        auto packet = TMBPesPacket::packetFromTransportPacketBytes(c.packet.data(), 7, &error);
+        auto packet = TMBPesPacket::packetFromTransportPacketBytes(c.packet, 7, &error);
         if (c.message.empty()) {
             EXPECT_TRUE(packet);
             continue;
@@ -74,7 +74,7 @@ TEST(TMBPesPacket, RefusesBadFirstPackets) {
         EXPECT_FALSE(packet);
         EXPECT_NE(errorText(error).find(c.message), std::string::npos) << errorText(error);
         EXPECT_NE(errorText(error).find("Source packet 7 of PID 0x1400"), std::string::npos) << errorText(error);
-        EXPECT_FALSE(TMBPesPacket::packetFromTransportPacketBytes(c.packet.data(), TMBTransportPacket::unknownPacketNumber));
+        EXPECT_FALSE(TMBPesPacket::packetFromTransportPacketBytes(c.packet, TMBTransportPacket::unknownPacketNumber));
     }
 }
 
@@ -82,7 +82,7 @@ TEST(TMBPesPacket, ReassemblesABoundedPacketWithItsStreamPositions) {
     std::vector<uint8_t> pes = pesBytes(400);
     std::vector<SourcePacket> packets = packetise(pes, igPid);
     ASSERT_EQ(packets.size(), 3u);
-    auto packet = TMBPesPacket::packetFromTransportPacketBytes(packets[0].data(), 10);
+    auto packet = TMBPesPacket::packetFromTransportPacketBytes(packets[0], 10);
     ASSERT_TRUE(packet);
     EXPECT_FALSE(packet->isComplete());
     EXPECT_TRUE(packet->packetData().empty());
@@ -90,10 +90,10 @@ TEST(TMBPesPacket, ReassemblesABoundedPacketWithItsStreamPositions) {
     EXPECT_EQ(packet->headerDataLength(), 5u);
     EXPECT_EQ(packet->streamPid(), igPid);
     uint64_t version = packet->packetDataVersion();
-    EXPECT_TRUE(packet->appendTransportPacketBytes(packets[1].data(), 11));
+    EXPECT_TRUE(packet->appendTransportPacketBytes(packets[1], 11));
     EXPECT_NE(packet->packetDataVersion(), version);
     EXPECT_FALSE(packet->isComplete());
-    auto last = TMBTransportPacket::packetFromBytes(packets[2].data(), 192);
+    auto last = TMBTransportPacket::packetFromData(packets[2]);
     last->setPacketNumber(13);
     EXPECT_TRUE(packet->appendTransportPacket(last.get()));
     ASSERT_TRUE(packet->isComplete());
@@ -106,7 +106,7 @@ TEST(TMBPesPacket, ReassemblesABoundedPacketWithItsStreamPositions) {
     EXPECT_TRUE(packet->appendTransportPacket(nullptr));
 
     TMBErrorRef error;
-    EXPECT_FALSE(packet->appendTransportPacketBytes(packets[1].data(), 14, &error));
+    EXPECT_FALSE(packet->appendTransportPacketBytes(packets[1], 14, &error));
     EXPECT_NE(errorText(error).find("already complete"), std::string::npos);
 }
 
@@ -130,13 +130,13 @@ TEST(TMBPesPacket, RefusesBadContinuations) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto packet = TMBPesPacket::packetFromTransportPacketBytes(packets[0].data(), 0);
+        auto packet = TMBPesPacket::packetFromTransportPacketBytes(packets[0], 0);
         TMBErrorRef error;
-        EXPECT_FALSE(packet->appendTransportPacketBytes(c.packet.data(), 1, &error));
+        EXPECT_FALSE(packet->appendTransportPacketBytes(c.packet, 1, &error));
         EXPECT_NE(errorText(error).find(c.message), std::string::npos) << errorText(error);
         EXPECT_FALSE(packet->isComplete());
     }
-    auto packet = TMBPesPacket::packetFromTransportPacketBytes(packets[0].data(), 0);
+    auto packet = TMBPesPacket::packetFromTransportPacketBytes(packets[0], 0);
     TMBErrorRef error;
     EXPECT_FALSE(packet->appendTransportPacket(nullptr, &error));
     EXPECT_EQ(errorText(error), "The PES packet of PID 0x1400 ended after 184 of its 300 bytes.");
@@ -150,15 +150,15 @@ TEST(TMBPesPacket, UnboundedPacketEndsWhenNothingIsAppended) {
     ASSERT_EQ(pes.size(), 619u);
     std::vector<SourcePacket> packets = packetise(pes, 0x1011);
     ASSERT_EQ(packets.size(), 4u);
-    auto packet = TMBPesPacket::packetFromTransportPacketBytes(packets[0].data(), 0);
+    auto packet = TMBPesPacket::packetFromTransportPacketBytes(packets[0], 0);
     ASSERT_TRUE(packet);
-    EXPECT_TRUE(packet->appendTransportPacketBytes(packets[1].data(), TMBTransportPacket::unknownPacketNumber));
+    EXPECT_TRUE(packet->appendTransportPacketBytes(packets[1], TMBTransportPacket::unknownPacketNumber));
     EXPECT_TRUE(packet->packetSourceRanges().empty());
-    EXPECT_TRUE(packet->appendTransportPacketBytes(packets[2].data(), 2));
+    EXPECT_TRUE(packet->appendTransportPacketBytes(packets[2], 2));
     EXPECT_TRUE(packet->packetSourceRanges().empty());
     EXPECT_FALSE(packet->isComplete());
-    EXPECT_TRUE(packet->appendTransportPacketBytes(packets[3].data(), 3));
-    EXPECT_TRUE(packet->appendTransportPacketBytes(nullptr, 0));
+    EXPECT_TRUE(packet->appendTransportPacketBytes(packets[3], 3));
+    EXPECT_TRUE(packet->appendTransportPacketBytes({}, 0));
     ASSERT_TRUE(packet->isComplete());
     EXPECT_EQ(bytesOf(packet->packetData()), pes);
     EXPECT_EQ(packet->payloadByteLength(), 600u);
@@ -167,11 +167,11 @@ TEST(TMBPesPacket, UnboundedPacketEndsWhenNothingIsAppended) {
 TEST(TMBPesPacket, UnboundedPacketRefusesToGrowWithoutLimit) {
     SourcePacket first = makeSourcePacket(0x1011, true, concat(makePesHeader(0xE0, 0, 0, 0), counting(175)));
     SourcePacket next = makeSourcePacket(0x1011, false, counting(184));
-    auto packet = TMBPesPacket::packetFromTransportPacketBytes(first.data(), 0);
+    auto packet = TMBPesPacket::packetFromTransportPacketBytes(first, 0);
     ASSERT_TRUE(packet);
     std::size_t appended = 0;
     TMBErrorRef error;
-    while (packet->appendTransportPacketBytes(next.data(), TMBTransportPacket::unknownPacketNumber, &error)) ++appended;
+    while (packet->appendTransportPacketBytes(next, TMBTransportPacket::unknownPacketNumber, &error)) ++appended;
     EXPECT_EQ(appended, (TMBPesPacket::maximumUnboundedPacketByteLength - 184) / 184);
     EXPECT_NE(error->localizedDescription().find("makes the unbounded PES packet longer than 67108864 bytes"), std::string::npos);
     EXPECT_LE(packet->pendingData().size(), TMBPesPacket::maximumUnboundedPacketByteLength);

@@ -49,7 +49,7 @@ TEST(TMBTransportPacket, NormalisesAdaptationFields) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> payload = counting(c.payloadLength, 0x40);
         SourcePacket raw = makeSourcePacket(0x1011, false, payload, c.adaptation, c.payloadFlag);
-        TMBRef<TMBTransportPacket> packet = TMBTransportPacket::packetFromBytes(raw.data(), raw.size());
+        TMBRef<TMBTransportPacket> packet = TMBTransportPacket::packetFromData(raw);
         EXPECT_EQ(packet->headerByteLength(), c.header);
         EXPECT_EQ(packet->payloadByteLength(), c.payload);
         EXPECT_EQ(packet->adaptationFieldLength(), c.adaptationLength);
@@ -57,15 +57,15 @@ TEST(TMBTransportPacket, NormalisesAdaptationFields) {
         if (c.flags >= 0) {
             EXPECT_EQ(packet->bytes()[9], c.flags);
         }
-        const uint8_t* bytes = packet->bytes();
+        std::span<const uint8_t> bytes = packet->bytes();
         for (uint32_t i = c.stuffingStart; i < packet->payloadByteOffset(); ++i) ASSERT_EQ(bytes[i], 0xFF) << "byte " << i;
         uint32_t fieldEnd = packet->adaptationFieldFlag() ? packet->adaptationFieldLength() + 9 : 8;
         EXPECT_EQ(fieldEnd, packet->payloadByteOffset());
         EXPECT_EQ(std::vector<uint8_t>(packet->payloadData().begin(), packet->payloadData().end()),
                   std::vector<uint8_t>(payload.begin(), payload.begin() + c.payload));
         // The raw operations agree with the object, and normalising again changes nothing.
-        EXPECT_EQ(TMBTransportPacket::payloadLengthFromBytes(raw.data()), c.payload);
-        EXPECT_EQ(TMBTransportPacket::payloadByteOffsetFromBytes(raw.data()), 192 - c.payload);
+        EXPECT_EQ(TMBTransportPacket::payloadLengthFromBytes(raw), c.payload);
+        EXPECT_EQ(TMBTransportPacket::payloadByteOffsetFromBytes(raw), 192 - c.payload);
         auto again = TMBTransportPacket::packetFromData(packet->packetData());
         EXPECT_EQ(again->packetData(), packet->packetData());
         EXPECT_EQ(again->headerByteLength(), c.header);
@@ -80,7 +80,7 @@ TEST(TMBTransportPacket, DecodesHeaderAndClockFields) {
     raw[3] = 0x78;
     raw[5] |= 0xA0;
     raw[7] |= 0x80 | 0x09;
-    auto packet = TMBTransportPacket::packetFromBytes(raw.data(), raw.size());
+    auto packet = TMBTransportPacket::packetFromData(raw);
     EXPECT_EQ(packet->copyPermission(), 3);
     EXPECT_EQ(packet->arrivalTimeStamp(), 0x12345678u);
     EXPECT_EQ(packet->syncByte(), 0x47);
@@ -124,7 +124,7 @@ TEST(TMBTransportPacket, BuildsPacketsAroundPayloads) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
         std::vector<uint8_t> payload = counting(c.payload, 7);
-        auto packet = TMBTransportPacket::packetWithPayloadBytes(payload.data(), uint32_t(payload.size()), true, 0x1400);
+        auto packet = TMBTransportPacket::packetWithPayloadData(payload, true, 0x1400);
         EXPECT_EQ(packet->syncByte(), 0x47);
         EXPECT_EQ(packet->pid(), 0x1400u);
         EXPECT_TRUE(packet->payloadUnitStartIndicator());
@@ -132,8 +132,8 @@ TEST(TMBTransportPacket, BuildsPacketsAroundPayloads) {
         EXPECT_EQ(packet->headerByteLength(), 8u);
         EXPECT_EQ(packet->payloadByteLength(), c.payload);
         EXPECT_EQ(packet->adaptationFieldLength(), c.adaptationLength);
-        EXPECT_EQ(std::vector<uint8_t>(packet->bytes() + 8, packet->bytes() + 8 + c.fieldBytes.size()), c.fieldBytes);
-        EXPECT_EQ(std::vector<uint8_t>(packet->bytes() + 192 - c.payload, packet->bytes() + 192), payload);
+        EXPECT_EQ(std::vector<uint8_t>(packet->bytes().begin() + 8, packet->bytes().begin() + 8 + c.fieldBytes.size()), c.fieldBytes);
+        EXPECT_EQ(std::vector<uint8_t>(packet->bytes().end() - c.payload, packet->bytes().end()), payload);
         EXPECT_EQ(TMBTransportPacket::payloadLengthFromBytes(packet->bytes()), c.payload);
     }
 }
@@ -152,15 +152,15 @@ TEST(TMBTransportPacket, NullPacketCarriesZeroPayloadOnTheNullPid) {
 TEST(TMBTransportPacket, CopiesBytesOutWithinTheirBounds) {
     auto packet = TMBTransportPacket::packetWithPayloadData(counting(180), false, 0x1011);
     uint8_t buffer[300];
-    EXPECT_EQ(packet->getPacketBytes(buffer, 300), 192u);
-    EXPECT_EQ(packet->getPacketBytes(buffer, 100, 300), 92u);
+    EXPECT_EQ(packet->getPacketBytes({buffer, 300}), 192u);
+    EXPECT_EQ(packet->getPacketBytes({buffer, 300}, 100), 92u);
     EXPECT_EQ(buffer[0], packet->bytes()[100]);
-    EXPECT_EQ(packet->getPacketBytes(buffer, 192, 10), 0u);
-    EXPECT_EQ(packet->getPayloadIntoBytes(buffer, 179), 0u);
-    EXPECT_EQ(packet->getPayloadIntoBytes(buffer, 180), 180u);
+    EXPECT_EQ(packet->getPacketBytes({buffer, 10}, 192), 0u);
+    EXPECT_EQ(packet->getPayloadIntoBytes({buffer, 179}), 0u);
+    EXPECT_EQ(packet->getPayloadIntoBytes({buffer, 180}), 180u);
     EXPECT_EQ(buffer[179], 179);
-    EXPECT_EQ(TMBTransportPacket::getPayloadFromBytes(packet->bytes(), buffer, 10), 0u);
-    EXPECT_EQ(TMBTransportPacket::getPayloadFromBytes(packet->bytes(), buffer, 180), 180u);
+    EXPECT_EQ(TMBTransportPacket::getPayloadFromBytes(packet->bytes(), {buffer, 10}), 0u);
+    EXPECT_EQ(TMBTransportPacket::getPayloadFromBytes(packet->bytes(), {buffer, 180}), 180u);
 }
 
 TEST(TMBMutableTransportPacket, SettersChangeOnlyTheirFields) {
@@ -190,7 +190,7 @@ TEST(TMBMutableTransportPacket, NewPayloadKeepsClockFieldsAndRestuffs) {
     EXPECT_TRUE(packet->randomAccessIndicator());
     EXPECT_EQ(packet->bytes()[16], 0xFF);
     EXPECT_EQ(packet->bytes()[92], 9);
-    packet->setPayloadFromBytes(counting(176).data(), 176);
+    packet->setPayloadData(counting(176));
     EXPECT_EQ(packet->adaptationFieldLength(), 7u);
     EXPECT_EQ(packet->pcrBase(), 0x2468ACF1u);
 }
@@ -202,7 +202,9 @@ TEST(TMBTransportPacket, MisuseFailsWithItsMessage) {
         std::function<void()> body;
         std::string message;
     } cases[] = {
-        {[&] { TMBTransportPacket::packetFromBytes(raw.data(), 191); }, "Invalid source packet length"},
+        {[&] { TMBTransportPacket::packetFromData(std::span<const uint8_t>(raw).first(191)); }, "Invalid source packet length"},
+        {[&] { TMBTransportPacket::pidFromBytes(std::span<const uint8_t>(raw).first(191)); }, "Invalid source packet length"},
+        {[&] { TMBTransportPacket::payloadFromBytes(std::span<const uint8_t>(raw).first(8)); }, "Invalid source packet length"},
         {[&] { TMBTransportPacket::packetWithPayloadData(tooLong, false, 0x1011); }, "Invalid source packet payload length"},
         {[&] {
              SourcePacket withPcr = makeSourcePacket(0x1011, false, counting(176), concat({7, 0x10}, pcr));
@@ -213,7 +215,7 @@ TEST(TMBTransportPacket, MisuseFailsWithItsMessage) {
          "Source packet header disallows payload"},
         {[&] {
              uint8_t buffer[4];
-             TMBTransportPacket::nullPacket()->getPacketBytes(buffer, 193, 4);
+             TMBTransportPacket::nullPacket()->getPacketBytes(buffer, 193);
          },
          "Invalid packet byte offset"},
     };

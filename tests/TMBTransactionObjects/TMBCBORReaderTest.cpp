@@ -68,7 +68,7 @@ TEST(TMBCBORReader, ReadsWhatAJsonValueModelHolds) {
     for (const char* hex : accepted) {
         SCOPED_TRACE(hex);
         const std::vector<uint8_t> bytes = bytesOfHex(hex);
-        TMBCBORReader reader(bytes.data(), bytes.size());
+        TMBCBORReader reader(bytes);
         ASSERT_TRUE(reader.check(8));
         EXPECT_EQ(jsonOf(reader.root()), Json::from_cbor(bytes));
         EXPECT_EQ(TMBCBORReader::end(reader.root()), bytes.data() + bytes.size());
@@ -103,7 +103,7 @@ TEST(TMBCBORReader, RefusesWhatArchivesNeverHold) {
         std::string digits(hex);
         std::erase(digits, ' ');
         const std::vector<uint8_t> bytes = bytesOfHex(digits);
-        EXPECT_FALSE(TMBCBORReader(bytes.data(), bytes.size()).check(8));
+        EXPECT_FALSE(TMBCBORReader(bytes).check(8));
     }
 }
 
@@ -112,6 +112,6 @@ TEST(TMBCBORReader, NestingIsLimitedBeforeItIsFollowed) {
         SCOPED_TRACE(depth);
         std::vector<uint8_t> nested(static_cast<std::size_t>(depth), 0x81);  // arrays of one array
         nested.push_back(0x00);
-        EXPECT_EQ(TMBCBORReader(nested.data(), nested.size()).check(8), depth <= 8);
+        EXPECT_EQ(TMBCBORReader(nested).check(8), depth <= 8);
     }
 }

@@ -384,11 +384,12 @@ namespace {
 class SectorFailingDriver : public UDFDriver {
 public:
     SectorFailingDriver(TMBRef<UDFDriver> image, uint32_t failingSector) : image_(std::move(image)), failing_(failingSector) {}
-    bool readFromSector(uint32_t sector, void* buffer, uint32_t count, TMBErrorRef* error) override {
+    bool readFromSector(uint32_t sector, std::span<uint8_t> buffer, TMBErrorRef* error) override {
+        const uint32_t count = sectorCountOf(buffer);
         requests.push_back({sector, count});
         if (failing_ >= sector && failing_ - sector < count)
             return TMBShared::returnError(error, TMBFormat("unreadable sectors %ld to %ld", sector, sector + count - 1));
-        return image_->readFromSector(sector, buffer, count, error);
+        return image_->readFromSector(sector, buffer, error);
     }
     std::vector<std::pair<uint32_t, uint32_t>> requests;
 

@@ -185,24 +185,24 @@ TEST(TMBVirtualUDFImage, VolumeRecognitionAndDescriptorSequences) {
             EXPECT_EQ(u16At(sectorAt(image, base + i), 2), 3);
         }
         std::span<const uint8_t> pvd = sectorAt(image, base);
-        EXPECT_EQ(getOSTACompactEncodingString(pvd.data() + 24, 32).value(), "SAMPLE_DISC");
+        EXPECT_EQ(getOSTACompactEncodingString(std::span(pvd).subspan(24, 32)).value(), "SAMPLE_DISC");
         EXPECT_EQ(u16At(pvd, 60), 2);
-        std::string volumeSet = getOSTACompactEncodingString(pvd.data() + 72, 128).value();
+        std::string volumeSet = getOSTACompactEncodingString(std::span(pvd).subspan(72, 128)).value();
         EXPECT_EQ(volumeSet.substr(8), " SAMPLE_DISC");
         // 2023-11-14 22:13:20.5 UTC is 23:13:20 at +01:00
         uint32_t packed = ((2023 - 1980) << 25) + (11 << 21) + (14 << 16) + (23 << 11) + (13 << 5) + 20 / 2;
         EXPECT_EQ(std::stoul(volumeSet.substr(0, 8), nullptr, 16), packed);
         EXPECT_EQ(isoTimeStamp::read(isoTimeStamp::Bytes(pvd.data() + 376, isoTimeStamp::byteLength)).offsetMinutes(), 60);
-        EXPECT_EQ(stringFromImpEntity(pvd.data() + 388), UDFDeveloperID);
+        EXPECT_EQ(stringFromImpEntity(std::span(pvd).subspan(388, 32)), UDFDeveloperID);
 
         std::span<const uint8_t> iuvd = sectorAt(image, base + 1);
-        EXPECT_EQ(stringFromUdfEntity(iuvd.data() + 20), UDFLVInfo);
+        EXPECT_EQ(stringFromUdfEntity(std::span(iuvd).subspan(20, 32)), UDFLVInfo);
         EXPECT_EQ(u16At(iuvd, 44), 0x0250);
-        EXPECT_EQ(getOSTACompactEncodingString(iuvd.data() + 116, 128).value(), "SAMPLE_DISC");
+        EXPECT_EQ(getOSTACompactEncodingString(std::span(iuvd).subspan(116, 128)).value(), "SAMPLE_DISC");
 
         std::span<const uint8_t> pd = sectorAt(image, base + 2);
         EXPECT_EQ(u16At(pd, 20), 1);
-        EXPECT_EQ(stringFromFixedAscii(pd.data() + 25, 23), "+NSR03");
+        EXPECT_EQ(stringFromFixedAscii(std::span(pd).subspan(25, 23)), "+NSR03");
         EXPECT_EQ(u32At(pd, 184), 1u);
         EXPECT_EQ(u32At(pd, 188), 288u);
         EXPECT_EQ(u32At(pd, 192), L.partitionEnd - 288);
@@ -210,7 +210,7 @@ TEST(TMBVirtualUDFImage, VolumeRecognitionAndDescriptorSequences) {
         std::span<const uint8_t> lvd = sectorAt(image, base + 3);
         EXPECT_EQ(u16At(sectorAt(image, base + 3), 10), 510 - 16);
         EXPECT_EQ(u32At(lvd, 212), 2048u);
-        EXPECT_EQ(stringFromDomainEntity(lvd.data() + 216), UDFOSTACompliant);
+        EXPECT_EQ(stringFromDomainEntity(std::span(lvd).subspan(216, 32)), UDFOSTACompliant);
         EXPECT_EQ(u16At(lvd, 240), 0x0250);
         EXPECT_EQ(lvd[242], 3);
         EXPECT_EQ(u32At(lvd, 248), 4096u);
@@ -224,7 +224,7 @@ TEST(TMBVirtualUDFImage, VolumeRecognitionAndDescriptorSequences) {
         EXPECT_EQ(lvd[441], 6);
         EXPECT_EQ(lvd[446], 2);
         EXPECT_EQ(lvd[447], 64);
-        EXPECT_EQ(stringFromUdfEntity(lvd.data() + 450), UDFMetadata);
+        EXPECT_EQ(stringFromUdfEntity(std::span(lvd).subspan(450, 32)), UDFMetadata);
         EXPECT_EQ(u32At(lvd, 486), 0u);
         EXPECT_EQ(u32At(lvd, 490), L.mirrorEntrySector - 288);
         EXPECT_EQ(u32At(lvd, 494), 0xFFFFFFFFu);
@@ -269,7 +269,7 @@ TEST(TMBVirtualUDFImage, MetadataFileSetDirectoriesAndMirror) {
     ASSERT_TRUE(validateDescriptor(descriptorAt(image, 288 + 32), 256));
     std::span<const uint8_t> fsd = sectorAt(image, 320);
     EXPECT_EQ(u16At(fsd, 28), 3);
-    EXPECT_EQ(getOSTACompactEncodingString(fsd.data() + 304, 32).value(), "SAMPLE_DISC");
+    EXPECT_EQ(getOSTACompactEncodingString(std::span(fsd).subspan(304, 32)).value(), "SAMPLE_DISC");
     const auto& root = L.nodes[0];
     EXPECT_EQ(root.sectorStart, 323u) << "root entry right behind the file set terminator";
     EXPECT_EQ(u32At(fsd, 404), root.sectorStart - 1 - L.metadataStart);
@@ -286,7 +286,7 @@ TEST(TMBVirtualUDFImage, MetadataFileSetDirectoriesAndMirror) {
     EXPECT_EQ(u64At(rootEntry, 200), 0u);
     EXPECT_EQ(u32At(rootEntry, 208), 76u);
     EXPECT_TRUE(validateDescriptor(rootEntry.subspan(216, 24), 262));
-    EXPECT_EQ(stringFromUdfEntity(rootEntry.data() + 216 + 24 + 16), UDFFreeEASpace);
+    EXPECT_EQ(stringFromUdfEntity(std::span(rootEntry).subspan(216 + 24 + 16, 32)), UDFFreeEASpace);
     EXPECT_EQ(u32At(rootEntry, 216 + 76), root.byteLength);
     EXPECT_EQ(u32At(rootEntry, 216 + 80), root.sectorStart - L.metadataStart);
 
@@ -311,7 +311,7 @@ TEST(TMBVirtualUDFImage, MetadataFileSetDirectoriesAndMirror) {
     ASSERT_EQ(names.size(), 5u);
     auto encoded = [](const std::string& name) {
         std::vector<uint8_t> bytes(255);
-        bytes.resize(setOSTACompactEncodingString(name, bytes.data(), bytes.size(), false));
+        bytes.resize(setOSTACompactEncodingString(name, bytes, false));
         return bytes;
     };
     EXPECT_TRUE(names[0].empty());

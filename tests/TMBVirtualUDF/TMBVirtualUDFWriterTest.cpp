@@ -286,7 +286,7 @@ TEST(TMBVirtualUDFWriter, VolumeFileHoldsInnerImageAndHandsOnItsDigest) {
     std::vector<uint8_t> innerImage = produceImage(innerDigestProducer.get(), &ok);
     ASSERT_TRUE(ok);
     std::array<uint8_t, 20> expected;
-    ASSERT_TRUE(innerDigestProducer->getVolumeDigest(expected.data()));
+    ASSERT_TRUE(innerDigestProducer->getVolumeDigest(expected));
 
     auto outerVolume = TMBVirtualUDFVolume::virtualVolumeUDF2(true, 32, inner.root.get());
     outerVolume->setLayerCount(1);
@@ -304,7 +304,7 @@ TEST(TMBVirtualUDFWriter, VolumeFileHoldsInnerImageAndHandsOnItsDigest) {
     auto segment = file->objectInFileSegmentsAtIndex(0);
     EXPECT_EQ(0, std::memcmp(sector(outerImage, segment->sectorStart()).data(), innerImage.data(), innerImage.size()));
     std::array<uint8_t, 20> handedOn;
-    ASSERT_TRUE(outer->getVolumeDigest(handedOn.data()));
+    ASSERT_TRUE(outer->getVolumeDigest(handedOn));
     EXPECT_EQ(handedOn, expected);
 }
 

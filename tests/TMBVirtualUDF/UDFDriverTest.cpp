@@ -27,6 +27,11 @@ std::vector<uint8_t> numberedSectors(uint32_t count) {
     return bytes;
 }
 
+// The first count sectors of a buffer.
+std::span<uint8_t> sectors(std::vector<uint8_t>& buffer, uint32_t count) {
+    return std::span(buffer).first(std::size_t{count} * UDFDriver::sectorSize);
+}
+
 uint32_t sectorNumberIn(const uint8_t* sector) {
     uint32_t number;
     std::memcpy(&number, sector, 4);
@@ -43,18 +48,20 @@ TEST(UDFImageDriver, ReadsSectorsAndNamesTheImageWhenItCannot) {
     EXPECT_EQ(driver->imgFilePath(), file.path());
     EXPECT_EQ(driver->mediumSectorCount(), 40u);
     std::vector<uint8_t> buffer(5 * 2048);
-    ASSERT_TRUE(driver->readFromSector(7, buffer.data(), 5, &error));
+    ASSERT_TRUE(driver->readFromSector(7, sectors(buffer, 5), &error));
     for (uint32_t s = 0; s < 5; ++s) EXPECT_EQ(sectorNumberIn(&buffer[s * 2048]), 7 + s);
-    EXPECT_FALSE(driver->readFromSector(38, buffer.data(), 3, &error));
+    EXPECT_FALSE(driver->readFromSector(38, sectors(buffer, 3), &error));
     EXPECT_EQ(message(error), "The image \"" + file.path() + "\" could not be read at sectors 38 to 40.");
+    EXPECT_THROW(driver->readFromSector(0, std::span(buffer).first(100), &error), TMBInternalInconsistency)
+        << "a buffer ending inside a sector";
     driver->releaseResources();
-    EXPECT_THROW(driver->readFromSector(0, buffer.data(), &error), TMBInternalInconsistency);
+    EXPECT_THROW(driver->readFromSector(0, sectors(buffer, 1), &error), TMBInternalInconsistency);
 
     EXPECT_FALSE(UDFImageDriver::getDriverForImageFile(file.path(), true, &driver, &error));
     EXPECT_EQ(message(error), "The image \"" + file.path() + "\" cannot be opened for writing.");
     EXPECT_FALSE(UDFImageDriver::getDriverForImageFile("/nonexistent.iso", false, &driver, &error));
     EXPECT_EQ(message(error), "The image \"/nonexistent.iso\" could not be opened: No such file or directory.");
-    EXPECT_THROW(TMBMake<UDFDriver>()->readFromSector(0, buffer.data(), nullptr), TMBInternalInconsistency);
+    EXPECT_THROW(TMBMake<UDFDriver>()->readFromSector(0, sectors(buffer, 1), nullptr), TMBInternalInconsistency);
 }
 
 TEST(UDFImageDriver, PipeReadsForwardOnly) {
@@ -67,14 +74,14 @@ TEST(UDFImageDriver, PipeReadsForwardOnly) {
     ASSERT_TRUE(UDFImageDriver::getDriverForImagePipe(ends[0], false, &driver, nullptr));
     EXPECT_TRUE(driver->imgFilePath().empty());
     std::vector<uint8_t> buffer(2 * 2048);
-    ASSERT_TRUE(driver->readFromSector(3, buffer.data(), 2, nullptr)) << "skips sectors 0 to 2";
+    ASSERT_TRUE(driver->readFromSector(3, sectors(buffer, 2), nullptr)) << "skips sectors 0 to 2";
     EXPECT_EQ(sectorNumberIn(&buffer[0]), 3u);
     EXPECT_EQ(sectorNumberIn(&buffer[2048]), 4u);
     TMBErrorRef error;
-    EXPECT_FALSE(driver->readFromSector(1, buffer.data(), &error)) << "behind the pipe's position";
+    EXPECT_FALSE(driver->readFromSector(1, sectors(buffer, 1), &error)) << "behind the pipe's position";
     EXPECT_NE(message(error).find("(pipe)"), std::string::npos);
-    EXPECT_TRUE(driver->readFromSector(7, buffer.data(), nullptr));
-    EXPECT_FALSE(driver->readFromSector(8, buffer.data(), nullptr)) << "past the end";
+    EXPECT_TRUE(driver->readFromSector(7, sectors(buffer, 1), nullptr));
+    EXPECT_FALSE(driver->readFromSector(8, sectors(buffer, 1), nullptr)) << "past the end";
 }
 
 namespace {
@@ -170,11 +177,11 @@ public:
     }
     bool isExclusive() const override { return exclusive; }
     void closeDevice() override { closed = true; }
-    Reply execute(std::span<const uint8_t> command, Direction, void* buffer, uint32_t length, uint32_t) override {
+    Reply execute(std::span<const uint8_t> command, Direction, std::span<uint8_t> buffer, uint32_t) override {
         commands.emplace_back(command.begin(), command.end());
         auto handler = handlers.find(command[0]);
         if (handler == handlers.end()) return Reply{};
-        return handler->second(command, static_cast<uint8_t*>(buffer), length);
+        return handler->second(command, buffer.data(), static_cast<uint32_t>(buffer.size()));
     }
     uint32_t maximumTransferSectors() const override { return maximumSectors; }
     std::string physicalInterconnect() const override { return "USB"; }
@@ -336,7 +343,7 @@ TEST(UDFDeviceDriver, ReadsAreSplitIntoReadTenCommandsUnderExclusiveAccess) {
     ASSERT_TRUE(driver);
     std::vector<uint8_t> buffer(std::size_t{70000} * 2048);
     TMBErrorRef error;
-    ASSERT_TRUE(driver->readFromSector(1000, buffer.data(), 70000, &error)) << message(error);
+    ASSERT_TRUE(driver->readFromSector(1000, sectors(buffer, 70000), &error)) << message(error);
     const auto reads = transport->commandsOf(0x28);
     ASSERT_EQ(reads.size(), 2u);
     EXPECT_EQ(reads[0], (std::vector<uint8_t>{0x28, 0, 0x00, 0x00, 0x03, 0xE8, 0, 0xFF, 0xFF, 0}));
@@ -346,14 +353,14 @@ TEST(UDFDeviceDriver, ReadsAreSplitIntoReadTenCommandsUnderExclusiveAccess) {
     EXPECT_TRUE(transport->exclusive);
 
     transport->maximumSectors = 32;
-    ASSERT_TRUE(driver->readFromSector(0, buffer.data(), 100, &error));
+    ASSERT_TRUE(driver->readFromSector(0, sectors(buffer, 100), &error));
     EXPECT_EQ(transport->commandsOf(0x28).size(), 2u + 4u) << "the transport's limit holds too";
     EXPECT_EQ(transport->unmounts, 1) << "exclusive access is kept";
 
     driver->releaseResources();
     EXPECT_FALSE(transport->exclusive);
     EXPECT_TRUE(transport->closed);
-    EXPECT_FALSE(driver->readFromSector(0, buffer.data(), &error));
+    EXPECT_FALSE(driver->readFromSector(0, sectors(buffer, 1), &error));
     EXPECT_EQ(message(error), "The drive has been released and takes no more commands.");
 }
 
@@ -411,7 +418,7 @@ TEST(UDFDeviceDriver, DriveFailuresBecomeMessages) {
         if (!c.failsOpening) {
             ASSERT_TRUE(driver) << c.what << ": " << message(error);
             std::vector<uint8_t> buffer(2 * 2048);
-            EXPECT_FALSE(driver->readFromSector(5, buffer.data(), 2, &error)) << c.what;
+            EXPECT_FALSE(driver->readFromSector(5, sectors(buffer, 2), &error)) << c.what;
         } else {
             EXPECT_FALSE(driver) << c.what;
         }

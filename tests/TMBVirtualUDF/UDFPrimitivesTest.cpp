@@ -45,17 +45,17 @@ std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}
 
 TEST(UDFTag, CrcMatchesKnownValuesAndBitwiseReference) {
     auto check = bytesOf("123456789");
-    EXPECT_EQ(UDF_crc_check(check.data(), 0, check.size()), 0x31C3);
+    EXPECT_EQ(UDF_crc_check(check), 0x31C3);
     std::vector<uint8_t> all(256);
     for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(UDF_crc_check(all.data(), 0, all.size()), 0x7E55);  // binascii.crc_hqx(bytes(range(256)), 0)
+    EXPECT_EQ(UDF_crc_check(all), 0x7E55);  // binascii.crc_hqx(bytes(range(256)), 0)
     std::vector<uint8_t> noise(3000);
     uint32_t seed = 12345;
     for (auto& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
     for (std::size_t start : {0u, 1u, 17u}) {
         for (std::size_t length : {0u, 1u, 2u, 7u, 8u, 9u, 16u, 495u, 2032u}) {
             std::vector<uint8_t> part(noise.begin() + start, noise.begin() + start + length);
-            EXPECT_EQ(UDF_crc_check(noise.data(), start, length), referenceCrc(part)) << start << " " << length;
+            EXPECT_EQ(UDF_crc_check(std::span(noise).subspan(start, length)), referenceCrc(part)) << start << " " << length;
         }
     }
 }
@@ -91,7 +91,7 @@ TEST(UDFTag, SetTagFillsFieldsChecksumAndCrc) {
     corrupted = descriptor;
     corrupted[4] ^= 0xFF;
     corrupted[511] ^= 1;  // outside the CRC length
-    setChecksum(corrupted.data());
+    setChecksum(corrupted);
     EXPECT_TRUE(validateDescriptor(corrupted, 6));
 }
 
@@ -99,7 +99,7 @@ TEST(UDFTag, ZeroCrcLengthNeedsNoCrcAndOverlongCrcIsMisuse) {
     std::vector<uint8_t> descriptor(24, 0);
     setTag(descriptor, 7, 36, 3, 0);
     descriptor[8] = 0x55;  // stray CRC is not checked
-    setChecksum(descriptor.data());
+    setChecksum(descriptor);
     EXPECT_TRUE(validateDescriptor(descriptor, 7));
     EXPECT_THROW(setTag(descriptor, 7, 36, 3, 9), TMBInternalInconsistency);
 }
@@ -133,15 +133,15 @@ TEST(UDFStrings, CompressedUnicodeWriteMeasureAndReadBack) {
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> field(c.fieldSize, 0xEE);
-        EXPECT_EQ(setOSTACompactEncodingString(c.name, nullptr, c.fieldSize, c.withLength), c.answer) << c.name;
-        EXPECT_EQ(setOSTACompactEncodingString(c.name, field.data(), c.fieldSize, c.withLength), c.answer) << c.name;
+        EXPECT_EQ(measureOSTACompactEncodingString(c.name, c.fieldSize, c.withLength), c.answer) << c.name;
+        EXPECT_EQ(setOSTACompactEncodingString(c.name, field, c.withLength), c.answer) << c.name;
         EXPECT_EQ(field[0], c.compressionID) << c.name;
         if (!c.withLength) {
             EXPECT_EQ(field[c.answer - 1], 'a');
             continue;
         }
         EXPECT_EQ(field.back(), c.answer) << c.name;
-        auto read = getOSTACompactEncodingString(field.data(), field.size());
+        auto read = getOSTACompactEncodingString(field);
         ASSERT_TRUE(read.has_value()) << c.name;
         EXPECT_EQ(*read, c.readBack) << c.name;
     }
@@ -149,7 +149,7 @@ TEST(UDFStrings, CompressedUnicodeWriteMeasureAndReadBack) {
 
 TEST(UDFStrings, CompressedUnicodeByteFormAndEdges) {
     uint8_t field[16] = {};
-    ASSERT_EQ(setOSTACompactEncodingString("\xCE\xB1Z", field, sizeof field, false), 5u);
+    ASSERT_EQ(setOSTACompactEncodingString("\xCE\xB1Z", field, false), 5u);
     EXPECT_EQ(field[0], 16);
     EXPECT_EQ(field[1], 0x03);  // α = U+03B1, most significant byte first
     EXPECT_EQ(field[2], 0xB1);
@@ -158,38 +158,38 @@ TEST(UDFStrings, CompressedUnicodeByteFormAndEdges) {
     EXPECT_EQ(field[15], 0) << "no length byte without the d-string flag";
 
     uint8_t tiny[2] = {9, 9};
-    EXPECT_EQ(setOSTACompactEncodingString("abc", tiny, 2, true), 0u) << "no room beyond compression ID and length";
+    EXPECT_EQ(setOSTACompactEncodingString("abc", tiny, true), 0u) << "no room beyond compression ID and length";
     EXPECT_EQ(tiny[0], 9);
-    EXPECT_EQ(setOSTACompactEncodingString("", tiny, 2, false), 0u);
+    EXPECT_EQ(setOSTACompactEncodingString("", tiny, false), 0u);
 
     uint8_t bad[8] = {3, 'a', 'b', 0, 0, 0, 0, 3};
-    EXPECT_FALSE(getOSTACompactEncodingString(bad, sizeof bad).has_value());
+    EXPECT_FALSE(getOSTACompactEncodingString(bad).has_value());
     uint8_t noLength[5] = {8, 'a', 'b', 'c', 0};  // length byte 0: the whole field less one
-    EXPECT_EQ(getOSTACompactEncodingString(noLength, sizeof noLength).value(), std::string("abc"));
+    EXPECT_EQ(getOSTACompactEncodingString(noLength).value(), std::string("abc"));
     uint8_t overLong[5] = {8, 'a', 'b', 'c', 200};
-    EXPECT_EQ(getOSTACompactEncodingString(overLong, sizeof overLong).value(), std::string("abc"));
+    EXPECT_EQ(getOSTACompactEncodingString(overLong).value(), std::string("abc"));
     uint8_t oddWide[5] = {16, 0, 'a', 0, 4};
-    EXPECT_EQ(getOSTACompactEncodingString(oddWide, sizeof oddWide).value(), std::string("a"));
+    EXPECT_EQ(getOSTACompactEncodingString(oddWide).value(), std::string("a"));
 }
 
 TEST(UDFStrings, IsoDStringsFixedAsciiAndEntityIdentifiers) {
     uint8_t field[8];
-    setISODString(field, sizeof field, "nsr.3-x", false);
+    setISODString(field, "nsr.3-x", false);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 8), "NSR_3_X ");
-    setISODString(field, 5, "BEA01xyz", false);
+    setISODString({field, 5}, "BEA01xyz", false);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 5), "BEA01");
-    setISODString(field, sizeof field, "ab", true);
+    setISODString(field, "ab", true);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 7), "AB     ");
     EXPECT_EQ(field[7], 2);
 
     uint8_t fixed[6] = {'a', 'b', 0, 'c', 0, 0};
-    EXPECT_EQ(stringFromFixedAscii(fixed, 6), std::string("ab\0c", 4));
+    EXPECT_EQ(stringFromFixedAscii(fixed), std::string("ab\0c", 4));
     uint8_t identifier[32] = {};
-    moveStringData(UDFMetadata, identifier + 1, 23);
+    moveStringData(UDFMetadata, std::span(identifier).subspan(1, 23));
     EXPECT_EQ(stringFromUdfEntity(identifier), UDFMetadata);
 
     uint8_t buffer[4];
-    EXPECT_EQ(moveStringData("ab\xC3\xA9z", buffer, 3), 2u) << "no half characters";
+    EXPECT_EQ(moveStringData("ab\xC3\xA9z", {buffer, 3}), 2u) << "no half characters";
     EXPECT_EQ(buffer[2], 0);
 }
 
@@ -277,6 +277,20 @@ TEST(UDFEntities, IdentifierSuffixesRoundTrip) {
     ImpEntity impBack = ImpEntity::initFromImpRecord(bytes);
     EXPECT_EQ(impBack.OSClass, 6);
     EXPECT_EQ(impBack.implementationUse[5], 6);
+}
+
+// Records cut short read as zero fields and no identifier; writing into a short buffer is misuse.
+TEST(UDFEntities, ShortRecordsReadAsZeroFields) {
+    uint8_t bytes[32];
+    UdfEntity(UDFMetadata, UDFRevision250).udfImplementationIdentifier(bytes);
+    const std::span<const uint8_t> cut = std::span<const uint8_t>(bytes).first(10);
+    EXPECT_EQ(stringFromUdfEntity(cut), "");
+    UdfEntity udf = UdfEntity::initFromUdfRecord(cut);
+    EXPECT_EQ(udf.identifier, "");
+    EXPECT_EQ(udf.udfRevision, 0);
+    EXPECT_EQ(ImpEntity::initFromImpRecord(cut).OSClass, 0);
+    EXPECT_THROW(ImpEntity("*tamber").implementationIdentifier(std::span(bytes).first(31)), TMBInternalInconsistency);
+    EXPECT_THROW(computeChecksum(std::span<const uint8_t>(bytes).first(15)), TMBInternalInconsistency);
 }
 
 TEST(UDFEntities, FreeSpaceAttributeRecordAndChecksum) {
@@ -380,7 +394,7 @@ TEST(UDFFileEntry, EveryFieldOfPlainAndExtendedEntriesIsReadFromItsPlace) {
             setU32At(entry, kind.streamICB + 4, 22);
             setU16At(entry, kind.streamICB + 8, 23);
         }
-        ImpEntity("*tamber").implementationIdentifier(entry.data() + kind.implementation);
+        ImpEntity("*tamber").implementationIdentifier(std::span(entry).subspan(kind.implementation, ImpEntity::byteLength));
         setU64At(entry, kind.uniqueID, 0x400000008ull);
         setU32At(entry, kind.lengths, 0);
         setU32At(entry, kind.lengths + 4, 32);

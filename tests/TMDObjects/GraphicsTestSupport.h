@@ -35,12 +35,12 @@ struct TestStream {
         for (uint64_t i = 0; i < producer->packetCount(); ++i) {
             addNullPacket();
             TMBRef<TMBTransportPacket> packet = producer->packetAtIndex(i);
-            bytes.insert(bytes.end(), packet->bytes(), packet->bytes() + 192);
+            bytes.insert(bytes.end(), packet->bytes().begin(), packet->bytes().end());
         }
     }
     void addNullPacket() {
         TMBRef<TMBTransportPacket> packet = TMBTransportPacket::nullPacket();
-        bytes.insert(bytes.end(), packet->bytes(), packet->bytes() + 192);
+        bytes.insert(bytes.end(), packet->bytes().begin(), packet->bytes().end());
     }
     // Pads with null packets to whole aligned units of 6144 bytes.
     void align() {
@@ -50,17 +50,17 @@ struct TestStream {
     std::vector<TMBRef<TMBPesPacket>> pesPackets(uint32_t pid = 0x1400) const {
         std::vector<TMBRef<TMBPesPacket>> packets;
         for (std::size_t offset = 0; offset + 192 <= bytes.size(); offset += 192) {
-            const uint8_t* p = bytes.data() + offset;
+            std::span<const uint8_t> p = std::span<const uint8_t>(bytes).subspan(offset, 192);
             if (TMBTransportPacket::pidFromBytes(p) != pid) continue;
             uint32_t number = uint32_t(offset / 192);
             if (TMBTransportPacket::payloadUnitStartIndicatorFromBytes(p)) {
-                if (!packets.empty()) packets.back()->appendTransportPacketBytes(nullptr, 0);
+                if (!packets.empty()) packets.back()->appendTransportPacketBytes({}, 0);
                 packets.push_back(TMBPesPacket::packetFromTransportPacketBytes(p, number));
             } else {
                 packets.back()->appendTransportPacketBytes(p, number);
             }
         }
-        if (!packets.empty()) packets.back()->appendTransportPacketBytes(nullptr, 0);
+        if (!packets.empty()) packets.back()->appendTransportPacketBytes({}, 0);
         return packets;
     }
     // The bytes at stream ranges, in order.

@@ -183,12 +183,12 @@ TEST_F(TMDClipInfoFileTest, EntryPointsNameVideoAccessUnitsInTheStreamFile) {
                     map->getEntryPoint(coarse, fine, &pts, &packetNumber);
                     const std::size_t offset = std::size_t(packetNumber) * TMBTransportPacket::sourcePacketByteLength;
                     ASSERT_LE(offset + TMBTransportPacket::sourcePacketByteLength, stream.size()) << packetNumber;
-                    const uint8_t* packet = stream.data() + offset;
+                    std::span<const uint8_t> packet = std::span<const uint8_t>(stream).subspan(offset, TMBTransportPacket::sourcePacketByteLength);
                     EXPECT_EQ(TMBTransportPacket::syncByteFromBytes(packet), TMBTransportPacket::syncByteValue);
                     EXPECT_EQ(TMBTransportPacket::pidFromBytes(packet), map->streamPid());
                     EXPECT_TRUE(TMBTransportPacket::payloadUnitStartIndicatorFromBytes(packet)) << packetNumber;
                     // The PES header's PTS without its low 9 bits is the entry point's PTS.
-                    const uint8_t* pes = packet + TMBTransportPacket::payloadByteOffsetFromBytes(packet);
+                    std::span<const uint8_t> pes = TMBTransportPacket::payloadFromBytes(packet);
                     ASSERT_EQ(pes[0] << 16 | pes[1] << 8 | pes[2], 1);
                     ASSERT_TRUE(pes[7] & 0x80);
                     const uint64_t pesPts = uint64_t(pes[9] & 0x0E) << 29 | uint64_t(pes[10]) << 22 |

@@ -92,7 +92,7 @@ TEST_P(TMDCommandDescriptionTest, ReadsDescribesAndNormalises) {
     const DescriptionCase& c = GetParam();
     std::string warning = "stale";
     const auto raw = bytesOf(c.raw);
-    TMDCommandRef command = TMDCommand::commandWithBytes(raw.data(), &warning);
+    TMDCommandRef command = TMDCommand::commandWithBytes(raw, &warning);
     ASSERT_TRUE(command);
     EXPECT_EQ(command->commandDescription(), c.text);
     EXPECT_EQ(hexOf(*command), hexOf(c.normalised));
@@ -100,7 +100,7 @@ TEST_P(TMDCommandDescriptionTest, ReadsDescribesAndNormalises) {
     EXPECT_EQ(warning, isInvalid ? warningText(TMDObjectsMessage::invalidCommand) : "");
     // A normalised command reads back as itself.
     const auto bytes = command->commandBytes();
-    TMDCommandRef again = TMDCommand::commandWithBytes(bytes.data(), &warning);
+    TMDCommandRef again = TMDCommand::commandWithBytes(bytes, &warning);
     EXPECT_TRUE(again->isEqual(*command));
 }
 
@@ -229,7 +229,7 @@ TEST(TMDCommand, FixtureMovieObjectCommandsRoundTripAndDescribe) {
         ASSERT_GE(commands.size(), 19u) << path;
         for (const auto& bytes : commands) {
             std::string warning;
-            TMDCommandRef command = TMDCommand::commandWithBytes(bytes.data(), &warning);
+            TMDCommandRef command = TMDCommand::commandWithBytes(bytes, &warning);
             EXPECT_EQ(command->commandBytes(), bytes) << path;
             EXPECT_EQ(warning, "");
             EXPECT_NE(command->commandDescription(), "Invalid");
@@ -468,7 +468,7 @@ TEST(TMDCommand, FactoriesClampOperandsAndWarn) {
         // What a factory builds is normalised: reading it back changes nothing and warns of nothing.
         std::string again;
         const auto bytes = command->commandBytes();
-        EXPECT_TRUE(TMDCommand::commandWithBytes(bytes.data(), &again)->isEqual(*command)) << c.name;
+        EXPECT_TRUE(TMDCommand::commandWithBytes(bytes, &again)->isEqual(*command)) << c.name;
         EXPECT_EQ(again, "") << c.name;
         EXPECT_NO_THROW(c.make(nullptr)) << c.name;
     }
@@ -511,12 +511,12 @@ TEST(TMDCommand, NormalisationIsStableForArbitraryWords) {
         const Words raw{operation, next() & (i % 3 ? 0xFFFFFFFF : 0x80FF1FFF), next()};
         const auto bytes = bytesOf(raw);
         std::string warning;
-        TMDCommandRef command = TMDCommand::commandWithBytes(bytes.data(), &warning);
+        TMDCommandRef command = TMDCommand::commandWithBytes(bytes, &warning);
         const std::string text = command->commandDescription();
         ASSERT_FALSE(text.empty());
         const auto normalised = command->commandBytes();
         std::string again;
-        TMDCommandRef reread = TMDCommand::commandWithBytes(normalised.data(), &again);
+        TMDCommandRef reread = TMDCommand::commandWithBytes(normalised, &again);
         ASSERT_TRUE(reread->isEqual(*command)) << hexOf(raw) << " -> " << hexOf(*command) << " -> " << hexOf(*reread);
         const bool isInvalid = text == "Invalid";
         ASSERT_EQ(again, isInvalid ? TMDObjectsStrings::text(TMDObjectsMessage::invalidCommand) : "") << hexOf(raw);
@@ -554,7 +554,7 @@ TEST(TMDCommand, CharacterStringsNeedTwoToFourLetters) {
 TEST(TMDCommand, MisuseByCallersIsAProgrammingError) {
     TMDCommand move(TMDOperationMove, 1, false, 2, false);
     uint8_t small[11];
-    EXPECT_EQ(failureMessage([&] { move.getCommandBytes(small, sizeof small); }), "Invalid buffer length for getCommandBytes");
+    EXPECT_EQ(failureMessage([&] { move.getCommandBytes(small); }), "Invalid buffer length for getCommandBytes");
     TMDCommandStruct s;
     EXPECT_EQ(failureMessage([&] { move.getCommandStruct(&s, sizeof s - 1); }), "Invalid buffer length for getCommandBytes");
     TMDCommandInfoStruct info;
@@ -609,7 +609,7 @@ const TMBTransactionValueCoding::ObjectResolver noObjects = [](uint64_t) { retur
 Json archived(const Words& words) {
     Json encoded;
     std::string warning;
-    EXPECT_TRUE(TMBTransactionValueCoding::encode(TMBValue(TMDCommand::commandWithBytes(bytesOf(words).data(), &warning)), encoded, noIndexes));
+    EXPECT_TRUE(TMBTransactionValueCoding::encode(TMBValue(TMDCommand::commandWithBytes(bytesOf(words), &warning)), encoded, noIndexes));
     return Json::from_cbor(Json::to_cbor(encoded));  // as an archive file gives it back
 }
 }  // namespace
@@ -628,7 +628,7 @@ TEST(TMDCommand, ArchiveKeepsEveryCommandAsItsBytes) {
         ASSERT_TRUE(TMBTransactionValueCoding::decode(archived(words), read, noObjects));
         auto command = read.object<TMDCommand>();
         ASSERT_TRUE(command);
-        EXPECT_EQ(command->commandBytes(), TMDCommand::commandWithBytes(bytesOf(words).data(), nullptr)->commandBytes());
+        EXPECT_EQ(command->commandBytes(), TMDCommand::commandWithBytes(bytesOf(words), nullptr)->commandBytes());
     }
 }
 

@@ -17,8 +17,8 @@ std::vector<uint8_t> bytesFromHex(const std::string& hex) {
 
 TEST(TMDObject, CrcIsTheMpeg2CrcOfRealSections) {
     const std::string check = "123456789";
-    EXPECT_EQ(TMDObject::crc32FromBytes(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0x0376E6E7u);
-    EXPECT_EQ(TMDObject::crc32FromBytes(nullptr, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(TMDObject::crc32FromBytes({reinterpret_cast<const uint8_t*>(check.data()), check.size()}), 0x0376E6E7u);
+    EXPECT_EQ(TMDObject::crc32FromBytes({}), 0xFFFFFFFFu);
     // PAT and PMT sections of the disc-simple clip: the last four bytes are the CRC of the rest.
     for (const char* hex : {"00b0110000c100000000e01f0001e100235aab82",
                             "02b0390001c10000f001f00c050448444d5688040ffffcfc1bf011f00a050848444d56ff1b573f81f100f00c05"
@@ -27,8 +27,8 @@ TEST(TMDObject, CrcIsTheMpeg2CrcOfRealSections) {
         const size_t body = section.size() - 4;
         const uint32_t stored = (uint32_t{section[body]} << 24) | (section[body + 1] << 16) | (section[body + 2] << 8) |
                                 section[body + 3];
-        EXPECT_EQ(TMDObject::crc32FromBytes(section.data(), body), stored) << hex;
-        EXPECT_EQ(TMDObject::crc32FromBytes(section.data(), section.size()), 0u) << hex;
+        EXPECT_EQ(TMDObject::crc32FromBytes(std::span<const uint8_t>(section).first(body)), stored) << hex;
+        EXPECT_EQ(TMDObject::crc32FromBytes(section), 0u) << hex;
     }
 }
 
