@@ -72,7 +72,7 @@ bool TMBTransactionValueCoding::encodeSetAtDepth(const TMBValue::Set& set, TMBCB
         elements.push_back(writer.takeBytes());
     }
     std::sort(elements.begin(), elements.end());
-    for (const TMBValue::Bytes& element : elements) into.writeEncoded(element.data(), element.size());
+    for (const TMBValue::Bytes& element : elements) into.writeEncoded(element);
     return true;
 }
 
@@ -86,7 +86,7 @@ bool TMBTransactionValueCoding::encodeDictionaryAtDepth(const TMBValue::Dictiona
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [key, value] : entries) {
-        into.writeEncoded(key.data(), key.size());
+        into.writeEncoded(key);
         if (!encodeAtDepth(*value, into, indexer, depth)) return false;
     }
     return true;
