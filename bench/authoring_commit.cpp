@@ -19,6 +19,7 @@
 #include "TMBUndoManager.h"
 #include "TMDMovieObjectFile.h"
 #include "TMJBdmvArrangement.h"
+#include "BenchJobImport.h"
 #include "TMJJobImport.h"
 
 namespace fs = std::filesystem;
@@ -52,21 +53,6 @@ std::size_t makeSource(const fs::path& disc) {
     return files;
 }
 
-TMBRef<TMJModel> import(const fs::path& source) {
-    TMBRef<TMBFileAlias> alias;
-    TMBRef<UDFDriver> driver;
-    TMBErrorRef error;
-    TMBRef<TMJModel> model;
-    if (TMJJobImport::volumeAliasForImport(source.string(), &alias, &driver, &error))
-        model = TMJJobImport::importVolumeModel(alias, driver, nullptr, &error);
-    if (!model) {
-        std::fprintf(stderr, "import of %s failed: %s\n", source.c_str(), error ? error->localizedDescription().c_str() : "");
-        std::exit(1);
-    }
-    model->endTransactionWithUndoAction("");
-    return model;
-}
-
 void report(const char* what, std::vector<double> times) {
     std::sort(times.begin(), times.end());
     std::printf("%-44s median %7.2f ms   slowest %7.2f ms   (%zu rounds)\n", what, times[times.size() / 2], times.back(), times.size());
@@ -79,7 +65,7 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     fs::create_directories(work);
     const std::size_t files = makeSource(work / "disc");
-    TMBRef<TMJModel> job = import(work / "disc");
+    TMBRef<TMJModel> job = importedJobOrExit(work / "disc");
     TMBUndoManager undo;
     job->setUndoManager(&undo);
     TMBRef<TMBVirtualUDFVolume> volume = job->authoringInfo()->virtualVolume();

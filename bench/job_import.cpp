@@ -19,6 +19,7 @@
 #include "MenuDiscFixture.h"
 #include "TMBTransportPacket.h"
 #include "TMJJobDocument.h"
+#include "BenchJobImport.h"
 #include "TMJJobImport.h"
 
 namespace fs = std::filesystem;
@@ -40,22 +41,6 @@ long peakKiB() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// The import's work on this thread, committed as a new document would.
-TMBRef<TMJModel> import(const fs::path& source) {
-    TMBRef<TMBFileAlias> alias;
-    TMBRef<UDFDriver> driver;
-    TMBErrorRef error;
-    TMBRef<TMJModel> model;
-    if (TMJJobImport::volumeAliasForImport(source.string(), &alias, &driver, &error))
-        model = TMJJobImport::importVolumeModel(alias, driver, nullptr, &error);
-    if (!model) {
-        std::fprintf(stderr, "import of %s failed: %s\n", source.c_str(), error ? error->localizedDescription().c_str() : "");
-        std::exit(1);
-    }
-    model->endTransactionWithUndoAction("");
-    return model;
 }
 
 // disc-multi with each of its four stream files a sparse file of 5 GB.
@@ -83,7 +68,7 @@ void sparseDisc(const fs::path& work) {
     writeSparseDisc(disc);
     long before = peakKiB();
     auto start = std::chrono::steady_clock::now();
-    TMBRef<TMJModel> model = import(disc);
+    TMBRef<TMJModel> model = importedJobOrExit(disc);
     double importSeconds = seconds(start);
     const fs::path job = work / "sparse.tamber";
     TMBErrorRef error;
@@ -116,7 +101,7 @@ void menuDisc(const fs::path& work, double gib) {
     double catSeconds = seconds(start);
     long before = residentKiB();
     start = std::chrono::steady_clock::now();
-    TMBRef<TMJModel> model = import(disc);
+    TMBRef<TMJModel> model = importedJobOrExit(disc);
     double importSeconds = seconds(start);
     long after = residentKiB();
     double mib = double(byteLength) / (1024 * 1024);
