@@ -46,7 +46,7 @@ int TMJExportCommand::run() {
         err_ << "tamber: export: " << TMJModel::singleLineText(error ? error->localizedDescription() : strings.text(TMJMessage::imageNotPrepared)) << "\n";
         return 1;
     }
-    const std::vector<TMBErrorRef> problems = TMJDiscImageExport::reportableProblems(*model);
+    const std::vector<TMBErrorRef> problems = model->reportableErrors();
     switch (TMJDiscImageExport::verifyExport(*model)) {
     case TMJDiscImageExport::Verdict::refuse:
         err_ << "tamber: export: " << strings.text(TMJMessage::exportRefusedDisasters) << "\n";

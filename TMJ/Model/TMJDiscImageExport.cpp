@@ -14,23 +14,11 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-constexpr const char* reportableErrorKeys[] = {"permanentReportableErrors", "temporaryReportableErrors"};
-}  // namespace
-
 TMJDiscImageExport::Verdict TMJDiscImageExport::verifyExport(const TMJModel& model) {
     if (model.hasReportableErrorTypeDisaster()) return Verdict::refuse;
     if (model.hasReportableErrorTypeError()) return Verdict::askAboutErrors;
     if (model.hasReportableErrorTypeWarning()) return Verdict::askAboutWarnings;
     return Verdict::proceed;
-}
-
-std::vector<TMBErrorRef> TMJDiscImageExport::reportableProblems(const TMJModel& model) {
-    std::vector<TMBErrorRef> problems;
-    for (const char* key : reportableErrorKeys)
-        for (std::size_t i = 0, count = model.primitiveCountOfKey(key); i < count; ++i)
-            if (TMBRef<TMBError> problem = model.primitiveObjectInKey(key, i).object<TMBError>()) problems.push_back(problem);
-    return problems;
 }
 
 TMBRef<TMBVirtualUDFVolume> TMJDiscImageExport::exportVolumeWithModel(TMJModel& model, TMBErrorRef* error) {

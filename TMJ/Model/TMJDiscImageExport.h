@@ -30,8 +30,6 @@ public:
         refuse             // a disaster: never
     };
     static Verdict verifyExport(const TMJModel& model);
-    // The job's reportable problems (permanent ones first), each an error record with its type.
-    static std::vector<TMBErrorRef> reportableProblems(const TMJModel& model);
 
     // The job's output copy (its arranged BD volume with BACKUP, CERTIFICATE and AACS space, edited
     // files in place; see TMJOutputVolume). Null when a disaster keeps the job from being written (the

@@ -97,7 +97,7 @@ TEST(TMJDiscImageExport, TheGateFollowsTheWorstProblem) {
         model->setPrimitiveValue(TMBValue(c.temporary), "temporaryReportableErrors");
         model->endTransactionWithUndoAction("");
         EXPECT_EQ(TMJDiscImageExport::verifyExport(*model), c.verdict) << c.what;
-        EXPECT_EQ(TMJDiscImageExport::reportableProblems(*model).size(), c.permanent.size() + c.temporary.size()) << c.what;
+        EXPECT_EQ(model->reportableErrors().size(), c.permanent.size() + c.temporary.size()) << c.what;
     }
 }
 

@@ -47,12 +47,7 @@ const SingleField* singleFieldOfPsr(uint32_t psr) {
 
 std::unique_ptr<Subregister> singleSubregister(const std::string& name, const SingleField& field,
                                                const TMJTracerRegister* parent) {
-    switch (field.type) {
-    case TMJSubregisterValueType::char3: return Subregister::char3Subregister(name, 0, field.bits, field.values, parent);
-    case TMJSubregisterValueType::char2: return Subregister::char2Subregister(name, 0, field.bits, field.values, parent);
-    case TMJSubregisterValueType::key: return Subregister::keySubregister(name, 0, field.bits, field.values, parent);
-    default: return Subregister::numberSubregister(name, 0, field.bits, field.values, parent);
-    }
+    return Subregister::subregister(field.type, name, 0, field.bits, field.values, parent);
 }
 }  // namespace
 
@@ -66,16 +61,16 @@ TMJTracerPsr::TMJTracerPsr(uint32_t psrID) : TMJTracerRegister(psrID, PsrTag{}) 
     const std::string yes = "Yes", no = "No";
     switch (psrID) {
     case 2:
-        fields.push_back(Subregister::numberSubregister("PG/Text", 0, 12, &noneFFF, this));
+        fields.push_back(Subregister::subregister(TMJSubregisterValueType::number, "PG/Text", 0, 12, &noneFFF, this));
         fields.push_back(Subregister::boolSubregister("PG/Text Disp", 31, 1, yes, no, this));
-        fields.push_back(Subregister::numberSubregister("Pip PG/Text", 16, 12, &noneFFF, this));
+        fields.push_back(Subregister::subregister(TMJSubregisterValueType::number, "Pip PG/Text", 16, 12, &noneFFF, this));
         fields.push_back(Subregister::boolSubregister("Pip PG/Text Disp", 30, 1, yes, no, this));
         return;
     case 14:
-        fields.push_back(Subregister::numberSubregister("Sec. Video", 8, 8, &noneFF, this));
+        fields.push_back(Subregister::subregister(TMJSubregisterValueType::number, "Sec. Video", 8, 8, &noneFF, this));
         fields.push_back(Subregister::boolSubregister("Sec. Video Disp", 31, 1, yes, no, this));
-        fields.push_back(Subregister::keySubregister("Sec. Video Size", 24, 4, &pipSizeValues, this));
-        fields.push_back(Subregister::numberSubregister("Sec. Audio", 0, 8, &secondaryAudioValues, this));
+        fields.push_back(Subregister::subregister(TMJSubregisterValueType::key, "Sec. Video Size", 24, 4, &pipSizeValues, this));
+        fields.push_back(Subregister::subregister(TMJSubregisterValueType::number, "Sec. Audio", 0, 8, &secondaryAudioValues, this));
         fields.push_back(Subregister::boolSubregister("Sec. Audio Disp", 30, 1, yes, no, this));
         return;
     case 15: {
@@ -86,7 +81,7 @@ TMJTracerPsr::TMJTracerPsr(uint32_t psrID) : TMJTracerRegister(psrID, PsrTag{}) 
         };
         uint32_t shift = 0;
         for (const auto& [name, values] : capabilities) {
-            fields.push_back(Subregister::keySubregister(name, shift, 2, values, this));
+            fields.push_back(Subregister::subregister(TMJSubregisterValueType::key, name, shift, 2, values, this));
             shift += 2;
         }
         return;
@@ -96,8 +91,8 @@ TMJTracerPsr::TMJTracerPsr(uint32_t psrID) : TMJTracerRegister(psrID, PsrTag{}) 
         fields.push_back(Subregister::boolSubregister("PAL", 1, 1, yes, no, this));
         return;
     case 31:
-        fields.push_back(Subregister::keySubregister("Profile", 16, 4, &profileValues, this));
-        fields.push_back(Subregister::keySubregister("Version", 0, 16, &versionValues, this));
+        fields.push_back(Subregister::subregister(TMJSubregisterValueType::key, "Profile", 16, 4, &profileValues, this));
+        fields.push_back(Subregister::subregister(TMJSubregisterValueType::key, "Version", 0, 16, &versionValues, this));
         return;
     default:
         break;

@@ -33,32 +33,10 @@ TMJTracerSubregister::TMJTracerSubregister(std::string name, uint32_t shiftCount
         TMB_FAIL("TMJTracerSubregister", "initWithSubregisterName:shiftCount:bitLength:", "Invalid subregister field");
 }
 
-std::unique_ptr<TMJTracerSubregister> TMJTracerSubregister::numberSubregister(std::string name, uint32_t shiftCount,
-                                                                              uint32_t bitLength, const Values* values,
-                                                                              const TMJTracerRegister* parent) {
-    return std::unique_ptr<TMJTracerSubregister>(
-        new TMJTracerSubregister(std::move(name), shiftCount, bitLength, TMJSubregisterValueType::number, values, parent));
-}
-
-std::unique_ptr<TMJTracerSubregister> TMJTracerSubregister::char3Subregister(std::string name, uint32_t shiftCount,
-                                                                             uint32_t bitLength, const Values* values,
-                                                                             const TMJTracerRegister* parent) {
-    return std::unique_ptr<TMJTracerSubregister>(
-        new TMJTracerSubregister(std::move(name), shiftCount, bitLength, TMJSubregisterValueType::char3, values, parent));
-}
-
-std::unique_ptr<TMJTracerSubregister> TMJTracerSubregister::char2Subregister(std::string name, uint32_t shiftCount,
-                                                                             uint32_t bitLength, const Values* values,
-                                                                             const TMJTracerRegister* parent) {
-    return std::unique_ptr<TMJTracerSubregister>(
-        new TMJTracerSubregister(std::move(name), shiftCount, bitLength, TMJSubregisterValueType::char2, values, parent));
-}
-
-std::unique_ptr<TMJTracerSubregister> TMJTracerSubregister::keySubregister(std::string name, uint32_t shiftCount,
-                                                                           uint32_t bitLength, const Values* values,
-                                                                           const TMJTracerRegister* parent) {
-    return std::unique_ptr<TMJTracerSubregister>(
-        new TMJTracerSubregister(std::move(name), shiftCount, bitLength, TMJSubregisterValueType::key, values, parent));
+std::unique_ptr<TMJTracerSubregister> TMJTracerSubregister::subregister(TMJSubregisterValueType type, std::string name,
+                                                                        uint32_t shiftCount, uint32_t bitLength,
+                                                                        const Values* values, const TMJTracerRegister* parent) {
+    return std::unique_ptr<TMJTracerSubregister>(new TMJTracerSubregister(std::move(name), shiftCount, bitLength, type, values, parent));
 }
 
 std::unique_ptr<TMJTracerSubregister> TMJTracerSubregister::boolSubregister(std::string name, uint32_t shiftCount,

@@ -14,14 +14,10 @@ class TMJTracerSubregister {
 public:
     using Values = std::map<uint32_t, std::string>;
 
-    static std::unique_ptr<TMJTracerSubregister> numberSubregister(std::string name, uint32_t shiftCount, uint32_t bitLength,
-                                                                   const Values* values, const TMJTracerRegister* parent);
-    static std::unique_ptr<TMJTracerSubregister> char3Subregister(std::string name, uint32_t shiftCount, uint32_t bitLength,
-                                                                  const Values* values, const TMJTracerRegister* parent);
-    static std::unique_ptr<TMJTracerSubregister> char2Subregister(std::string name, uint32_t shiftCount, uint32_t bitLength,
-                                                                  const Values* values, const TMJTracerRegister* parent);
-    static std::unique_ptr<TMJTracerSubregister> keySubregister(std::string name, uint32_t shiftCount, uint32_t bitLength,
-                                                                const Values* values, const TMJTracerRegister* parent);
+    // A field shown as a number, three or two characters or a named key (`values` names some values).
+    static std::unique_ptr<TMJTracerSubregister> subregister(TMJSubregisterValueType type, std::string name, uint32_t shiftCount,
+                                                             uint32_t bitLength, const Values* values,
+                                                             const TMJTracerRegister* parent);
     // Values {1: on text, 0: off text}.
     static std::unique_ptr<TMJTracerSubregister> boolSubregister(std::string name, uint32_t shiftCount, uint32_t bitLength,
                                                                  const std::string& onValue, const std::string& offValue,
