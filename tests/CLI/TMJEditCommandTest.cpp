@@ -12,6 +12,7 @@
 #include "MenuDiscFixture.h"
 #include "TMBFormat.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -25,10 +26,7 @@ constexpr std::size_t firstCommandOffset = 54;
 class TMJEditCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("tamber-edit-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(work);
-        fs::create_directories(work);
+        work = freshTestFolder("tamber-edit");
         job = (work / "job.tamber").string();
     }
     void TearDown() override { fs::remove_all(work); }

@@ -16,6 +16,7 @@
 #include "TMJStrings.h"
 #include "TestCommands.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,10 +27,7 @@ const std::string tamberProgram = TAMBER_BINARY_DIR "/TMJ/CLI/tamber";
 class TMJExportCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("tamber-export-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(work);
-        fs::create_directories(work);
+        work = freshTestFolder("tamber-export");
         job = (work / "job.tamber").string();
     }
     void TearDown() override { fs::remove_all(work); }

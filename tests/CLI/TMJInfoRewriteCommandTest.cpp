@@ -10,6 +10,7 @@
 
 #include "CliTestSupport.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,10 +21,7 @@ std::string disc(const char* name) { return std::string(TAMBER_TEST_DATA) + "/" 
 class TMJCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("tamber-cli-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(work);
-        fs::create_directories(work);
+        work = freshTestFolder("tamber-cli");
     }
     void TearDown() override { fs::remove_all(work); }
     fs::path work;

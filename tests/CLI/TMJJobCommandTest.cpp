@@ -9,6 +9,7 @@
 #include "CliTestSupport.h"
 #include "MenuDiscFixture.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,10 +19,7 @@ std::string fixture(const std::string& name) { return std::string(TAMBER_TEST_DA
 class TMJJobCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("tamber-job-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(work);
-        fs::create_directories(work);
+        work = freshTestFolder("tamber-job");
     }
     void TearDown() override { fs::remove_all(work); }
 

@@ -16,6 +16,7 @@
 #include "MenuDiscFixture.h"
 #include "TMJContentArchiveSupport.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -24,10 +25,7 @@ namespace {
 class TMJMenuCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("tamber-menu-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(work);
-        fs::create_directories(work);
+        work = freshTestFolder("tamber-menu");
         disc = work / "disc";
         ASSERT_TRUE(writeMenuDisc(disc));
     }

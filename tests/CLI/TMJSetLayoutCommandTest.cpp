@@ -13,6 +13,7 @@
 #include "TMDMovieObjectFile.h"
 #include "TMJJobDocument.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -23,10 +24,7 @@ std::string fixture(const std::string& name) { return std::string(TAMBER_TEST_DA
 class TMJSetLayoutCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("tamber-set-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(work);
-        fs::create_directories(work);
+        work = freshTestFolder("tamber-set");
         job = (work / "job.tamber").string();
         CliRun imported = run({"import", fixture("disc-simple"), "-o", job});
         ASSERT_EQ(imported.status, 0) << imported.err;

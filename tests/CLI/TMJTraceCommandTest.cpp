@@ -13,6 +13,7 @@
 #include "TMDMovieObject.h"
 #include "TMDMovieObjectFile.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -50,10 +51,7 @@ std::vector<std::string> navigationOf(const std::vector<nlohmann::ordered_json>&
 class TMJTraceCommandTest : public testing::Test {
 protected:
     void SetUp() override {
-        work = fs::temp_directory_path() / ("tamber-trace-" + std::to_string(getpid()) + "-" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(work);
-        fs::create_directories(work);
+        work = freshTestFolder("tamber-trace");
     }
     void TearDown() override { fs::remove_all(work); }
     // disc-simple whose First Play movie object counts in GPR 0 forever.
