@@ -82,6 +82,11 @@ bool TMJTraceCommand::isMenuAvailable(const TMJTracer& tracer) {
     return playback && playback->isMenuAvailable();
 }
 
+bool TMJTraceCommand::isMenuTimeoutPending(const TMJTracer& tracer) {
+    const std::shared_ptr<TMJTracerPlayback> playback = tracer.movieExecutionPlayback();
+    return playback && playback->isMenuTimeoutPending();
+}
+
 // The tracer waits for the user when it idles (an infinite still, an execution error, nothing left to
 // run) and when a menu is shown or can be popped up while no key is pending and no button commands run.
 bool TMJTraceCommand::isWaitingForUser(const TMJTracer& tracer) {
@@ -100,7 +105,14 @@ std::string TMJTraceCommand::trace(TMJTracer& tracer, TMJVirtualTracerClock& clo
             if (!clock.runOnce()) return "idle";
             continue;
         }
-        if (nextKey == keys_.size()) return isMenuAvailable(tracer) || tracer.isRunningStill() ? "keys" : "idle";
+        if (nextKey == keys_.size()) {
+            // Out of keys, the user does nothing: a pending time-out still changes the menu.
+            if (isMenuTimeoutPending(tracer)) {
+                if (!clock.runOnce()) return "idle";
+                continue;
+            }
+            return isMenuAvailable(tracer) || tracer.isRunningStill() ? "keys" : "idle";
+        }
         const std::string& key = keys_[nextKey++];
         const uint32_t userOperation = userOperationForKey(key);
         // Keys wait while button commands run; a button program stopped by an error takes none.

@@ -1,7 +1,7 @@
 #pragma once
 // `tamber trace SOURCE|JOB [--keys KEY,...] [--fast] [--max-commands N] [--json]`: runs the disc's
 // navigation from First Play in the tracer on a virtual clock, sends the keys whenever the tracer
-// waits for the user, and prints every title, playlist, play item, chapter, command, register change,
+// waits for the user (time-outs fire only once the keys are used up), and prints every title, playlist, play item, chapter, command, register change,
 // menu state, key and error as it happens.
 #include <cstdint>
 #include <string>
@@ -32,6 +32,7 @@ private:
     std::string trace(TMJTracer& tracer, TMJVirtualTracerClock& clock, TMJTraceEventWriter& writer);
     static bool isWaitingForUser(const TMJTracer& tracer);
     static bool isMenuAvailable(const TMJTracer& tracer);
+    static bool isMenuTimeoutPending(const TMJTracer& tracer);
 
     std::string sourcePath_;
     std::vector<std::string> keys_;

@@ -2,6 +2,7 @@
 // the command limit on a disc that loops, and the option checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
@@ -144,6 +145,35 @@ TEST_F(TMJTraceCommandTest, KeysDriveTheMenuToTheTitlesItsButtonsName) {
             if (next < c.expected.size() && event.dump() == c.expected[next]) ++next;
         EXPECT_EQ(next, c.expected.size()) << "missing " << (next < c.expected.size() ? c.expected[next] : "") << "\n" << trace.out;
     }
+}
+
+// Sets the user time-out of the menu clip's interactive composition (the three bytes after its model
+// byte, found by the composition's fixed head) to the given 90 kHz ticks.
+void setMenuUserTimeout(const fs::path& disc, uint32_t ticks) {
+    const fs::path clip = disc / "BDMV/STREAM/00001.m2ts";
+    std::vector<uint8_t> bytes = readFile(clip);
+    const std::vector<uint8_t> head{0x07, 0x80, 0x04, 0x38, 0x10, 0x00, 0x00, 0x80, 0xC0, 0x00, 0x00, 0xBC, 0xC0};
+    const auto found = std::search(bytes.begin(), bytes.end(), head.begin(), head.end());
+    ASSERT_NE(found, bytes.end());
+    const auto timeout = found + static_cast<std::ptrdiff_t>(head.size());
+    ASSERT_LE(timeout + 3, bytes.end());
+    timeout[0] = static_cast<uint8_t>(ticks >> 16);
+    timeout[1] = static_cast<uint8_t>(ticks >> 8);
+    timeout[2] = static_cast<uint8_t>(ticks);
+    writeFile(clip, bytes);
+}
+
+TEST_F(TMJTraceCommandTest, OnceTheKeysAreUsedUpAPendingUserTimeoutStillTakesThePopUpMenuOff) {
+    const fs::path disc = work / "menu";
+    ASSERT_TRUE(writeTracedMenuDisc(disc));
+    setMenuUserTimeout(disc, 3 * 90000);
+    const CliRun trace = run({"trace", disc.string(), "--json", "--keys", "popup,down"});
+    ASSERT_EQ(trace.status, 0) << trace.err;
+    const std::vector<nlohmann::ordered_json> events = eventsOf(trace.out);
+    const std::vector<std::string> keys = eventsNamed(events, "key");
+    ASSERT_EQ(keys.size(), 2u) << trace.out;
+    EXPECT_EQ(keys[1], R"({"event":"key","key":"down","accepted":true})");
+    EXPECT_EQ(eventsNamed(events, "menuOff").size(), 1u) << trace.out;
 }
 
 TEST_F(TMJTraceCommandTest, UnknownKeysAndLimitsAreBadUsage) {

@@ -1,9 +1,13 @@
 // The menu state machine of a playback on the authored menu clip: the pop-up model bit, page entry
-// with the default button, moving the selection, activation running the button's commands, masks.
+// with the default button, moving the selection, activation running the button's commands, masks,
+// time-outs.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "MenuDiscFixture.h"
 #include "TMDClipInfoFile.h"
+#include "TMDIGEpoch.h"
 #include "TMDIGPage.h"
 #include "TMJModelTestSupport.h"
 #include "TMJTracerPlayback.h"
@@ -33,6 +37,39 @@ protected:
             if ((!shown || shown->pendingUO() == 0) && !disc->tracer().buttonExecution()) break;
             disc->clock().runOnce();
         }
+    }
+
+    // Changes the shown menu's epoch and page in a transaction.
+    void editMenu(const std::function<void(TMDIGEpoch&, TMDIGPage&)>& edit) {
+        const TMBRef<TMDIGEpoch> epoch = playback().currentEpoch();
+        TMBTransactionRootObject* root = epoch->mutableRootObject();
+        root->beginTransaction();
+        edit(*static_cast<TMDIGEpoch*>(epoch->mutableSelf()),
+             *static_cast<TMDIGPage*>(epoch->objectInPagesAtIndex(0)->mutableSelf()));
+        root->endTransactionWithUndoAction("");
+    }
+    // Makes the menu a multiplexed always-shown one whose interaction and display end the given numbers
+    // of frames from now, and sets it up again as a new play item would.
+    void makeMultiplexedMenu(uint32_t interactionFrames, uint32_t displayFrames, uint32_t timeoutButtonID) {
+        const uint32_t now = playback().currentMenuFrameIndex().value();
+        editMenu([&](TMDIGEpoch& epoch, TMDIGPage& page) {
+            epoch.setMenuType(TMDIGEpoch::multiplexedMenu);
+            epoch.setCompositionModelByte(0);
+            epoch.setInStreamTimeIndex(now);
+            epoch.setInteractionTimeLength(interactionFrames);
+            epoch.setDisplayTimeLength(displayFrames);
+            page.setShouldTimeoutActivateButton(timeoutButtonID != 0xFFFF);
+            page.setTimeoutActivatedButtonID(timeoutButtonID);
+        });
+        playback().changeIgPlaybackCondition();
+    }
+    // Runs the clock until the shown menu frame has passed the given number of frames from now.
+    void runFrames(uint32_t frames) {
+        const uint32_t target = playback().currentMenuFrameIndex().value() + frames;
+        for (int i = 0; i < 100000 && disc->tracer().movieExecutionPlayback() && playback().currentMenuFrameIndex() &&
+                        *playback().currentMenuFrameIndex() < target;
+             ++i)
+            disc->clock().runOnce();
     }
 
     ScratchFolder folder{"tracer-menu"};
@@ -113,6 +150,47 @@ TEST_F(TMJTracerMenuTest, TheTopMenuKeyRunsTheTopMenuTitle) {
     ASSERT_TRUE(disc->tracer().suspendedExecution());
     EXPECT_TRUE(disc->tracer().suspendedExecutionPlayback());
     EXPECT_EQ(disc->psr(36), 1u);
+}
+
+TEST_F(TMJTracerMenuTest, APopUpMenuLeftAloneForItsUserTimeoutGoesOffAndEachKeyRestartsIt) {
+    editMenu([](TMDIGEpoch& epoch, TMDIGPage&) { epoch.setPageTimeLength(2 * 90000); });
+    send(TMJTracerPlayback::popup);
+    EXPECT_TRUE(playback().isMenuTimeoutPending());
+    const double shown = disc->clock().now();
+    disc->runUntil(shown + 1.5);
+    send(TMJTracerPlayback::down);
+    disc->runUntil(shown + 3.0);
+    EXPECT_TRUE(playback().isMenuOn()) << "the key at 1.5 s restarted the time-out";
+    disc->runUntil(shown + 3.7);
+    EXPECT_FALSE(playback().isMenuOn());
+    EXPECT_FALSE(playback().isMenuTimeoutPending());
+    EXPECT_EQ(disc->recorder().events.back(), "menuOff");
+}
+
+TEST_F(TMJTracerMenuTest, AMultiplexedMenuActivatesItsTimeoutButtonWhenInteractionEnds) {
+    makeMultiplexedMenu(24, 96, 2);
+    ASSERT_TRUE(playback().isMenuOn());
+    EXPECT_TRUE(playback().isMenuTimeoutPending());
+    disc->recorder().events.clear();
+    runFrames(30);
+    const std::vector<std::string> expected{"register PSR 10 0->2", "menu 1 0 2", "button 2:0", "register GPR 1 0->1"};
+    ASSERT_GE(disc->recorder().events.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(disc->recorder().events.begin(), disc->recorder().events.begin() + 4), expected);
+}
+
+TEST_F(TMJTracerMenuTest, AfterInteractionEndsKeysAreRefusedAndTheMenuGoesAtDisplayEnd) {
+    makeMultiplexedMenu(24, 96, 0xFFFF);
+    send(TMJTracerPlayback::down);
+    EXPECT_EQ(disc->psr(10), 1u);
+    runFrames(30);
+    EXPECT_TRUE(playback().isMenuOn());
+    EXPECT_FALSE(disc->tracer().buttonExecution());
+    send(TMJTracerPlayback::down);
+    EXPECT_EQ(disc->recorder().events.back(), "key 4 refused");
+    EXPECT_EQ(disc->psr(10), 1u);
+    runFrames(70);
+    EXPECT_FALSE(playback().isMenuOn());
+    EXPECT_FALSE(playback().isMenuTimeoutPending());
 }
 
 }  // namespace

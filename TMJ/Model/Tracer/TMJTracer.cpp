@@ -20,10 +20,17 @@ TMJTracer::TMJTracer(TMBRef<TMDContent> content, TMBSourceVolume* sourceVolume, 
     if (!content_) TMB_FAIL("TMJTracer", "initWithModel:", "Initializer failed");
 }
 
+TMJTracer::TMJTracer(TMBRef<TMDContent> content, TMBSourceVolume* sourceVolume, std::unique_ptr<TMJTracerClock> clock)
+    : TMJTracer(std::move(content), sourceVolume, *clock) {
+    ownedClock_ = std::move(clock);
+}
+
 TMJTracer::~TMJTracer() {
     *alive_ = false;
     if (hasTimer_) clock_.invalidate();
 }
+
+double TMJTracer::now() const { return clock_.now(); }
 
 // Content.
 
@@ -272,8 +279,9 @@ TMJCycleSchedule TMJTracer::playbackCycle(const std::shared_ptr<TMJTracerExecuti
         if (!current || current->currentExecutionState() != TMJExecutionState::deferred) isRunningOneStep_ = false;
         return TMJCycleSchedule::commands;
     }
-    if (isRunningStill_) return TMJCycleSchedule::idle;
     const std::shared_ptr<TMJTracerPlayback> shown = current->currentPlayback();
+    shown->changeTimeoutCondition();
+    if (isRunningStill_) return TMJCycleSchedule::idle;
     if (!isRunningFrames_) {
         shown->setCurrentFrameIndex(shown->currentFrameIndex());
         return TMJCycleSchedule::idle;

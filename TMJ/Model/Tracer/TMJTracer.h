@@ -42,6 +42,8 @@ public:
 
     // The source volume (may be null) is where clip stream files must exist to be played.
     TMJTracer(TMBRef<TMDContent> content, TMBSourceVolume* sourceVolume, TMJTracerClock& clock);
+    // The same on a clock the tracer owns (a job's tracer on the main thread's timer).
+    TMJTracer(TMBRef<TMDContent> content, TMBSourceVolume* sourceVolume, std::unique_ptr<TMJTracerClock> clock);
     ~TMJTracer() override;
     std::string className() const override { return "TMJTracer"; }
 
@@ -56,6 +58,9 @@ public:
     // Null without such a playlist / clip information.
     TMBRef<TMDPlaylistFile> playlistForPlaylistNumber(uint32_t playlistNumber) const;
     TMBRef<TMDClipInfoFile> clipInfoForClipNumber(uint32_t clipNumber) const;
+
+    // The time of the tracer's clock, in seconds.
+    double now() const;
 
     // Registers.
     TMJTracerRegisterStore& registers() { return registers_; }
@@ -128,6 +133,7 @@ private:
 
     TMBRef<TMDContent> content_;
     TMBSourceVolume* sourceVolume_;
+    std::unique_ptr<TMJTracerClock> ownedClock_;
     TMJTracerClock& clock_;
     TMJTracerRegisterStore registers_;
     TMJTracerObserver* observer_ = nullptr;

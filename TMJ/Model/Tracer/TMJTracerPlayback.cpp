@@ -282,6 +282,7 @@ void TMJTracerPlayback::setUpMenu(uint32_t clipNumber, bool isSynchronized) {
     currentPageIndex_ = currentGroupIndex_ = notFound;
     currentButtonStates_.clear();
     isMenuOn_ = false;
+    isInteractionOver_ = false;
     isMenuPopup_ = isPopupEpoch(*currentEpoch());
     isMenuSynchronized_ = isSynchronized;
     if (isMenuPopup_) reportMenuState();
@@ -292,6 +293,7 @@ void TMJTracerPlayback::setIsMenuOn(bool state) {
     if (state == isMenuOn_) return;
     isMenuOn_ = state;
     if (state) {
+        restartUserTimeout();
         changePagePlaybackCondition();
         return;
     }
@@ -406,7 +408,7 @@ bool TMJTracerPlayback::executePendingUO(uint32_t userOperation, uint32_t mask) 
     case right:
     case up:
     case down: {
-        if ((mask & directionMasks[userOperation]) != 0 || !isMenuOn_) return false;
+        if ((mask & directionMasks[userOperation]) != 0 || !isMenuOn_ || isInteractionOver_) return false;
         const std::optional<TMJTracerButtonState> current = currentButtonState();
         if (!current || current->state() != TMJButtonStateKind::selected) return false;
         const TMDIGButton& selected = *current->button();
@@ -417,7 +419,7 @@ bool TMJTracerPlayback::executePendingUO(uint32_t userOperation, uint32_t mask) 
         return executePendingSelectButtonWithButton(neighbour);
     }
     case enter: {
-        if ((mask & 0x1800) != 0 || !isMenuOn_) return false;
+        if ((mask & 0x1800) != 0 || !isMenuOn_ || isInteractionOver_) return false;
         const std::optional<TMJTracerButtonState> current = currentButtonState();
         if (!current || current->state() != TMJButtonStateKind::selected) return false;
         changeSelectedButtonToActivated();
@@ -444,5 +446,57 @@ void TMJTracerPlayback::changeUOCondition() {
     const uint32_t userOperation = pendingUO_;
     pendingUO_ = noOperation;
     const bool accepted = executePendingUO(userOperation, currentPageMask());
+    if (accepted) restartUserTimeout();
     if (tracer_.observer()) tracer_.observer()->tracerDidHandleUserOperation(userOperation, accepted);
+}
+
+// Time-outs.
+
+std::optional<uint32_t> TMJTracerPlayback::currentMenuFrameIndex() const {
+    const TMJTracerDecoderInfo* info = currentDecoderInfo();
+    const TMBRef<TMDIGStream> menu = currentMenu();
+    if (!info || !menu || !currentClipFrame_) return std::nullopt;
+    const double seconds = static_cast<double>(*currentClipFrame_) / info->timing().frameRate();
+    return menu->frameIndexForTimeStamp(info->timing().presentationInPts() + static_cast<uint64_t>(std::llround(seconds * 90000.0)));
+}
+
+std::optional<uint32_t> TMJTracerPlayback::multiplexedTimeoutFrame(uint32_t length) const {
+    const TMBRef<TMDIGEpoch> epoch = currentEpoch();
+    if (!epoch || epoch->menuType() != TMDIGEpoch::multiplexedMenu || length == 0) return std::nullopt;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{epoch->inStreamTimeIndex()} + length, 0xFFFFFFFFu));
+}
+
+void TMJTracerPlayback::restartUserTimeout() { userTimeoutStart_ = tracer_.now(); }
+
+void TMJTracerPlayback::changeTimeoutCondition() {
+    const TMBRef<TMDIGEpoch> epoch = currentEpoch();
+    if (!isMenuOn_ || !epoch) return;
+    if (const std::optional<uint32_t> frame = currentMenuFrameIndex()) {
+        const std::optional<uint32_t> displayEnd = multiplexedTimeoutFrame(epoch->displayTimeLength());
+        if (displayEnd && *frame >= *displayEnd) return turnMenuOff();
+        const std::optional<uint32_t> interactionEnd = multiplexedTimeoutFrame(epoch->interactionTimeLength());
+        if (!isInteractionOver_ && interactionEnd && *frame >= *interactionEnd) {
+            isInteractionOver_ = true;
+            return activateTimeoutButton();
+        }
+    }
+    const double userTimeout = static_cast<double>(epoch->pageTimeLength()) / 90000.0;
+    if (isMenuPopup_ && userTimeout > 0 && tracer_.now() - userTimeoutStart_ >= userTimeout) setIsMenuOn(false);
+}
+
+// The page's time-out button, or the selected one when the page names none, is selected and activated.
+void TMJTracerPlayback::activateTimeoutButton() {
+    const TMBRef<TMDIGPage> page = currentPage();
+    if (!page || !page->shouldTimeoutActivateButton() || tracer_.buttonExecution()) return;
+    if (const TMBRef<TMDIGButton> button = page->timeoutActivatedButton()) executePendingSelectButtonWithButton(button);
+    changeSelectedButtonToActivated();
+}
+
+bool TMJTracerPlayback::isMenuTimeoutPending() const {
+    const TMBRef<TMDIGEpoch> epoch = currentEpoch();
+    if (!isMenuOn_ || !epoch) return false;
+    if (isMenuPopup_ && epoch->pageTimeLength() > 0) return true;
+    const std::optional<uint32_t> frame = currentMenuFrameIndex();
+    const std::optional<uint32_t> displayEnd = multiplexedTimeoutFrame(epoch->displayTimeLength());
+    return frame && displayEnd && *frame < *displayEnd && !tracer_.isRunningStill();
 }

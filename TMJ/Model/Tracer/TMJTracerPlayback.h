@@ -77,6 +77,16 @@ public:
     void changePageButtonCondition();
     void changeSelectedButtonToActivated();
 
+    // Time-outs. A multiplexed menu's composition ends interaction (activating the page's time-out
+    // button) and display at frames of its stream; a pop-up menu left alone for the epoch's user
+    // time-out (90 kHz ticks on the tracer's clock) goes off. Checked once per cycle.
+    void changeTimeoutCondition();
+    // A time-out will change the shown menu if the user does nothing.
+    bool isMenuTimeoutPending() const;
+    // The frame of the menu's stream (its own frame rate, from PTS 0) shown now; none without a menu
+    // or a shown clip frame.
+    std::optional<uint32_t> currentMenuFrameIndex() const;
+
     // User operations.
     uint32_t pendingUO() const { return pendingUO_; }
     void setPendingUO(uint32_t userOperation) { pendingUO_ = userOperation; }
@@ -97,6 +107,10 @@ private:
     bool executePendingUO(uint32_t userOperation, uint32_t mask);
     void reportMenuState();
     void reportChapter();
+    // The multiplexed epoch's time-out frames (start + length), none when it has none.
+    std::optional<uint32_t> multiplexedTimeoutFrame(uint32_t length) const;
+    void activateTimeoutButton();
+    void restartUserTimeout();
     void expandMarks();
 
     TMJTracer& tracer_;
@@ -116,6 +130,8 @@ private:
              currentPageIndex_ = notFound, currentGroupIndex_ = notFound;
     std::vector<TMJTracerButtonState> currentButtonStates_;
     bool isMenuSynchronized_ = false, isMenuPopup_ = false, isMenuOn_ = false;
+    bool isInteractionOver_ = false;
+    double userTimeoutStart_ = 0;
     // What the observer was last told about the menu: clip, page, button, popup; none when off.
     std::optional<std::tuple<uint32_t, uint32_t, uint32_t, bool>> reportedMenu_;
     uint32_t reportedChapter_ = notFound;
