@@ -142,4 +142,5 @@ struct TMJMessage {
     static constexpr Key tracerCommandNotForMovieObject{"s.00214"};
     static constexpr Key tracerTitleIsBdj{"s.00215"};
     static constexpr Key tracerBreakExecuted{"s.00216"};
+    static constexpr Key tracerNotCreated{"s.00217"};
 };

@@ -19,6 +19,7 @@
 #include "TMDContentReader.h"
 #include "TMDIGStream.h"
 #include "TMDMovieObjectFile.h"
+#include "TMJMainThreadTracerClock.h"
 #include "TMJStrings.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +220,14 @@ bool TMJModel::openSourceVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<
     return true;
 }
 
+bool TMJModel::openBdmvTracer(TMBErrorRef* error) {
+    if (!bdmvContent()) return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::tracerNotCreated));
+    // The tracer reads committed content: the immutable twins.
+    setPrimitiveBdmvTracer(TMBMake<TMJTracer>(bdmvContent()->immutableTwin(), sourceVolume()->immutableTwin().get(),
+                                              std::make_unique<TMJMainThreadTracerClock>()));
+    return true;
+}
+
 // An error about the volume of an image names the image, as every error about a source does.
 void TMJModel::nameSourceInError(const std::string& sourcePath, TMBErrorRef* error) {
     if (!error || !*error || (*error)->isCancel()) return;
@@ -239,7 +248,7 @@ bool TMJModel::openBdmvAuthoringInfo(TMBProgress* progress, TMBErrorRef* error) 
     if (shouldStop(progress)) return TMBShared::returnCancel(error);
     if (!buildEditors()) return false;
     setPrimitiveBdmvDataDigest(*digest);
-    // The tracer of the job is made here.
+    if (!openBdmvTracer(error)) return false;
     setPrimitiveValue(TMBValue(defaultRegisters()), "bdmvRegisters");
     TMBRef<TMJAuthoringInfo> info = TMJAuthoringInfo::authoringInfoWithSourceVolume(*sourceVolume(), *this, error);
     if (!info) return false;
@@ -321,7 +330,7 @@ bool TMJModel::preflightSourceFile(const std::string& fileName, const std::strin
 bool TMJModel::reopenWithVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver, TMBErrorRef* error) {
     if (!openSourceVolume(alias, driver, error)) return false;
     sourceVolume()->applyNodeNameMapping(shortNameMapping());
-    // The tracer of the job is made here.
+    if (!openBdmvTracer(error)) return false;
     setPrimitiveVolumeAlias(alias);
     if (TMBRef<TMJAuthoringInfo> info = authoringInfo()) info->reopenInModel();
     return true;

@@ -16,6 +16,7 @@
 #include "TMJMenuEpochEditor.h"
 #include "TMJMovieObjectSetEditor.h"
 #include "TMJPlaylistFileEditor.h"
+#include "TMJTracer.h"
 #include "UDFDriver.h"
 
 class TMBProgress;
@@ -37,8 +38,9 @@ public:
 
     // The opened source volume; not archived, opened again on every reopen.
     TMB_OBJECT_PROPERTY_READONLY(TMBSourceVolume, sourceVolume, SourceVolume, TMBProperty::transient)
-    // The tracer of the job, made at import and at every reopen; the tracer plugs in here.
-    TMB_OBJECT_PROPERTY_READONLY(TMBObject, bdmvTracer, BdmvTracer, TMBProperty::transient)
+    // The tracer of the job over its content, on the main thread's clock; made at import and at every
+    // reopen.
+    TMB_OBJECT_PROPERTY_READONLY(TMJTracer, bdmvTracer, BdmvTracer, TMBProperty::transient)
     // The source: the folder that holds BDMV or the image file.
     TMB_OBJECT_PROPERTY_READONLY(TMBFileAlias, volumeAlias, VolumeAlias)
     TMB_OBJECT_PROPERTY_READONLY(TMDContent, bdmvContent, BdmvContent)
@@ -163,6 +165,7 @@ public:
     std::vector<TMBErrorRef> reportableErrors() const;
 
 private:
+    bool openBdmvTracer(TMBErrorRef* error);
     bool openSourceVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<UDFDriver>& driver, TMBErrorRef* error);
     bool preflightSourceFile(const std::string& fileName, const std::string& directoryPath, TMBProgress* progress,
                              TMBErrorRef* error) const;

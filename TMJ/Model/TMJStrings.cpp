@@ -137,6 +137,7 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::tracerCommandNotForMovieObject, "The command is not valid for a movie object."},
         {TMJMessage::tracerTitleIsBdj, "Title number %lu is BDJ interactive."},
         {TMJMessage::tracerBreakExecuted, "A “break” command was executed."},
+        {TMJMessage::tracerNotCreated, "The BDMV tracer cannot be created."},
     });
     return table;
 }

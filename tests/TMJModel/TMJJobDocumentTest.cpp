@@ -3,6 +3,7 @@
 // never a crash).
 #include <gtest/gtest.h>
 
+#include "TMBRunLoop.h"
 #include "TMBShared.h"
 #include "TMBTransactionArchiver.h"
 #include "TMJJobDocument.h"
@@ -56,6 +57,25 @@ TEST_F(TMJJobDocumentTest, SavedJobReadsBackAsItWasSaved) {
     ASSERT_TRUE(job->sourceVolume());
     EXPECT_EQ(job->volumePath(), (folder / "disc").string());
     EXPECT_EQ(*TMJJobDocument::dataOfModel(*job, nullptr), *saved);
+}
+
+TEST_F(TMJJobDocumentTest, AReopenedJobHasItsOwnTracerRunningItsNavigationOnTheMainThread) {
+    TMBErrorRef error;
+    std::unique_ptr<TMJJobDocument> document = TMJJobDocument::documentWithFile(jobPath(), &error);
+    ASSERT_TRUE(document) << error->localizedDescription();
+    TMBRef<TMJModel> job = document->immutableModel();
+    const TMBRef<TMJTracer> tracer = job->bdmvTracer();
+    ASSERT_TRUE(tracer);
+    EXPECT_EQ(tracer->content().get(), job->bdmvContent().get());
+    EXPECT_EQ(tracer->sourceVolume(), job->sourceVolume().get());
+    tracer->executeCycling(true);
+    tracer->executeCommands(true);
+    // disc-simple: First Play → movie object 2 → Top Menu → movie object 1 → title 1 → playlist 0.
+    const bool plays = TMBRunLoop::main().runUntil([&] { return tracer->movieExecutionPlayback() != nullptr; }, 10);
+    EXPECT_TRUE(plays);
+    EXPECT_EQ(tracer->registers().valueForPsrID(4), 1);
+    EXPECT_EQ(tracer->registers().valueForPsrID(6), 0);
+    tracer->executeCycling(false);
 }
 
 TEST_F(TMJJobDocumentTest, ReopeningFollowsARenamedOrRestoredSourceAndRefusesAChangedOrMissingOne) {
