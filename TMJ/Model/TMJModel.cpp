@@ -20,6 +20,7 @@
 #include "TMDIGStream.h"
 #include "TMDMovieObjectFile.h"
 #include "TMJMainThreadTracerClock.h"
+#include "TMJTracer.h"
 #include "TMJStrings.h"
 
 namespace fs = std::filesystem;
@@ -219,6 +220,8 @@ bool TMJModel::openSourceVolume(const TMBRef<TMBFileAlias>& alias, const TMBRef<
     setPrimitiveSourceVolume(volume);
     return true;
 }
+
+TMJTracer* TMJModel::tracer() const { return static_cast<TMJTracer*>(bdmvTracer().get()); }
 
 bool TMJModel::openBdmvTracer(TMBErrorRef* error) {
     if (!bdmvContent()) return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::tracerNotCreated));

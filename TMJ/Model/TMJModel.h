@@ -16,10 +16,10 @@
 #include "TMJMenuEpochEditor.h"
 #include "TMJMovieObjectSetEditor.h"
 #include "TMJPlaylistFileEditor.h"
-#include "TMJTracer.h"
 #include "UDFDriver.h"
 
 class TMBProgress;
+class TMJTracer;
 
 class TMJModel : public TMBTransactionRootObject {
     TMB_TRANSACTION_CLASS(TMJModel, TMBTransactionRootObject)
@@ -40,7 +40,8 @@ public:
     TMB_OBJECT_PROPERTY_READONLY(TMBSourceVolume, sourceVolume, SourceVolume, TMBProperty::transient)
     // The tracer of the job over its content, on the main thread's clock; made at import and at every
     // reopen.
-    TMB_OBJECT_PROPERTY_READONLY(TMJTracer, bdmvTracer, BdmvTracer, TMBProperty::transient)
+    TMB_OBJECT_PROPERTY_READONLY(TMBObject, bdmvTracer, BdmvTracer, TMBProperty::transient)
+    TMJTracer* tracer() const;
     // The source: the folder that holds BDMV or the image file.
     TMB_OBJECT_PROPERTY_READONLY(TMBFileAlias, volumeAlias, VolumeAlias)
     TMB_OBJECT_PROPERTY_READONLY(TMDContent, bdmvContent, BdmvContent)

@@ -8,6 +8,7 @@
 #include "TMBTransactionArchiver.h"
 #include "TMJJobDocument.h"
 #include "TMJModelTestSupport.h"
+#include "TMJTracer.h"
 
 namespace fs = std::filesystem;
 
@@ -64,7 +65,7 @@ TEST_F(TMJJobDocumentTest, AReopenedJobHasItsOwnTracerRunningItsNavigationOnTheM
     std::unique_ptr<TMJJobDocument> document = TMJJobDocument::documentWithFile(jobPath(), &error);
     ASSERT_TRUE(document) << error->localizedDescription();
     TMBRef<TMJModel> job = document->immutableModel();
-    const TMBRef<TMJTracer> tracer = job->bdmvTracer();
+    TMJTracer* const tracer = job->tracer();
     ASSERT_TRUE(tracer);
     EXPECT_EQ(tracer->content().get(), job->bdmvContent().get());
     EXPECT_EQ(tracer->sourceVolume(), job->sourceVolume().get());

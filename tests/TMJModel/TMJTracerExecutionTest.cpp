@@ -175,13 +175,18 @@ TEST(TMJTracerExecutionTest, GoToTheCurrentLineRunsItAgain) {
     EXPECT_EQ(disc.tracer().movieExecution()->currentCommandIndex(), 1u);
 }
 
-TEST(TMJTracerExecutionTest, JumpsAndCallsToMissingTargetsStay) {
-    TMJTracerTestDisc disc("disc-simple", {{command(TMDOperationJumpObject, 9, true), nop()}, {nop()}});
-    disc.startCycling();
-    disc.step(2);
-    EXPECT_EQ(disc.tracer().movieExecution()->ownerNumber(), 0u);
-    EXPECT_EQ(disc.tracer().movieExecution()->currentCommandIndex(), 0u);
-    EXPECT_EQ(disc.errorText(), "");
+TEST(TMJTracerExecutionTest, JumpsAndCallsToMissingTargetsAreExecutionErrorsThatStay) {
+    for (uint32_t operation : {TMDOperationJumpObject, TMDOperationCallObject, TMDOperationJumpTitle, TMDOperationCallTitle}) {
+        SCOPED_TRACE(operation);
+        TMJTracerTestDisc disc("disc-simple", {{command(operation, 9, true), nop()}, {nop()}});
+        disc.startCycling();
+        disc.step();
+        EXPECT_EQ(disc.tracer().movieExecution()->ownerNumber(), 0u);
+        EXPECT_EQ(disc.tracer().movieExecution()->currentCommandIndex(), 0u);
+        EXPECT_FALSE(disc.tracer().suspendedExecution());
+        EXPECT_EQ(disc.errorText(), "Operand 1 is invalid.");
+        EXPECT_EQ(disc.recorder().eventsStartingWith("error").size(), 1u);
+    }
 }
 
 TEST(TMJTracerExecutionTest, ACalleeResumesItsCallerWithThePlaybackRegistersRestored) {

@@ -471,8 +471,14 @@ TMBRef<TMDTitle> TMJTracerExecution::nonBdjOperandTitle() {
     return title;
 }
 
+// A jump or call without a target would stay on its command and run it again for ever (a player
+// ignores it): it is an execution error, the operand naming nothing, unless one was recorded already.
+void TMJTracerExecution::recordMissingTarget() {
+    if (!error_) recordError(text(TMJMessage::tracerOperand1Invalid));
+}
+
 void TMJTracerExecution::executeJumpMovieObject(const TMBRef<TMDMovieObject>& movieObject, const TMBRef<TMDTitle>& title) {
-    if (!movieObject) return;
+    if (!movieObject) return recordMissingTarget();
     if (title) tracer_.registers().setValueForPsrID(static_cast<int32_t>(title->titleNumber()), 4);
     const std::shared_ptr<TMJTracerExecution> keepAlive = shared_from_this();
     tracer_.setButtonExecution(nullptr);
@@ -481,7 +487,7 @@ void TMJTracerExecution::executeJumpMovieObject(const TMBRef<TMDMovieObject>& mo
 }
 
 void TMJTracerExecution::executeCallMovieObject(const TMBRef<TMDMovieObject>& movieObject, const TMBRef<TMDTitle>& title) {
-    if (!movieObject) return;
+    if (!movieObject) return recordMissingTarget();
     const std::shared_ptr<TMJTracerExecution> keepAlive = shared_from_this();
     if (isMovieExecution_) state_ = TMJExecutionState::deferred;
     tracer_.registers().backupPlaybackPsrs();

@@ -77,6 +77,7 @@ private:
     bool executeSetButtonPage(const TMDCommandStruct& s);
     void executeGoTo();
     void executeResume();
+    void recordMissingTarget();
     void executeCallMovieObject(const TMBRef<TMDMovieObject>& movieObject, const TMBRef<TMDTitle>& title);
     void executeJumpMovieObject(const TMBRef<TMDMovieObject>& movieObject, const TMBRef<TMDTitle>& title);
     void executePlaylist(int32_t playlistNumber, uint32_t playitemID, uint32_t playmarkIndex);
