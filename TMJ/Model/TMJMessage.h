@@ -142,4 +142,10 @@ struct TMJMessage {
     static constexpr Key tracerCommandNotForMovieObject{"s.00214"};
     static constexpr Key tracerTitleIsBdj{"s.00215"};
     static constexpr Key tracerBreakExecuted{"s.00216"};
+    // Summary images of a job.
+    static constexpr Key extractSummaryImage{"s.00217"};
+    static constexpr Key summaryNotStarted{"s.00218"};
+    static constexpr Key summaryImageNotCreated{"s.00219"};
+    static constexpr Key summaryModelNotArchived{"s.00220"};
+    static constexpr Key summaryUnnamedVolume{"s.00221"};
 };

@@ -137,6 +137,12 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::tracerCommandNotForMovieObject, "The command is not valid for a movie object."},
         {TMJMessage::tracerTitleIsBdj, "Title number %lu is BDJ interactive."},
         {TMJMessage::tracerBreakExecuted, "A “break” command was executed."},
+        // Summary images of a job.
+        {TMJMessage::extractSummaryImage, "Extract Summary \"%@\""},
+        {TMJMessage::summaryNotStarted, "The summary image cannot be started: %@"},
+        {TMJMessage::summaryImageNotCreated, "The virtual volume image cannot be created."},
+        {TMJMessage::summaryModelNotArchived, "The data model could not be archived."},
+        {TMJMessage::summaryUnnamedVolume, "Image"},
     });
     return table;
 }
