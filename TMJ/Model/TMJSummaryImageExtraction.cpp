@@ -68,24 +68,30 @@ bool TMJSummaryImageExtraction::buildSummaryVolume(TMBVirtualUDFVolume& volume, 
     return true;
 }
 
-TMBRef<TMBVirtualUDFVolume> TMJSummaryImageExtraction::summaryVolumeWithModel(TMJModel& model, TMBErrorRef* error) {
+TMBRef<TMBVirtualUDFVolume> TMJSummaryImageExtraction::archivedJobVolume(TMJModel& model, TMBErrorRef* error) {
     std::shared_ptr<const TMBValue::Bytes> archive = TMBTransactionArchiver::archivedRootObject(model);
     if (!archive) {
         TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::summaryModelNotArchived));
         return nullptr;
     }
+    TMBRef<TMBVirtualUDFVolume> volume = TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(
+        model.sourceVolume().get(), true, sectorAlignment, rootJobFilePaths(model), &model);
+    if (!volume) {
+        TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::summaryImageNotCreated));
+        return nullptr;
+    }
+    return buildSummaryVolume(*volume, model, *archive, error) ? volume : nullptr;
+}
+
+TMBRef<TMBVirtualUDFVolume> TMJSummaryImageExtraction::summaryVolumeWithModel(TMJModel& model, TMBErrorRef* error) {
+    // The open transaction keeps every other change of the job out while the archive and the volume are made.
     if (!model.beginIndependentTransaction()) {
         TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::summaryImageNotCreated));
         return nullptr;
     }
-    TMBRef<TMBVirtualUDFVolume> volume = TMBVirtualUDFVolume::virtualVolumeWithSourceVolume(
-        model.sourceVolume().get(), true, sectorAlignment, rootJobFilePaths(model), &model);
-    if (!volume) TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::summaryImageNotCreated));
-    if (!volume || !buildSummaryVolume(*volume, model, *archive, error)) {
-        model.cancelTransaction();
-        return nullptr;
-    }
-    model.endIndependentTransaction();
+    TMBRef<TMBVirtualUDFVolume> volume = archivedJobVolume(model, error);
+    if (volume) model.endIndependentTransaction();
+    else model.cancelTransaction();
     return volume;
 }
 

@@ -54,6 +54,8 @@ private:
     static std::vector<std::string> rootJobFilePaths(TMJModel& model);
     // Cuts every stream file longer than its head that has no promiser yet.
     static void cutStreamFiles(TMBVirtualUDFVolume& volume);
+    // The archive of the job and the summary volume that carries it, inside the open transaction.
+    static TMBRef<TMBVirtualUDFVolume> archivedJobVolume(TMJModel& model, TMBErrorRef* error);
     static bool buildSummaryVolume(TMBVirtualUDFVolume& volume, TMJModel& model, const TMBValue::Bytes& archive,
                                    TMBErrorRef* error);
 };
