@@ -18,6 +18,7 @@
 #include "TMJMenuCommand.h"
 #include "TMJRewriteCommand.h"
 #include "TMJSetCommand.h"
+#include "TMJSummaryCommand.h"
 #include "TMJTerminationSignals.h"
 #include "TMJTraceCommand.h"
 #include "TMJUsageFormatter.h"
@@ -141,6 +142,7 @@ int TMJCommandLine::parseAndRun(const std::vector<std::string>& arguments) {
     commands.push_back(std::make_unique<TMJMenuCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJRewriteCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJSetCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJSummaryCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJTraceCommand>(out_, err_));
     std::vector<const CLI::App*> parsers;
     for (const std::unique_ptr<TMJCommand>& command : commands) {

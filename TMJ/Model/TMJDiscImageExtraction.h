@@ -39,6 +39,10 @@ public:
     // written (an error or a disaster); notices and warnings pass.
     static bool verifyArrangement(TMBVirtualUDFVolume& volume, const std::string& sourceName, TMBErrorRef* error);
 
+    // Every source file of the directory and its subdirectories that has no promiser yet reads the
+    // model's source file of the same folder and name.
+    static void giveSourcePromisers(TMBVirtualUDFDirectory& directory, TMJModel& model);
+
     // The volume identifier of an image file: its name without extension.
     static std::string volumeIdentifierForImageFilePath(const std::string& imageFilePath);
 
@@ -62,5 +66,4 @@ private:
     // Why a source file is not a BD transport stream, or nothing when it is one: its length is a
     // multiple of 192 and its first and last source packets carry the sync byte 0x47 at byte 4.
     static std::optional<std::string> transportStreamFault(TMBSourceFile& file);
-    static void giveSourcePromisers(TMBVirtualUDFDirectory& directory, TMJModel& model);
 };

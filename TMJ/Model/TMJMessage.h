@@ -143,4 +143,10 @@ struct TMJMessage {
     static constexpr Key tracerTitleIsBdj{"s.00215"};
     static constexpr Key tracerBreakExecuted{"s.00216"};
     static constexpr Key tracerNotCreated{"s.00217"};
+    // Summary images of a job.
+    static constexpr Key extractSummaryImage{"s.00218"};
+    static constexpr Key summaryNotStarted{"s.00219"};
+    static constexpr Key summaryImageNotCreated{"s.00220"};
+    static constexpr Key summaryModelNotArchived{"s.00221"};
+    static constexpr Key summaryUnnamedVolume{"s.00222"};
 };

@@ -138,6 +138,12 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::tracerTitleIsBdj, "Title number %lu is BDJ interactive."},
         {TMJMessage::tracerBreakExecuted, "A “break” command was executed."},
         {TMJMessage::tracerNotCreated, "The BDMV tracer cannot be created."},
+        // Summary images of a job.
+        {TMJMessage::extractSummaryImage, "Extract Summary \"%@\""},
+        {TMJMessage::summaryNotStarted, "The summary image cannot be started: %@"},
+        {TMJMessage::summaryImageNotCreated, "The virtual volume image cannot be created."},
+        {TMJMessage::summaryModelNotArchived, "The data model could not be archived."},
+        {TMJMessage::summaryUnnamedVolume, "Image"},
     });
     return table;
 }

@@ -119,6 +119,10 @@ TEST_F(TMJOutputSafetyTest, OutputsThatOverlapWhatTheCommandReadsAreRefused) {
         {"import an image over itself", {"import", image.string(), "-o", image.string()}, image.string(), image.string(), "is the source"},
         {"edit a job into its source folder", {"edit", job, "add-movie-object", "-o", (disc / "new.tamber").string()},
          (disc / "new.tamber").string(), disc.string(), "lies inside the source folder"},
+        {"summary into the job's source folder", {"summary", job, "-o", (disc / "x.iso").string()}, (disc / "x.iso").string(),
+         disc.string(), "lies inside the source folder"},
+        {"summary through a link into the job's source", {"summary", job, "-o", (work / "disc-link/BDMV/x.iso").string()},
+         (work / "disc-link/BDMV/x.iso").string(), disc.string(), "lies inside the source folder"},
     };
     for (const Case& c : cases) {
         CliRun result = run(c.arguments);
