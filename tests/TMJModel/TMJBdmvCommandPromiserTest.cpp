@@ -144,7 +144,7 @@ protected:
 }  // namespace
 
 TEST_F(TMJBdmvCommandPromiserTest, AnExportedStreamDiffersOnlyInsideTheRecordedRanges) {
-    const std::vector<TMDCommandRef> button1 = {commandFromHex("50400003000000030000002A")};  // set GPR 3 = 42
+    const std::vector<TMDCommandRef> button1 = {commandFromHex("50400001000000030000002A")};  // set GPR 3 = 42
     const std::vector<TMDCommandRef> button2 = {buttonEditor(2)->objectInCommandsAtIndex(1)};
     edit("Edit Command", [&] { buttonEditor(1)->setCommands(button1); });
     edit("Delete Command", [&] { buttonEditor(2)->removeObjectFromCommandsAtIndex(0); });
@@ -323,7 +323,7 @@ TEST_F(TMJBdmvCommandPromiserTest, RefusesMoreCommandsThanRoomAndPlacesThatDoNot
 TEST_F(TMJBdmvCommandPromiserTest, ACommandListSplitOverTwoStretchesIsWrittenAcrossBoth) {
     const TMBRange64 whole = commandRanges(1).front();
     ASSERT_EQ(whole.length, 12u);
-    const std::vector<TMDCommandRef> command = {commandFromHex("50400003000000030000002A")};
+    const std::vector<TMDCommandRef> command = {commandFromHex("50400001000000030000002A")};
     edit("Edit Command", [&] { buttonEditor(1)->setCommands(command); });
     const Bytes oneStretch = outputStreamBytes();
     // The same twelve bytes recorded as two stretches (as a packet boundary would cut them).
