@@ -90,7 +90,7 @@ bool TMJBdmvCommandPromiser::addMenuType(const TMJMenuEpochEditor& editor, TMBEr
 }
 
 bool TMJBdmvCommandPromiser::acceptsStretches(const std::vector<TMBRange64>& stretches, uint64_t dataLength, TMBErrorRef* error) const {
-    const uint64_t fileLength = sourceFile_->byteLength();
+    const uint64_t fileLength = byteLength_;
     uint64_t total = 0;
     for (const TMBRange64& stretch : stretches) {
         if (stretch.length == 0 || stretch.location > fileLength || stretch.length > fileLength - stretch.location)
@@ -169,4 +169,4 @@ bool TMJBdmvCommandPromiser::produceDataInBuffer(void* buffer, uint32_t length, 
     return true;
 }
 
-uint64_t TMJBdmvCommandPromiser::dataByteLengthWithDataProducer(TMBDataProducer*) { return sourceFile_->byteLength(); }
+uint64_t TMJBdmvCommandPromiser::dataByteLengthWithDataProducer(TMBDataProducer*) { return byteLength_; }

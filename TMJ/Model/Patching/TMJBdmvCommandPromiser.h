@@ -43,7 +43,7 @@ public:
     // source file gives no producer.
     TMBValue dataProducerContext() override;
     bool produceDataInBuffer(void* buffer, uint32_t length, uint64_t offset, TMBDataProducer* dataProducer) override;
-    // The source file's byte length.
+    // The source file's byte length when the promiser was made.
     uint64_t dataByteLengthWithDataProducer(TMBDataProducer* dataProducer) override;
 
     std::string className() const override { return "TMJBdmvCommandPromiser"; }
@@ -59,7 +59,7 @@ private:
     class ProductionContext;
 
     TMJBdmvCommandPromiser(TMBRef<TMBSourceFile> sourceFile, std::string fileName)
-        : sourceFile_(std::move(sourceFile)), fileName_(std::move(fileName)) {}
+        : sourceFile_(std::move(sourceFile)), byteLength_(sourceFile_->byteLength()), fileName_(std::move(fileName)) {}
 
     bool addButton(const TMJCommandSetEditor& editor, TMBErrorRef* error);
     bool addMenuType(const TMJMenuEpochEditor& editor, TMBErrorRef* error);
@@ -70,6 +70,7 @@ private:
     bool verifyExpectation(TMBDataProducer& source, const Expectation& expectation, TMBErrorRef* error) const;
 
     TMBRef<TMBSourceFile> sourceFile_;
+    uint64_t byteLength_;
     std::string fileName_;
     std::vector<TMJBdmvCommandPromiserRange> commandRanges_;
     std::vector<Expectation> expectations_;
