@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "MenuDiscFixture.h"
-#include "TMBTransportPacket.h"
+#include "BenchMenuDisc.h"
 #include "TMJJobDocument.h"
 #include "BenchJobImport.h"
 #include "TMJJobImport.h"
@@ -50,19 +49,6 @@ void writeSparseDisc(const fs::path& disc) {
     for (const auto& entry : fs::directory_iterator(disc / "BDMV/STREAM")) fs::resize_file(entry.path(), 5'000'000'000ull);
 }
 
-void appendFiller(const fs::path& clip, uint64_t byteLength) {
-    std::vector<uint8_t> block;
-    std::vector<uint8_t> payload(184, 0x55);
-    auto filler = TMBTransportPacket::packetWithPayloadData(payload, false, 0x1011);
-    while (block.size() < (6u << 20)) block.insert(block.end(), filler->bytes().begin(), filler->bytes().end());
-    std::ofstream out(clip, std::ios::binary | std::ios::app);
-    for (uint64_t written = fs::file_size(clip); written < byteLength;) {
-        uint64_t count = std::min<uint64_t>(block.size(), byteLength - written);
-        out.write(reinterpret_cast<const char*>(block.data()), std::streamsize(count));
-        written += count;
-    }
-}
-
 void sparseDisc(const fs::path& work) {
     const fs::path disc = work / "sparse-disc";
     writeSparseDisc(disc);
@@ -87,13 +73,7 @@ void sparseDisc(const fs::path& work) {
 void menuDisc(const fs::path& work, double gib) {
     const fs::path disc = work / "menu-disc";
     const uint64_t byteLength = uint64_t(gib * 1024 * 1024 * 1024) / 6144 * 6144;
-    const fs::path clip = disc / "BDMV/STREAM/00001.m2ts";
-    std::error_code code;
-    if (fs::file_size(clip, code) != byteLength) {
-        fs::remove_all(disc);
-        if (!writeMenuDisc(disc)) std::exit(1);
-        appendFiller(clip, byteLength);
-    }
+    const fs::path clip = largeMenuDiscOrExit(disc, byteLength);
     std::string cat = "cat '" + clip.string() + "' > /dev/null";
     if (std::system(cat.c_str()) != 0) std::exit(1);  // warm the cache
     auto start = std::chrono::steady_clock::now();

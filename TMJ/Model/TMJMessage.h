@@ -117,7 +117,7 @@ struct TMJMessage {
     static constexpr Key changeAuthor{"s.00192"};
     static constexpr Key changeAuthoringStudio{"s.00193"};
     static constexpr Key changeISAN{"s.00194"};
-    static constexpr Key streamNotPatched{"s.00195"};
+    static constexpr Key menuBytesChanged{"s.00195"};
     // Outputs kept apart from what a command reads.
     static constexpr Key outputIsSource{"s.00196"};
     static constexpr Key outputInsideSource{"s.00197"};
@@ -149,4 +149,6 @@ struct TMJMessage {
     static constexpr Key summaryImageNotCreated{"s.00220"};
     static constexpr Key summaryModelNotArchived{"s.00221"};
     static constexpr Key summaryUnnamedVolume{"s.00222"};
+    static constexpr Key menuPlaceInvalid{"s.00223"};
+    static constexpr Key menuBytesUnreadable{"s.00224"};
 };

@@ -111,7 +111,7 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::changeAuthoringStudio, "Change Authoring Studio"},
         {TMJMessage::changeISAN, "Change ISAN"},
         // Outputs of a job.
-        {TMJMessage::streamNotPatched, "The edited menu of clip %lu cannot be written into its stream file: stream files are not patched yet."},
+        {TMJMessage::menuBytesChanged, "\"%@\" no longer holds the menu bytes the job read at offset %qu: the stream file has changed since the job was created, so nothing is written."},
         // Outputs kept apart from what a command reads.
         {TMJMessage::outputIsSource, "\"%@\" is the source \"%@\": choose another output."},
         {TMJMessage::outputInsideSource, "\"%@\" lies inside the source folder \"%@\": choose an output outside it."},
@@ -144,6 +144,9 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::summaryImageNotCreated, "The virtual volume image cannot be created."},
         {TMJMessage::summaryModelNotArchived, "The data model could not be archived."},
         {TMJMessage::summaryUnnamedVolume, "Image"},
+        // Outputs of a job (continued).
+        {TMJMessage::menuPlaceInvalid, "The place the job recorded for menu bytes of \"%@\" (offset %qu) does not fit the file: the edited menu cannot be written into it."},
+        {TMJMessage::menuBytesUnreadable, "\"%@\" cannot be read to check its menu bytes."},
     });
     return table;
 }

@@ -1,5 +1,6 @@
 // `tamber export`: the image of a saved job, byte-identical from run to run with SOURCE_DATE_EPOCH, the
-// error gate (errors refuse unless accepted), bad usage, and an interrupt that leaves the old image.
+// error gate (errors refuse unless accepted), bad usage, an interrupt that leaves the old image, and
+// edited menus patched into the image's stream file (and back to the source bytes when switched back).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "CliTestSupport.h"
+#include "MenuDiscFixture.h"
 #include "ScopedEnvironmentVariable.h"
+#include "TMBSourceVolume.h"
 #include "TMBVirtualUDFFileSegment.h"
 #include "TMJDiscImageExtraction.h"
 #include "TMJDiscImageWriter.h"
@@ -34,6 +37,11 @@ protected:
     void import(const std::string& source) {
         CliRun imported = run({"import", source, "-o", job});
         ASSERT_EQ(imported.status, 0) << imported.err;
+    }
+    nlohmann::json infoJson(const std::string& source) const {
+        CliRun shown = run({"info", source, "--json"});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        return shown.status == 0 ? nlohmann::json::parse(shown.out) : nlohmann::json();
     }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
@@ -67,7 +75,55 @@ void writeImageWithStreamHalvesSwapped(const fs::path& image) {
     producer->releaseDataProducer();
     model->cancelTransaction();
 }
+// The bytes of a file of a disc image, read back through tamber's UDF reader.
+std::vector<uint8_t> fileOfImage(const fs::path& image, const std::string& directory, const std::string& name) {
+    TMBErrorRef error;
+    TMBRef<TMJModel> model = TMJModel::modelWithDiscPath(image.string(), nullptr, &error);
+    EXPECT_TRUE(model) << (error ? error->localizedDescription() : "");
+    if (!model) return {};
+    TMBRef<TMBSourceNode> node = model->sourceVolume()->nodeForPath(directory, name);
+    std::optional<TMBValue::Bytes> bytes = TMBSourceVolume::allDataFromSourceFile(node.get());
+    model->cancelTransaction();
+    return bytes.value_or(std::vector<uint8_t>{});
+}
 }  // namespace
+
+// A job of the menu disc, as a folder and as a disc image: the exported image holds the edited menu, and
+// the menu switched back exports the source's stream bytes.
+TEST_F(TMJExportCommandTest, EditedMenusArePatchedIntoTheImageAndSwitchedBackGiveTheSourceBytes) {
+    ASSERT_TRUE(writeMenuDisc(work / "menu-disc"));
+    const std::vector<uint8_t> source = readFile(work / "menu-disc/BDMV/STREAM/00001.m2ts");
+    CliRun extracted = run({"extract", (work / "menu-disc").string(), "-o", (work / "menu-disc.iso").string()});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    for (const char* name : {"menu-disc", "menu-disc.iso"}) {
+        SCOPED_TRACE(name);
+        import((work / name).string());
+        CliRun edited = run({"edit", job, "button", "1:0:1:0=50400001000000030000002A", "menutype", "1:0=alwayson"});
+        ASSERT_EQ(edited.status, 0) << edited.err;
+        const std::string image = (work / "edited.iso").string();
+        CliRun exported = run({"export", job, "-o", image});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+
+        // The image reads as the edited job: the new command, the menu always on.
+        const nlohmann::json menus = infoJson(image)["menus"];
+        EXPECT_EQ(menus, infoJson(job)["menus"]);
+        const nlohmann::json& epoch = menus[0]["epochs"][0];
+        EXPECT_EQ(epoch["menuType"], 1);
+        const nlohmann::json& button = epoch["pages"][0]["buttons"][1];
+        EXPECT_EQ(button["id"], 1);
+        ASSERT_EQ(button["commands"].size(), 1u);
+        EXPECT_EQ(button["commands"][0]["bytes"], "50400001000000030000002A");
+        EXPECT_EQ(button["commands"][0]["text"], "Set GPR 3 = 42") << button["commands"];
+        EXPECT_NE(fileOfImage(image, "/BDMV/STREAM", "00001.m2ts"), source);
+
+        CliRun back = run({"edit", job, "button", "1:0:1:0=42C200000000000000000002", "menutype", "1:0=popup"});
+        ASSERT_EQ(back.status, 0) << back.err;
+        const std::string restored = (work / "restored.iso").string();
+        CliRun again = run({"export", job, "-o", restored});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(fileOfImage(restored, "/BDMV/STREAM", "00001.m2ts") == source);
+    }
+}
 
 TEST_F(TMJExportCommandTest, ExportsTheJobsImageByteIdenticallyUnderSourceDateEpoch) {
     import((testData / "disc-multi").string());

@@ -31,15 +31,18 @@ void TMJCommitChecks::checkCommandLengths() {
         if (editor->button() && editor->countOfCommands() > editor->countOfOriginalCommands()) checkButtonCommandLength(*editor);
 }
 
-void TMJCommitChecks::checkButtonCommandLength(const TMJCommandSetEditor& editor) {
+std::string TMJCommitChecks::buttonCommandsTooLongText(const TMJCommandSetEditor& editor) {
     TMBRef<TMDIGButton> button = editor.button();
     const std::optional<uint64_t> stream = editor.buttonStreamNumber();
     const uint64_t clip = stream ? *stream / TMJChangeToken::pidsPerClip : TMBNotFound32;
     TMBRef<TMDIGPage> page = button->igPage();
     const std::optional<std::size_t> pageIndex = page ? pageIndexInEpoch(*page) : std::nullopt;
-    const std::string text = pageIndex ? TMJStrings::table().format(TMJMessage::buttonCommandsTooLong, button->buttonID(), *pageIndex, clip)
-                                       : TMJStrings::table().format(TMJMessage::buttonCommandsTooLongWithoutPage, button->buttonID(), clip);
-    model_.addPermanentReportableError(TMJModel::reportableErrorWithType(TMBVirtualUDFVolume::errorDisaster, text));
+    return pageIndex ? TMJStrings::table().format(TMJMessage::buttonCommandsTooLong, button->buttonID(), *pageIndex, clip)
+                     : TMJStrings::table().format(TMJMessage::buttonCommandsTooLongWithoutPage, button->buttonID(), clip);
+}
+
+void TMJCommitChecks::checkButtonCommandLength(const TMJCommandSetEditor& editor) {
+    model_.addPermanentReportableError(TMJModel::reportableErrorWithType(TMBVirtualUDFVolume::errorDisaster, buttonCommandsTooLongText(editor)));
 }
 
 bool TMJCommitChecks::isEligibleToRepeat(const TMDPlayitem& playitem) const {

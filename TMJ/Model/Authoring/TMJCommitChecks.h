@@ -22,6 +22,8 @@ public:
     TMJCommitChecks(TMJAuthoringInfo& info, TMJModel& model) : info_(info), model_(model) {}
 
     void checkCommandLengths();
+    // The problem of a button whose command list grew beyond the original one, naming the button.
+    static std::string buttonCommandsTooLongText(const TMJCommandSetEditor& editor);
     void checkRepeatCounts();
 
 private:

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "TMBFormat.h"
+#include "TMBSourceFolderFile.h"
 #include "TMBSourceVolume.h"
 #include "TMBVirtualUDFMirrorFile.h"
 #include "TMBVirtualUDFSourceFile.h"
@@ -12,6 +13,7 @@
 #include "TMDContent.h"
 #include "TMDIGStream.h"
 #include "TMJAuthoringInfo.h"
+#include "TMJBdmvCommandPromiser.h"
 #include "TMJEditedFiles.h"
 #include "TMJModel.h"
 #include "TMJStrings.h"
@@ -24,6 +26,12 @@ std::vector<TMBRef<TMBVirtualUDFChild>> childrenOf(const TMBVirtualUDFDirectory&
 std::string pathOfChild(const TMBVirtualUDFChild& child) {
     TMBRef<TMBVirtualUDFDirectory> parent = child.directoryParent();
     return parent ? parent->directoryPath() : std::string();
+}
+
+// How errors name a source file: its path on the host for a folder source, its path in the image otherwise.
+std::string displayNameOfSourceFile(const TMBVirtualUDFSourceFile& file, TMBSourceFile& source) {
+    if (TMBSourceFolderFile* folderFile = source.asMacFile()) return folderFile->hostPath();
+    return file.sourceDirectoryPath() + "/" + file.sourceFileName();
 }
 
 void addDisaster(TMJModel& model, const std::string& text) {
@@ -50,10 +58,10 @@ TMBRef<TMBVirtualUDFVolume> TMJOutputVolume::volumeForDuplication(TMJModel& mode
 }
 
 TMBRef<TMBVirtualUDFVolume> TMJOutputVolume::copiedVolume(TMJModel& model, TMJAuthoringInfo& info) {
-    if (!refuseUnpatchedStreams(model, info)) return nullptr;
     TMBRef<TMBVirtualUDFVolume> copy = TMBCast<TMBVirtualUDFVolume>(info.virtualVolume()->immutableTwin()->copy());
     if (!copy || !prepareCopy(*copy, model, info)) {
-        addDisaster(model, TMJStrings::table().text(TMJMessage::volumeNotCopied));
+        // A patching problem has already said what is wrong.
+        if (!model.hasReportableErrorTypeDisaster()) addDisaster(model, TMJStrings::table().text(TMJMessage::volumeNotCopied));
         return nullptr;
     }
     copy->setStreamGranularity(0);
@@ -66,7 +74,7 @@ bool TMJOutputVolume::prepareCopy(TMBVirtualUDFVolume& copy, TMJModel& model, TM
     copy.buildTransientProperties();
     if (!makeImaginary(copy, "/AACS") || !makeImaginary(copy, "/AACS/DUPLICATE")) return false;
     TMBVirtualUDFDirectory& root = *copy.rootDirectory();
-    if (!makePromisers(root, model) || !pointMirrorsAtCopy(root, copy)) return false;
+    if (!makeCommandPromisers(copy, model, info) || !makePromisers(root, model) || !pointMirrorsAtCopy(root, copy)) return false;
     return !info.isAVCHDFormat() || applyAvchdOverrides(copy);
 }
 
@@ -76,15 +84,32 @@ bool TMJOutputVolume::makeImaginary(TMBVirtualUDFVolume& copy, const std::string
     return directory != nullptr;
 }
 
-bool TMJOutputVolume::refuseUnpatchedStreams(TMJModel& model, TMJAuthoringInfo& info) {
+bool TMJOutputVolume::makeCommandPromisers(TMBVirtualUDFVolume& copy, TMJModel& model, TMJAuthoringInfo& info) {
     for (const TMBValue& value : info.fileChangeTokens()) {
         TMJChangeTokenRef token = value.object<TMJChangeToken>();
         if (token->changeType() != TMJChangeToken::streamFile) continue;
-        TMBRef<TMDClipInfoFile> clipInfo = model.bdmvContent()->objectInClipInfosForKey(TMBValue(token->changeNumber()));
+        const uint32_t clipNumber = static_cast<uint32_t>(token->changeNumber());
+        TMBRef<TMDClipInfoFile> clipInfo = model.bdmvContent()->objectInClipInfosForKey(TMBValue(clipNumber));
         if (!clipInfo || !clipInfo->objectInClipStreamsForKey(TMBValue(TMDIGStream::streamPid))) continue;
-        addDisaster(model, TMJStrings::table().format(TMJMessage::streamNotPatched, token->changeNumber()));
+        if (!makeCommandPromiser(copy, model, clipNumber)) return false;
+    }
+    return true;
+}
+
+bool TMJOutputVolume::makeCommandPromiser(TMBVirtualUDFVolume& copy, TMJModel& model, uint32_t clipNumber) {
+    TMBRef<TMBVirtualUDFNode> node = copy.childForDirectoryPath("/BDMV/STREAM", TMDContent::fileNameWithFileNumber(clipNumber, "m2ts"));
+    TMBVirtualUDFSourceFile* file = node ? node->asSourceFile() : nullptr;
+    TMBRef<TMBSourceVolume> sourceVolume = model.sourceVolume();
+    TMBRef<TMBSourceNode> source = file && sourceVolume ? sourceVolume->nodeForPath(file->sourceDirectoryPath(), file->sourceFileName()) : nullptr;
+    if (!source || !source->asFile()) return false;
+    TMBErrorRef problem;
+    TMBRef<TMJBdmvCommandPromiser> promiser = TMJBdmvCommandPromiser::promiserWithClipNumber(
+        clipNumber, TMBRef<TMBSourceFile>(source->asFile()), model, displayNameOfSourceFile(*file, *source->asFile()), &problem);
+    if (!promiser || !promiser->verifySourceBytes(&problem)) {
+        if (problem) addDisaster(model, problem->localizedDescription());
         return false;
     }
+    file->setPromiser(promiser);
     return true;
 }
 

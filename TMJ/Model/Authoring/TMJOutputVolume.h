@@ -1,8 +1,8 @@
 #pragma once
 // The volume an output of a job writes: a copy of the job's arranged volume, made once the source is
-// verified against its digest, whose source files read the source, whose BACKUP mirrors read the
-// copy's files, whose AACS directories keep their space but write no entries, with AVCHD names when
-// the job asks for them, arranged for output. Problems become the job's temporary reportable errors.
+// verified against its digest, whose source files read the source (stream files with edited menus
+// patched on the way), whose BACKUP mirrors read the copy's files, whose AACS directories keep their
+// space but write no entries, with AVCHD names when the job asks for them, arranged for output. Problems become the job's temporary reportable errors.
 #include <string>
 
 #include "TMBVirtualUDFVolume.h"
@@ -33,7 +33,10 @@ private:
     static bool makePromisers(TMBVirtualUDFDirectory& directory, TMJModel& model);
     // Every mirror of the copy reads the copy's file of its original's path.
     static bool pointMirrorsAtCopy(TMBVirtualUDFDirectory& directory, TMBVirtualUDFVolume& copy);
-    // Streams whose button commands or menu types were edited need their bytes patched at output.
-    static bool refuseUnpatchedStreams(TMJModel& model, TMJAuthoringInfo& info);
+    // Every stream file with a menu whose button commands or menu types were edited reads through a
+    // command promiser, once the source is seen to hold the bytes the job read; a refusal is a disaster
+    // of the job saying why.
+    static bool makeCommandPromisers(TMBVirtualUDFVolume& copy, TMJModel& model, TMJAuthoringInfo& info);
+    static bool makeCommandPromiser(TMBVirtualUDFVolume& copy, TMJModel& model, uint32_t clipNumber);
     static void makeImaginaryExcept(TMBVirtualUDFDirectory& directory, const std::vector<std::string>& kept);
 };
