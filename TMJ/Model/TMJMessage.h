@@ -175,4 +175,5 @@ struct TMJMessage {
     static constexpr Key eraseErasing{"s.00246"};
     static constexpr Key eraseFailed{"s.00247"};
     static constexpr Key burnRefusedDisasters{"s.00248"};
+    static constexpr Key burnCancelling{"s.00249"};
 };

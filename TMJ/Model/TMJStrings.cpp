@@ -170,6 +170,7 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::eraseErasing, "Erasing “%@”…"},
         {TMJMessage::eraseFailed, "Erasing the medium in \"%@\" failed: %@"},
         {TMJMessage::burnRefusedDisasters, "The job has disaster-level problems: it cannot be burned until they are solved."},
+        {TMJMessage::burnCancelling, "Cancelling: waiting for “%@” to stop…"},
     });
     return table;
 }

@@ -77,6 +77,7 @@ bool TMJDiscBurn::writeTrack(TMJBurnDrive& drive, TMBDataProducer& producer, con
         if (!cancelled && shouldCancel(progress)) {
             burn_drive_cancel(drive.handle());
             cancelled = true;
+            if (progress) progress->setActionName(strings.format(TMJMessage::burnCancelling, drive.device()));
         }
         std::this_thread::sleep_for(pollInterval);
     }
