@@ -33,7 +33,8 @@ for size_gib in $sizes; do
     mkdir -p "$source/BDMV/STREAM"
     cp -r tests/data/disc-multi/BDMV/index.bdmv tests/data/disc-multi/BDMV/MovieObject.bdmv \
           tests/data/disc-multi/BDMV/PLAYLIST tests/data/disc-multi/BDMV/CLIPINF "$source/BDMV/"
-    for i in 0 1 2 3; do head -c $((size_gib * 256))M /dev/urandom >"$source/BDMV/STREAM/$(printf %05d "$i").m2ts"; done
+    # Whole aligned units (6144 bytes) of 192-byte source packets.
+    for i in 0 1 2 3; do head -c $((size_gib * 268435456 / 6144 * 6144)) /dev/urandom >"$source/BDMV/STREAM/$(printf %05d "$i").m2ts"; done
     touch "$source/.complete"
   fi
   "$tamber" import "$source" -o "$work/job.tamber" >/dev/null

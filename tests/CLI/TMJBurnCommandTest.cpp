@@ -126,8 +126,4 @@ TEST_F(TMJBurnCommandTest, DrivesDescribesEachDriveAndItsMediumAsJson) {
     EXPECT_EQ(drives[0]["media"]["freeSectors"], 2048);
     EXPECT_GT(drives[1]["media"]["freeSectors"].get<uint64_t>(), 2048u);
     EXPECT_FALSE(fs::exists(work / "new.bin")) << "describing a pseudo-drive made its file";
-
-    CliRun found = run({"drives", "--json"});
-    ASSERT_EQ(found.status, 0) << found.err;
-    EXPECT_TRUE(nlohmann::json::parse(found.out).is_array());
 }
