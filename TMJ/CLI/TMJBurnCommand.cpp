@@ -47,7 +47,7 @@ int TMJBurnCommand::run() {
     std::unique_ptr<TMJJobDocument> document = TMJJobDocument::documentWithFile(jobPath_, &error);
     if (!document) return fail(error ? error->localizedDescription() : strings.text(TMJMessage::imageNotPrepared));
     TMBRef<TMJModel> model(&document->mutableModel());
-    const std::string pseudoPath = device_.rfind(TMJBurnDrive::pseudoPrefix, 0) == 0 ? device_.substr(std::string(TMJBurnDrive::pseudoPrefix).size()) : "";
+    const std::string pseudoPath = TMJBurnDrive::pseudoPathOfDevice(device_);
     if (!pseudoPath.empty() && !TMJOutputGuard::verifyOutputApart(pseudoPath, {jobPath_, model->volumePath()}, &error))
         return fail(error->localizedDescription());
     TMBRef<TMBVirtualUDFVolume> volume = TMJDiscImageExport::exportVolumeWithModel(*model, &error);

@@ -28,7 +28,7 @@ std::unique_ptr<TMJBurnDrive> TMJBurnDrive::grab(const std::string& device, TMBE
     if (!TMJBurnLibrary::start(error)) return nullptr;
     TMJBurnLibrary::takeProblemText();
     std::string address = device;
-    if (address.rfind(pseudoPrefix, 0) != 0) {
+    if (pseudoPathOfDevice(device).empty()) {
         // A link such as /dev/cdrom names the drive it leads to.
         std::vector<char> converted(BURN_DRIVE_ADR_LEN, '\0');
         if (burn_drive_convert_fs_adr(const_cast<char*>(device.c_str()), converted.data()) > 0) address = converted.data();
@@ -53,9 +53,9 @@ TMJBurnDrive::~TMJBurnDrive() {
 
 bool TMJBurnDrive::isPseudoDrive() const { return burn_drive_get_drive_role(drive_) != roleOptical; }
 
-std::string TMJBurnDrive::pseudoPath() const {
+std::string TMJBurnDrive::pseudoPathOfDevice(const std::string& device) {
     const std::string prefix = pseudoPrefix;
-    return device_.rfind(prefix, 0) == 0 ? device_.substr(prefix.size()) : std::string();
+    return device.rfind(prefix, 0) == 0 ? device.substr(prefix.size()) : std::string();
 }
 
 bool TMJBurnDrive::canWrite() const {

@@ -42,7 +42,9 @@ public:
     const std::string& device() const { return device_; }
     bool isPseudoDrive() const;
     // The file of a pseudo-drive, empty for an optical drive.
-    std::string pseudoPath() const;
+    std::string pseudoPath() const { return pseudoPathOfDevice(device_); }
+    // The PATH of "stdio:PATH", empty for any other device.
+    static std::string pseudoPathOfDevice(const std::string& device);
     bool canWrite() const;
     bool canReadBack() const;
     Description description() const;
