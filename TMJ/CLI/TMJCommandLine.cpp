@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <ostream>
 
+#include "TMJBurnCommand.h"
+#include "TMJDrivesCommand.h"
 #include "TMJEditCommand.h"
+#include "TMJEraseCommand.h"
 #include "TMJExportCommand.h"
 #include "TMJExtractCommand.h"
 #include "TMJImportCommand.h"
@@ -79,6 +83,8 @@ std::string surplusArgument(const CLI::App& command, const std::string& argument
 }
 }  // namespace
 
+TMJCommandLine::TMJCommandLine(std::ostream& out, std::ostream& err) : TMJCommandLine(out, err, std::cin) {}
+
 int TMJCommandLine::badUsage(const CLI::App& scope, const std::string& message) {
     if (!scope.get_parent()) {
         err_ << "tamber: " << message << "\n" << TMJUsageFormatter::programHelp(scope);
@@ -131,7 +137,10 @@ int TMJCommandLine::parseAndRun(const std::vector<std::string>& arguments) {
     program.require_subcommand(0, 1);
 
     std::vector<std::unique_ptr<TMJCommand>> commands;
+    commands.push_back(std::make_unique<TMJBurnCommand>(out_, err_, in_));
+    commands.push_back(std::make_unique<TMJDrivesCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJEditCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJEraseCommand>(out_, err_, in_));
     commands.push_back(std::make_unique<TMJExportCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJExtractCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJImportCommand>(out_, err_));

@@ -15,7 +15,9 @@ class TMJCommand;
 
 class TMJCommandLine {
 public:
-    TMJCommandLine(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    // Questions (`tamber burn` and `erase` without --yes) read their answers from standard input.
+    TMJCommandLine(std::ostream& out, std::ostream& err);
+    TMJCommandLine(std::ostream& out, std::ostream& err, std::istream& in) : out_(out), err_(err), in_(in) {}
     int run(const std::vector<std::string>& arguments);
 
 private:
@@ -29,4 +31,5 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
+    std::istream& in_;
 };

@@ -16,3 +16,11 @@ inline CliRun run(std::vector<std::string> arguments) {
     int status = TMJCommandLine(out, err).run(arguments);
     return {status, out.str(), err.str()};
 }
+
+// The same with `input` as standard input (answers to questions).
+inline CliRun runWithInput(std::vector<std::string> arguments, const std::string& input) {
+    std::ostringstream out, err;
+    std::istringstream in(input);
+    int status = TMJCommandLine(out, err, in).run(arguments);
+    return {status, out.str(), err.str()};
+}
