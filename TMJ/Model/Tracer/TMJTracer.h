@@ -13,6 +13,7 @@
 #include "TMJTracerExecution.h"
 #include "TMJTracerRegisterStore.h"
 
+class TMBSourceFile;
 class TMBSourceVolume;
 class TMDClipInfoFile;
 class TMDIndexFile;
@@ -56,6 +57,9 @@ public:
     // Null without such a playlist / clip information.
     TMBRef<TMDPlaylistFile> playlistForPlaylistNumber(uint32_t playlistNumber) const;
     TMBRef<TMDClipInfoFile> clipInfoForClipNumber(uint32_t clipNumber) const;
+    // The clip's stream file in the source volume (under its BDMV or its short name); null without
+    // one or without a source volume.
+    TMBRef<TMBSourceFile> streamFileForClipNumber(uint32_t clipNumber) const;
 
     // Registers.
     TMJTracerRegisterStore& registers() { return registers_; }

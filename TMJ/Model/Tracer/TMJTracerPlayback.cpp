@@ -35,18 +35,6 @@ TMBRef<TMDClipVideoStream> videoStreamOfItem(const TMDPlayitem& item, const TMDC
     return TMBCast<TMDClipVideoStream>(clipInfo.objectInClipStreamsForKey(TMBValue(pid)));
 }
 
-// The clip's stream file exists in the source (under its BDMV or its short name); no source to ask
-// means no check.
-bool hasStreamFile(TMBSourceVolume* volume, uint32_t clipNumber) {
-    if (!volume) return true;
-    for (const char* extension : {"m2ts", "MTS"}) {
-        const TMBRef<TMBSourceNode> node =
-            volume->nodeForPath(TMDContentReader::streamPath, TMDContent::fileNameWithFileNumber(clipNumber, extension));
-        if (node && node->asFile()) return true;
-    }
-    return false;
-}
-
 // Whether an epoch's menu pops up: its type says so, or a multiplexed menu's kept model byte does.
 bool isPopupEpoch(const TMDIGEpoch& epoch) {
     return epoch.menuType() == TMDIGEpoch::popUpMenu ||
@@ -75,7 +63,7 @@ bool TMJTracerPlayback::build() {
         if (!clipInfo) return false;
         const TMBRef<TMDClipVideoStream> video = videoStreamOfItem(*item, *clipInfo);
         if (!video) return false;
-        if (!hasStreamFile(tracer_.sourceVolume(), clip->clipNumber())) return false;
+        if (tracer_.sourceVolume() && !tracer_.streamFileForClipNumber(clip->clipNumber())) return false;
         const std::optional<TMJTracerClipTiming> timing = TMJTracerClipTiming::timingWithClipInfo(*clipInfo, *video, clip->stcID());
         if (!timing) return false;
         firstPlayitemIDs_.push_back(static_cast<uint32_t>(decoderInfos_.size()));
