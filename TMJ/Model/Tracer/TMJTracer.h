@@ -14,6 +14,7 @@
 #include "TMJTracerRegisterStore.h"
 
 class TMBSourceFile;
+class TMJTracerAudioSink;
 class TMBSourceVolume;
 class TMDClipInfoFile;
 class TMDIndexFile;
@@ -117,6 +118,16 @@ public:
     uint32_t nextRandomValue();
     void setRandomSeed(uint64_t seed) { random_.seed(seed); }
 
+    // Pictures: whether playbacks decode the picture of each frame they show, the size the player
+    // shows them at (0 × 0: the clip's own), and where the sound goes (null: nowhere).
+    bool showsPictures() const { return showsPictures_; }
+    void setShowsPictures(bool state) { showsPictures_ = state; }
+    uint32_t frameWidth() const { return frameWidth_; }
+    uint32_t frameHeight() const { return frameHeight_; }
+    void setFrameSize(uint32_t width, uint32_t height) { frameWidth_ = width, frameHeight_ = height; }
+    const std::shared_ptr<TMJTracerAudioSink>& audioSink() const { return audioSink_; }
+    void setAudioSink(std::shared_ptr<TMJTracerAudioSink> sink) { audioSink_ = std::move(sink); }
+
     void setObserver(TMJTracerObserver* observer);
     TMJTracerObserver* observer() const { return observer_; }
     // Called by executions after each command step.
@@ -141,6 +152,9 @@ private:
     bool isRunningFrames_ = false, isRunningStill_ = false, isRunningCommands_ = false, isRunningStride_ = false,
          isRunningOneStep_ = false;
     bool isFastPlayback_ = false;
+    bool showsPictures_ = false;
+    uint32_t frameWidth_ = 0, frameHeight_ = 0;
+    std::shared_ptr<TMJTracerAudioSink> audioSink_;
     double commandExecutionRate_ = defaultCommandExecutionRate;
     TMJCycleSchedule schedule_ = TMJCycleSchedule::idle;
     bool hasTimer_ = false;
