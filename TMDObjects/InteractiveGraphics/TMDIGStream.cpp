@@ -1,6 +1,10 @@
 #include "TMDIGStream.h"
 
+#include <algorithm>
+
 #include "TMDCommand.h"
+#include "TMDGraphicsFrameRoll.h"
+#include "TMDGraphicsRenderer.h"
 #include "TMDIGCut.h"
 #include "TMDIGStep.h"
 
@@ -270,9 +274,7 @@ bool TMDIGStream::decodedPageEffects(const Composition::EffectSequence& fields, 
             if (!frame || object.windowID >= scenes.size()) return false;
             TMBRef<TMDIGCut> cut = TMDIGCut::cutWithRootObject(this);
             cut->setFramePixelOrigin({float(object.xPosition), float(object.yPosition)});
-            if (object.cropped)
-                cut->setFrameCropBounds(TMBRect::rectWithX(float(object.cropXPosition), float(object.cropYPosition),
-                                                           float(object.cropXSize), float(object.cropYSize)));
+            if (object.cropped && !cropCut(object, *frame, *cut)) return false;
             cut->setInTimeIndex(time);
             cut->setOutTimeIndex(time + duration);
             time += duration;
@@ -283,6 +285,19 @@ bool TMDIGStream::decodedPageEffects(const Composition::EffectSequence& fields, 
         }
     }
     *effects = timeline;
+    return true;
+}
+
+// The crop rectangle must start inside the object; parts of it beyond the object are cut off.
+bool TMDIGStream::cropCut(const TMDGraphicsCompositionObject& object, const TMDGraphicsFrame& frame, TMDIGCut& cut) {
+    TMBRef<TMDGraphicsFrameRoll> roll = TMBCast<TMDGraphicsFrameRoll>(frame.frameRoll());
+    if (!roll) return false;
+    const TMBSize size = roll->framePixelSize();
+    const uint32_t width = uint32_t(size.width), height = uint32_t(size.height);
+    const uint32_t x = object.cropXPosition, y = object.cropYPosition;
+    if (x >= width || y >= height || object.cropXSize == 0 || object.cropYSize == 0) return false;
+    cut.setFrameCropBounds(TMBRect::rectWithX(float(x), float(y), float(std::min<uint32_t>(object.cropXSize, width - x)),
+                                              float(std::min<uint32_t>(object.cropYSize, height - y))));
     return true;
 }
 
@@ -301,6 +316,8 @@ bool TMDIGStream::decodePalette(const TMDGraphicsSegment& segment) {
 bool TMDIGStream::decodeFrameRoll(const TMDGraphicsSegment& segment) {
     std::optional<TMDGraphicsObjectDefinition> definition = segment.objectDefinitionFields();
     if (!definition || definition->version != 0) return false;
+    // The coded pixels must fit the object's size: no run past its row end, no row below its height.
+    if (!TMDGraphicsRenderer::runLengthFits(definition->objectData, definition->xSize, definition->ySize)) return false;
     uint32_t objectID = definition->objectID;
     if (decoding_.pendingObjectIDs.count(objectID)) return false;
     TMBSize size{float(definition->xSize), float(definition->ySize)};

@@ -11,6 +11,8 @@
 #include "TMDGraphicsStream.h"
 #include "TMDIGEpoch.h"
 
+class TMDIGCut;
+
 class TMDIGStream : public TMDGraphicsStream {
     TMB_TRANSACTION_CLASS(TMDIGStream, TMDGraphicsStream)
 public:
@@ -56,6 +58,7 @@ private:
     bool decodePalette(const TMDGraphicsSegment& segment);
     bool decodeFrameRoll(const TMDGraphicsSegment& segment);
     TMBRef<TMDGraphicsFrame> lastFrameOfObject(uint32_t objectID) const;
+    static bool cropCut(const TMDGraphicsCompositionObject& object, const TMDGraphicsFrame& frame, TMDIGCut& cut);
     void clearDecodingState();
 
     DecodingState decoding_;

@@ -24,6 +24,7 @@
 #include "TMJSetCommand.h"
 #include "TMJSummaryCommand.h"
 #include "TMJTerminationSignals.h"
+#include "TMJFrameCommand.h"
 #include "TMJTraceCommand.h"
 #include "TMJUsageFormatter.h"
 
@@ -153,6 +154,7 @@ int TMJCommandLine::parseAndRun(const std::vector<std::string>& arguments) {
     commands.push_back(std::make_unique<TMJSetCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJSummaryCommand>(out_, err_));
     commands.push_back(std::make_unique<TMJTraceCommand>(out_, err_));
+    commands.push_back(std::make_unique<TMJFrameCommand>(out_, err_));
     std::vector<const CLI::App*> parsers;
     for (const std::unique_ptr<TMJCommand>& command : commands) {
         CLI::App& parser = command->declare(program);

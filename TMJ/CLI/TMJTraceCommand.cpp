@@ -72,7 +72,7 @@ int TMJTraceCommand::run() {
     tracer.setFastPlayback(fast_);
     TMJTraceEventWriter writer(out_, json_);
     tracer.setObserver(&writer);
-    writer.writeEnd(trace(tracer, clock, writer));
+    writer.writeEnd(runKeys(tracer, clock, writer, keys_, maximumCommands_));
     tracer.setObserver(nullptr);
     return 0;
 }
@@ -96,16 +96,17 @@ bool TMJTraceCommand::isWaitingForUser(const TMJTracer& tracer) {
     return !isKeyPending && !tracer.buttonExecution() && isMenuAvailable(tracer);
 }
 
-std::string TMJTraceCommand::trace(TMJTracer& tracer, TMJVirtualTracerClock& clock, TMJTraceEventWriter& writer) {
+std::string TMJTraceCommand::runKeys(TMJTracer& tracer, TMJVirtualTracerClock& clock, TMJTraceEventWriter& writer,
+                                     const std::vector<std::string>& keys, uint64_t maximumCommands) {
     tracer.executeCycling(true);
     tracer.executeCommands(true);
     std::size_t nextKey = 0;
-    while (tracer.executedCommandCount() < maximumCommands_) {
+    while (tracer.executedCommandCount() < maximumCommands) {
         if (!isWaitingForUser(tracer)) {
             if (!clock.runOnce()) return "idle";
             continue;
         }
-        if (nextKey == keys_.size()) {
+        if (nextKey == keys.size()) {
             // Out of keys, the user does nothing: a pending time-out still changes the menu.
             if (isMenuTimeoutPending(tracer)) {
                 if (!clock.runOnce()) return "idle";
@@ -113,7 +114,7 @@ std::string TMJTraceCommand::trace(TMJTracer& tracer, TMJVirtualTracerClock& clo
             }
             return isMenuAvailable(tracer) || tracer.isRunningStill() ? "keys" : "idle";
         }
-        const std::string& key = keys_[nextKey++];
+        const std::string& key = keys[nextKey++];
         const uint32_t userOperation = userOperationForKey(key);
         // Keys wait while button commands run; a button program stopped by an error takes none.
         if (userOperation == TMJTracerPlayback::noOperation || tracer.buttonExecution()) {

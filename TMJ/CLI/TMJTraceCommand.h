@@ -24,12 +24,14 @@ public:
     // The user operation of a key name; 0 for keys the tracer does not take (numbers and colours).
     static uint32_t userOperationForKey(const std::string& key);
     static const std::vector<std::string>& keyNames();
-
-private:
     // Reads the menu stream of every clip that declares one (a job holds them already).
     static void loadMenus(const TMJSourceContent& source);
-    // Runs until the keys are used up and the tracer waits again, or the command limit; the reason.
-    std::string trace(TMJTracer& tracer, TMJVirtualTracerClock& clock, TMJTraceEventWriter& writer);
+    // Runs the tracer from First Play, sending each key when it waits for the user, until the keys
+    // are used up and it waits again, or the command limit; the reason ("keys", "idle", "maxCommands").
+    static std::string runKeys(TMJTracer& tracer, TMJVirtualTracerClock& clock, TMJTraceEventWriter& writer,
+                               const std::vector<std::string>& keys, uint64_t maximumCommands);
+
+private:
     static bool isWaitingForUser(const TMJTracer& tracer);
     static bool isMenuAvailable(const TMJTracer& tracer);
     static bool isMenuTimeoutPending(const TMJTracer& tracer);

@@ -246,11 +246,11 @@ TMDGraphicsSegmentRef palette(uint32_t id, uint32_t version, TMBValue::Bytes ent
                                   {Segment::paletteEntriesKey, TMBValue(std::move(entries))}}));
 }
 
-TMDGraphicsSegmentRef object(uint32_t id, uint32_t version = 0) {
-    // 2 × 1 pixels of palette entry 1, then end of row.
+// 2 × 1 pixels; the coded pixels are two of palette entry 1, then end of row, unless given.
+TMDGraphicsSegmentRef object(uint32_t id, uint32_t version = 0, TMBValue::Bytes pixels = {1, 1, 0, 0}) {
     return segmentWithPlist(dict({{Segment::typeKey, u(Segment::objectDefinition)}, {Segment::ptsKey, u(0)}, {Segment::dtsKey, u(0)},
                                   {Segment::objectIDKey, u(id)}, {Segment::objectVersionKey, u(version)}, {Segment::objectXSizeKey, u(2)},
-                                  {Segment::objectYSizeKey, u(1)}, {Segment::objectDataKey, TMBValue(TMBValue::Bytes{1, 1, 0, 0})}}));
+                                  {Segment::objectYSizeKey, u(1)}, {Segment::objectDataKey, TMBValue(std::move(pixels))}}));
 }
 
 TMBValue button(uint32_t id, uint32_t start, uint32_t end, bool repeats) {
@@ -339,6 +339,8 @@ TEST_F(TMDIGStreamTest, DisplaySetRulesRefuseInvalidSets) {
         {"object before the composition", Set{object(7), composition(0, {page(0, 0, 2, {})}, 0)}, false},
         {"duplicate object id", Set{composition(2, {page(0, 0, 2, {})}, 270270), object(1), object(1), palette(0, 0, oneEntry)}, false},
         {"object version 1", Set{composition(2, {page(0, 0, 2, {})}, 270270), object(1, 1), palette(0, 0, oneEntry)}, false},
+        {"object run past its row end", Set{composition(2, {page(0, 0, 2, {})}, 270270), object(1, 0, {0, 0x83, 1}), palette(0, 0, oneEntry)}, false},
+        {"object row below its height", Set{composition(2, {page(0, 0, 2, {})}, 270270), object(1, 0, {1, 1, 0, 0, 1}), palette(0, 0, oneEntry)}, false},
         {"button object missing", Set{composition(2, {page(0, 0, 2, {button(0, 8, 8, false)})}, 270270), object(1), palette(0, 0, oneEntry)}, false},
         {"duplicate button id", update(0, {page(0, 1, 0, {button(0, 5, 5, false), button(0, 4, 4, false)})}), false},
         {"page palette missing", Set{composition(2, {page(0, 0, 2, {})}, 270270), object(1)}, false},

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "TMBFailure.h"
+#include "TMBSourceFile.h"
+#include "TMBSourceVolume.h"
 #include "TMDClipInfoFile.h"
+#include "TMDContentReader.h"
 #include "TMDIndexFile.h"
 #include "TMDMovieObject.h"
 #include "TMDMovieObjectFile.h"
@@ -57,6 +60,16 @@ TMBRef<TMDPlaylistFile> TMJTracer::playlistForPlaylistNumber(uint32_t playlistNu
 
 TMBRef<TMDClipInfoFile> TMJTracer::clipInfoForClipNumber(uint32_t clipNumber) const {
     return content_->objectInClipInfosForKey(TMBValue(clipNumber));
+}
+
+TMBRef<TMBSourceFile> TMJTracer::streamFileForClipNumber(uint32_t clipNumber) const {
+    if (!sourceVolume_) return nullptr;
+    for (const char* extension : {"m2ts", "MTS"}) {
+        const TMBRef<TMBSourceNode> node =
+            sourceVolume_->nodeForPath(TMDContentReader::streamPath, TMDContent::fileNameWithFileNumber(clipNumber, extension));
+        if (node && node->asFile()) return TMBRef<TMBSourceFile>(node->asFile());
+    }
+    return nullptr;
 }
 
 void TMJTracer::setObserver(TMJTracerObserver* observer) {

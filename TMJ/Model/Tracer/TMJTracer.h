@@ -13,6 +13,8 @@
 #include "TMJTracerExecution.h"
 #include "TMJTracerRegisterStore.h"
 
+class TMBSourceFile;
+class TMJTracerAudioSink;
 class TMBSourceVolume;
 class TMDClipInfoFile;
 class TMDIndexFile;
@@ -58,6 +60,9 @@ public:
     // Null without such a playlist / clip information.
     TMBRef<TMDPlaylistFile> playlistForPlaylistNumber(uint32_t playlistNumber) const;
     TMBRef<TMDClipInfoFile> clipInfoForClipNumber(uint32_t clipNumber) const;
+    // The clip's stream file in the source volume (under its BDMV or its short name); null without
+    // one or without a source volume.
+    TMBRef<TMBSourceFile> streamFileForClipNumber(uint32_t clipNumber) const;
 
     // The time of the tracer's clock, in seconds.
     double now() const;
@@ -118,6 +123,16 @@ public:
     uint32_t nextRandomValue();
     void setRandomSeed(uint64_t seed) { random_.seed(seed); }
 
+    // Pictures: whether playbacks decode the picture of each frame they show, the size the player
+    // shows them at (0 × 0: the clip's own), and where the sound goes (null: nowhere).
+    bool showsPictures() const { return showsPictures_; }
+    void setShowsPictures(bool state) { showsPictures_ = state; }
+    uint32_t frameWidth() const { return frameWidth_; }
+    uint32_t frameHeight() const { return frameHeight_; }
+    void setFrameSize(uint32_t width, uint32_t height) { frameWidth_ = width, frameHeight_ = height; }
+    const std::shared_ptr<TMJTracerAudioSink>& audioSink() const { return audioSink_; }
+    void setAudioSink(std::shared_ptr<TMJTracerAudioSink> sink) { audioSink_ = std::move(sink); }
+
     void setObserver(TMJTracerObserver* observer);
     TMJTracerObserver* observer() const { return observer_; }
     // Called by executions after each command step.
@@ -143,6 +158,9 @@ private:
     bool isRunningFrames_ = false, isRunningStill_ = false, isRunningCommands_ = false, isRunningStride_ = false,
          isRunningOneStep_ = false;
     bool isFastPlayback_ = false;
+    bool showsPictures_ = false;
+    uint32_t frameWidth_ = 0, frameHeight_ = 0;
+    std::shared_ptr<TMJTracerAudioSink> audioSink_;
     double commandExecutionRate_ = defaultCommandExecutionRate;
     TMJCycleSchedule schedule_ = TMJCycleSchedule::idle;
     bool hasTimer_ = false;

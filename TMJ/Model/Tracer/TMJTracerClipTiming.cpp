@@ -8,8 +8,17 @@
 #include "TMDClipVideoStream.h"
 
 namespace {
+constexpr double frameTolerance = 1e-6;
 uint32_t clampedFrames(double frames) { return static_cast<uint32_t>(std::clamp(frames, 0.0, 4294967295.0)); }
 }  // namespace
+
+uint32_t TMJTracerClipTiming::wholeFramesInTicks(uint64_t ticks) const {
+    return clampedFrames(std::floor(frameRate_ * static_cast<double>(ticks) / 90000.0 + frameTolerance));
+}
+
+uint32_t TMJTracerClipTiming::startedFramesInTicks(uint64_t ticks) const {
+    return clampedFrames(std::ceil(frameRate_ * static_cast<double>(ticks) / 90000.0 - frameTolerance));
+}
 
 double TMJTracerClipTiming::frameRateForCode(uint32_t frameRateCode) {
     switch (frameRateCode) {
@@ -47,9 +56,8 @@ std::optional<TMJTracerClipTiming> TMJTracerClipTiming::timingWithClipInfo(const
     timing.presentationOutPacket_ = stcID + 1 < clipInfo.countOfStcSequences()
                                         ? clipInfo.objectInStcSequencesAtIndex(stcID + 1)->spnIndex()
                                         : clipInfo.spnCount();
-    const double seconds = timing.presentationOutPts_ > timing.presentationInPts_
-                               ? static_cast<double>(timing.presentationOutPts_ - timing.presentationInPts_) / 90000.0
-                               : 0.0;
-    timing.presentationFrameCount_ = clampedFrames(std::ceil(seconds * timing.frameRate_));
+    timing.presentationFrameCount_ = timing.presentationOutPts_ > timing.presentationInPts_
+                                         ? timing.startedFramesInTicks(timing.presentationOutPts_ - timing.presentationInPts_)
+                                         : 0;
     return timing;
 }

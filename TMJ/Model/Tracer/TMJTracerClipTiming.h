@@ -18,6 +18,12 @@ public:
     static double frameRateForCode(uint32_t frameRateCode);
     static void getFrameSizeForFormat(uint32_t videoFormat, uint32_t* width, uint32_t* height);
 
+    // Frames in a span of 90 kHz ticks, rounded down or up and kept to 32 bits; a span within a
+    // millionth of a frame of a whole number of frames counts as that number, so that floating-point
+    // error of the 1001-based rates never adds or drops a frame.
+    uint32_t wholeFramesInTicks(uint64_t ticks) const;
+    uint32_t startedFramesInTicks(uint64_t ticks) const;
+
     double frameRate() const { return frameRate_; }
     double frameInterval() const { return 1.0 / frameRate_; }
     uint32_t frameWidth() const { return frameWidth_; }

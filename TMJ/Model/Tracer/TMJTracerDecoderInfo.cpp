@@ -22,8 +22,8 @@ std::optional<TMJTracerDecoderInfo> TMJTracerDecoderInfo::decoderInfo(const TMJT
     info.timing_ = timing;
     info.playitem_ = playitem;
     info.clipNumber_ = clipNumber;
-    info.inFrame_ = clampedFrames(std::floor(timing.frameRate() * static_cast<double>(in - start) / 90000.0));
-    info.outFrame_ = clampedFrames(std::ceil(timing.frameRate() * static_cast<double>(out - start) / 90000.0));
+    info.inFrame_ = timing.wholeFramesInTicks(in - start);
+    info.outFrame_ = timing.startedFramesInTicks(out - start);
     if (info.inFrame_ >= info.outFrame_) info.inFrame_ = info.outFrame_ = 0;
     if (playitem->stillMode() == finiteStill)
         info.stillFrames_ = clampedFrames(std::trunc(timing.frameRate() * playitem->stillTimeSecs()));

@@ -16,7 +16,11 @@
 #include "TMDPlaymark.h"
 #include "TMDSubPlayitem.h"
 #include "TMDSubpath.h"
+#include "TMBSourceFile.h"
+#include "TMDClipAudioStream.h"
+#include "TMDPlayitemAudioStream.h"
 #include "TMJTracer.h"
+#include "TMJTracerFrameComposer.h"
 #include "TMJTracerObserver.h"
 
 namespace {
@@ -35,18 +39,6 @@ TMBRef<TMDClipVideoStream> videoStreamOfItem(const TMDPlayitem& item, const TMDC
     return TMBCast<TMDClipVideoStream>(clipInfo.objectInClipStreamsForKey(TMBValue(pid)));
 }
 
-// The clip's stream file exists in the source (under its BDMV or its short name); no source to ask
-// means no check.
-bool hasStreamFile(TMBSourceVolume* volume, uint32_t clipNumber) {
-    if (!volume) return true;
-    for (const char* extension : {"m2ts", "MTS"}) {
-        const TMBRef<TMBSourceNode> node =
-            volume->nodeForPath(TMDContentReader::streamPath, TMDContent::fileNameWithFileNumber(clipNumber, extension));
-        if (node && node->asFile()) return true;
-    }
-    return false;
-}
-
 // Whether an epoch's menu pops up: its type says so, or a multiplexed menu's kept model byte does.
 bool isPopupEpoch(const TMDIGEpoch& epoch) {
     return epoch.menuType() == TMDIGEpoch::popUpMenu ||
@@ -56,6 +48,10 @@ bool isPopupEpoch(const TMDIGEpoch& epoch) {
 
 TMJTracerPlayback::TMJTracerPlayback(TMJTracer& tracer, TMBRef<TMDPlaylistFile> playlist)
     : tracer_(tracer), playlist_(std::move(playlist)) {}
+
+TMJTracerPlayback::~TMJTracerPlayback() {
+    for (auto& [clipNumber, decoder] : decoders_) decoder->releaseResources();
+}
 
 std::shared_ptr<TMJTracerPlayback> TMJTracerPlayback::playbackWithTracer(TMJTracer& tracer) {
     const uint32_t number = static_cast<uint32_t>(tracer.registers().valueForPsrID(6));
@@ -75,7 +71,7 @@ bool TMJTracerPlayback::build() {
         if (!clipInfo) return false;
         const TMBRef<TMDClipVideoStream> video = videoStreamOfItem(*item, *clipInfo);
         if (!video) return false;
-        if (!hasStreamFile(tracer_.sourceVolume(), clip->clipNumber())) return false;
+        if (tracer_.sourceVolume() && !tracer_.streamFileForClipNumber(clip->clipNumber())) return false;
         const std::optional<TMJTracerClipTiming> timing = TMJTracerClipTiming::timingWithClipInfo(*clipInfo, *video, clip->stcID());
         if (!timing) return false;
         firstPlayitemIDs_.push_back(static_cast<uint32_t>(decoderInfos_.size()));
@@ -176,11 +172,139 @@ void TMJTracerPlayback::setCurrentFrameIndex(uint32_t frameIndex) {
                             : 0.0;
     currentClipFrame_ = info ? info->clipFrameIndex(remaining) : std::nullopt;
     if (itemChanged) {
-        isPlayingAudio_ = false;
+        setIsPlayingAudio(false);
         if (info && tracer_.observer()) tracer_.observer()->tracerDidShowPlayitem(item);
         changeIgPlaybackCondition();
     }
+    if (tracer_.showsPictures()) requestCurrentFrameImageRep(false);
     reportChapter();
+}
+
+// Pictures.
+
+namespace {
+// The item's primary audio stream numbered by PSR 1 (the first one when PSR 1 names none), as the
+// clip information describes it; null without one.
+TMBRef<TMDClipAudioStream> audioStreamOfItem(const TMDPlayitem& item, const TMDClipInfoFile& clipInfo, uint32_t psr1) {
+    const std::size_t count = item.countOfAudio1Streams();
+    if (count == 0) return nullptr;
+    const std::size_t number = psr1 >= 1 && psr1 <= 32 && psr1 <= count ? psr1 : 1;
+    const uint32_t pid = item.objectInAudio1StreamsAtIndex(number - 1)->streamPid();
+    return TMBCast<TMDClipAudioStream>(clipInfo.objectInClipStreamsForKey(TMBValue(pid)));
+}
+}  // namespace
+
+TMJTracerDecoder* TMJTracerPlayback::currentDecoder() {
+    const TMJTracerDecoderInfo* info = currentDecoderInfo();
+    if (!info) return nullptr;
+    const uint32_t clipNumber = info->clipNumber();
+    if (auto found = decoders_.find(clipNumber); found != decoders_.end()) return found->second.get();
+    if (failedDecoders_.count(clipNumber)) return nullptr;
+    const TMDPlayitem& item = *info->playitem();
+    const TMBRef<TMDClipInfoFile> clipInfo = tracer_.clipInfoForClipNumber(clipNumber);
+    const TMBRef<TMBSourceFile> file = tracer_.streamFileForClipNumber(clipNumber);
+    std::shared_ptr<TMJTracerDecoder> decoder;
+    if (clipInfo && file && item.countOfAngles() > 0) {
+        const uint32_t psr1 = static_cast<uint32_t>(tracer_.registers().valueForPsrID(1));
+        decoder = TMJTracerDecoder::decoderWithClipInfo(clipInfo, videoStreamOfItem(item, *clipInfo), audioStreamOfItem(item, *clipInfo, psr1),
+                                                        item.objectInAnglesAtIndex(0)->stcID(), file->dataProducer(), tracer_.audioSink());
+    }
+    if (!decoder) {
+        failedDecoders_[clipNumber] = true;
+        return nullptr;
+    }
+    if (tracer_.frameWidth() && tracer_.frameHeight()) decoder->setCurrentFrameSize(tracer_.frameWidth(), tracer_.frameHeight());
+    decoder->retainResources();
+    decoders_[clipNumber] = decoder;
+    return decoder.get();
+}
+
+const TMJTracerDecoder* TMJTracerPlayback::currentDecoderIfMade() const {
+    const TMJTracerDecoderInfo* info = currentDecoderInfo();
+    if (!info) return nullptr;
+    auto found = decoders_.find(info->clipNumber());
+    return found == decoders_.end() ? nullptr : found->second.get();
+}
+
+bool TMJTracerPlayback::currentFrameError() const {
+    const TMJTracerDecoderInfo* info = currentDecoderInfo();
+    if (!info) return false;
+    if (failedDecoders_.count(info->clipNumber())) return true;
+    const TMJTracerDecoder* decoder = currentDecoderIfMade();
+    return decoder && decoder->currentError();
+}
+
+uint64_t TMJTracerPlayback::packetNumberBase() const {
+    uint64_t base = 0;
+    for (uint32_t id = 0; id < currentItem_ && id < decoderInfos_.size(); ++id) {
+        auto found = decoders_.find(decoderInfos_[id].clipNumber());
+        if (found != decoders_.end()) base += found->second->decoderDataPacketCount();
+    }
+    return base;
+}
+
+void TMJTracerPlayback::requestCurrentFrameImageRep(bool wait) {
+    if (!currentClipFrame_) {
+        currentFrameImageRep_ = nullptr;
+        currentFramePacketNumber_ = notFound;
+        shownFrame_.reset();
+        return;
+    }
+    const std::pair<uint32_t, uint32_t> frame{currentItem_, *currentClipFrame_};
+    if (shownFrame_ == frame && currentFrameImageRep_) return;
+    TMJTracerDecoder* decoder = currentDecoder();
+    if (!decoder || decoder->currentError()) {
+        currentFrameImageRep_ = nullptr;
+        currentFramePacketNumber_ = notFound;
+        shownFrame_.reset();
+        return;
+    }
+    uint64_t packetNumber = 0;
+    auto imageRep = wait ? decoder->waitForFrameImageRep(frame.second, &packetNumber) : decoder->frameImageRepWithFrameIndex(frame.second, &packetNumber);
+    if (!imageRep && !decoder->currentError()) return;  // not decoded yet: the old picture stays
+    currentFrameImageRep_ = imageRep;
+    currentFramePacketNumber_ = imageRep ? packetNumberBase() + packetNumber : notFound;
+    shownFrame_ = frame;
+}
+
+bool TMJTracerPlayback::waitForCurrentFrameImageRep() {
+    requestCurrentFrameImageRep(true);
+    const TMJTracerDecoder* decoder = currentDecoderIfMade();
+    return decoder && currentFrameImageRep_ && currentClipFrame_ && decoder->currentFrameIndex() == *currentClipFrame_;
+}
+
+void TMJTracerPlayback::setIsPlayingAudio(bool state) {
+    if (state == isPlayingAudio_) return;
+    isPlayingAudio_ = state;
+    TMJTracerDecoder* decoder = tracer_.showsPictures() ? currentDecoder() : nullptr;
+    if (!decoder) return;
+    if (state) decoder->startPlayingAudio();
+    else decoder->stopPlayingAudio();
+}
+
+std::optional<uint32_t> TMJTracerPlayback::frameIndexAtTime(double seconds) const {
+    uint64_t frames = 0;
+    for (const TMJTracerDecoderInfo& info : decoderInfos_) {
+        const double itemSeconds = static_cast<double>(info.totalFrameCount()) / info.timing().frameRate();
+        if (seconds < itemSeconds) return static_cast<uint32_t>(frames + static_cast<uint64_t>(std::floor(seconds * info.timing().frameRate() + 1e-6)));
+        seconds -= itemSeconds;
+        frames += info.totalFrameCount();
+    }
+    return std::nullopt;
+}
+
+bool TMJTracerPlayback::composeCurrentFrame(TMDGraphicsRenderer::Picture* picture) const {
+    uint32_t width = 1920, height = 1080;
+    if (const TMJTracerDecoder* decoder = currentDecoderIfMade()) decoder->getCurrentFrameSize(&width, &height);
+    uint32_t videoWidth = 1920, videoHeight = 1080;
+    if (const TMJTracerDecoderInfo* info = currentDecoderInfo()) videoWidth = info->timing().frameWidth(), videoHeight = info->timing().frameHeight();
+    if (const TMBRef<TMDIGStream> menu = isMenuOn_ ? currentMenu() : nullptr; menu && menu->videoPixelWidth() && menu->videoPixelHeight() &&
+                                                             menu->videoPixelWidth() <= TMDGraphicsRenderer::maximumObjectSide &&
+                                                             menu->videoPixelHeight() <= TMDGraphicsRenderer::maximumObjectSide)
+        videoWidth = menu->videoPixelWidth(), videoHeight = menu->videoPixelHeight();
+    static const std::vector<TMJTracerButtonState> noButtons;
+    return TMJTracerFrameComposer::composeFrame(currentFrameImageRep_.get(), width, height, isMenuOn_ ? currentButtonStates_ : noButtons,
+                                                videoWidth, videoHeight, picture);
 }
 
 void TMJTracerPlayback::reportChapter() {

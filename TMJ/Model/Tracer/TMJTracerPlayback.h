@@ -4,6 +4,7 @@
 // its marks, and the interactive graphics menu of the play item shown (stream, epoch, page, button
 // states, pop-up) with the remote-control user operations that move, activate and pop it up.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "TMDIGStream.h"
 #include "TMDPlaylistFile.h"
 #include "TMJTracerButtonState.h"
+#include "TMJTracerDecoder.h"
 #include "TMJTracerDecoderInfo.h"
 
 class TMJTracer;
@@ -49,7 +51,21 @@ public:
     // seconds from the start of the playlist.
     std::vector<std::pair<uint32_t, double>> allPlaymarkTimes() const;
     bool isPlayingAudio() const { return isPlayingAudio_; }
-    void setIsPlayingAudio(bool state) { isPlayingAudio_ = state; }
+    void setIsPlayingAudio(bool state);
+
+    // Pictures (while the tracer shows pictures): the decoded picture of the current frame, or null;
+    // its packet number counted over the clips in play order (0x7FFFFFFF without a picture); whether
+    // the current item's decoder failed.
+    const std::shared_ptr<const TMJTracerDemuxerImageRep>& currentFrameImageRep() const { return currentFrameImageRep_; }
+    uint64_t currentFramePacketNumber() const { return currentFramePacketNumber_; }
+    bool currentFrameError() const;
+    // Asks the decoder for the current frame and waits until its picture is there; false when it
+    // cannot be decoded.
+    bool waitForCurrentFrameImageRep();
+    // The frame at a time in seconds from the start of the playlist; none past its end.
+    std::optional<uint32_t> frameIndexAtTime(double seconds) const;
+    // The current picture with the menu's button states drawn over it, at the decoders' output size.
+    bool composeCurrentFrame(TMDGraphicsRenderer::Picture* picture) const;
 
     // Menu state.
     bool isMenuOn() const { return isMenuOn_; }
@@ -96,9 +112,17 @@ public:
     uint32_t currentPageMask() const;
 
     TMJTracerPlayback(TMJTracer& tracer, TMBRef<TMDPlaylistFile> playlist);
+    ~TMJTracerPlayback();
+    TMJTracerPlayback(const TMJTracerPlayback&) = delete;
+    TMJTracerPlayback& operator=(const TMJTracerPlayback&) = delete;
 
 private:
     bool build();
+    // The decoder of the current item's clip, made on first use; null when it cannot be set up.
+    TMJTracerDecoder* currentDecoder();
+    const TMJTracerDecoder* currentDecoderIfMade() const;
+    void requestCurrentFrameImageRep(bool wait);
+    uint64_t packetNumberBase() const;
     const TMJTracerDecoderInfo* currentDecoderInfo() const;
     void turnMenuOff();
     void setUpMenu(uint32_t clipNumber, bool isSynchronized);
@@ -125,6 +149,11 @@ private:
     std::optional<uint32_t> currentClipFrame_;
     double currentStillTime_ = 0;
     bool isPlayingAudio_ = false;
+    std::map<uint32_t, std::shared_ptr<TMJTracerDecoder>> decoders_;  // by clip number, each retained once
+    std::map<uint32_t, bool> failedDecoders_;                          // clips whose decoder cannot be set up
+    std::shared_ptr<const TMJTracerDemuxerImageRep> currentFrameImageRep_;
+    uint64_t currentFramePacketNumber_ = notFound;
+    std::optional<std::pair<uint32_t, uint32_t>> shownFrame_;  // item and clip frame of the current picture
     uint32_t pendingUO_ = noOperation;
     uint32_t currentClipNumber_ = notFound, currentEpochIndex_ = notFound, currentUpdateNumber_ = notFound,
              currentPageIndex_ = notFound, currentGroupIndex_ = notFound;
