@@ -142,4 +142,23 @@ struct TMJMessage {
     static constexpr Key tracerCommandNotForMovieObject{"s.00214"};
     static constexpr Key tracerTitleIsBdj{"s.00215"};
     static constexpr Key tracerBreakExecuted{"s.00216"};
+    // The desktop program: undo names of the job window and its file layout list.
+    static constexpr Key changeRegions{"s.00217"};
+    static constexpr Key changeBdcmfVersion{"s.00218"};
+    static constexpr Key moveLayerBreak{"s.00219"};
+    static constexpr Key rearrangeFiles{"s.00220"};
+    // The desktop program: opening, reverting and closing job documents.
+    static constexpr Key findSource{"s.00221"};
+    static constexpr Key cancelButton{"s.00222"};
+    static constexpr Key jobNotOpened{"s.00223"};
+    static constexpr Key jobNotOpenedWithReason{"s.00224"};
+    static constexpr Key jobNotReverted{"s.00225"};
+    static constexpr Key jobNotRevertedWithReason{"s.00226"};
+    static constexpr Key jobNotRevertedNotCommitted{"s.00227"};
+    static constexpr Key untitledJob{"s.00228"};
+    // The desktop program: menus, windows and preferences.
+    static constexpr Key documentationTitle{"s.00229"};
+    static constexpr Key releaseNotesTitle{"s.00230"};
+    static constexpr Key authoringStudioRequired{"s.00231"};
+    static constexpr Key authoringStudioTooLong{"s.00232"};
 };
