@@ -16,8 +16,6 @@ public:
 
     // applicationShouldTerminate: false (and a beep) while any progress operation exists.
     virtual bool shouldTerminate();
-    // No untitled document at launch or reactivation.
-    bool shouldOpenUntitledFile() const { return false; }
 
     QWidget* mainWindow() const { return mainWindow_; }
     bool isActive() const { return isActive_; }

@@ -4,11 +4,7 @@
 
 bool TMBTransactionDocument::hasRunningOperations() const { return TMBProgressController::hasOperationsForOwner(progressOwner()); }
 
-bool TMBTransactionDocument::documentShouldClose() {
-    if (!hasRunningOperations()) return true;
-    emit closeRefused();
-    return false;
-}
+bool TMBTransactionDocument::documentShouldClose() { return !hasRunningOperations(); }
 
 void TMBTransactionDocument::stopOperations() {
     if (hasRunningOperations()) TMBProgressController::stopOperationsForOwner(progressOwner());

@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSettings>
+#include <fstream>
 #include <filesystem>
 
 #include "InterfaceTestSupport.h"
@@ -123,6 +125,23 @@ TEST_F(TMJDocumentFlowTest, AJobWhoseSourceWentAsksForItAndIsMarkedChanged) {
     EXPECT_FALSE(reopened->isEdited());
 }
 
+TEST_F(TMJDocumentFlowTest, AReopenedJobWhoseSourceChangedIsRefusedWithTheOpenFailureText) {
+    const fs::path source = folder / "disc";
+    fs::copy(testDataPath("disc-simple"), source, fs::copy_options::recursive);
+    TMJDocument* document = importThroughController(documents(), source.string());
+    ASSERT_TRUE(document);
+    const QString jobPath = QString::fromStdString((folder / "job.tamber").string());
+    ASSERT_TRUE(documents().saveDocumentAs(*document, jobPath));
+    ASSERT_TRUE(documents().closeDocument(*document));
+    std::ofstream(source / "BDMV" / "PLAYLIST" / "00000.mpls", std::ios::binary | std::ios::app) << "changed";
+
+    EXPECT_FALSE(documents().openDocument(jobPath));
+    ASSERT_EQ(prompts.errors.size(), 1u);
+    EXPECT_TRUE(prompts.errors.front().startsWith("The job was not opened because the data model could not be initalized.\n\n("))
+        << prompts.errors.front().toStdString();
+    EXPECT_TRUE(documents().documents().empty());
+}
+
 TEST_F(TMJDocumentFlowTest, ClosingDuringAnExportAndQuittingWhileWorkRunsAreRefused) {
     TMJDocument* document = importThroughController(documents(), testDataPath("disc-simple").string());
     ASSERT_TRUE(document);
@@ -197,7 +216,10 @@ TEST_F(TMJDocumentFlowTest, FilesGivenToTheProgramOpenJobsAndImportSources) {
     ASSERT_TRUE(document);
     const QString jobPath = QString::fromStdString((folder / "given.tamber").string());
     ASSERT_TRUE(documents().saveDocumentAs(*document, jobPath));
-    documents().openFiles({jobPath, QString::fromStdString(testDataPath("disc-multi").string())});
+    documents().openFiles({jobPath});
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(testDataPath("disc-multi").string()))});
+    delegate->windowForDocument(*document)->openDroppedFiles(dropped);
     ASSERT_TRUE(waitUntil([&] { return documents().documents().size() == 2 && !TMBProgressController::hasOperations(); }));
     EXPECT_EQ(documents().documentForFile(jobPath), document) << "an open job is not opened twice";
     EXPECT_TRUE(documents().documents().back()->isUntitled());

@@ -50,7 +50,6 @@ void TMJJobWinController::rootObjectDidChangeFrom(const TMBRef<TMBTransactionRoo
         refreshLayoutValues();
     }
     emit modelsReplaced();
-    if (!model()) emit windowShouldClose();
 }
 
 // One layer: the whole volume is layer 0.

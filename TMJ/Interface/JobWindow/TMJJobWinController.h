@@ -91,7 +91,6 @@ signals:
     void valuesChanged();
     // Select these file-list references (after "files.selection"), keeping expanded groups expanded.
     void fileSelectionRequested(const TMBValue::Array& references);
-    void windowShouldClose();
 
 protected:
     std::string rootObjectKeyPathStates() const override { return "states"; }

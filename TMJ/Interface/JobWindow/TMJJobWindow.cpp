@@ -271,9 +271,13 @@ void TMJJobWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TMJJobWindow::dropEvent(QDropEvent* event) {
+    openDroppedFiles(*event->mimeData());
+    event->acceptProposedAction();
+}
+
+void TMJJobWindow::openDroppedFiles(const QMimeData& data) {
     QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
+    for (const QUrl& url : data.urls())
         if (url.isLocalFile()) paths.append(url.toLocalFile());
     delegate_.documentController().openFiles(paths);
-    event->acceptProposedAction();
 }

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
@@ -36,6 +37,8 @@ public:
     bool showTab(const QString& identifier);
     // Refreshes titles, fields and menu items from the document and the controller.
     void refresh();
+    // Files dropped on the window: jobs open, sources are imported.
+    void openDroppedFiles(const QMimeData& data);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
