@@ -1,14 +1,24 @@
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QStringList>
+
+#include "TMBQtExecutor.h"
+#include "TMJAppDelegate.h"
+#include "TMJDialogPrompts.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("tamber");
-    QMainWindow window;
-    window.setWindowTitle("tamber");
-    window.setCentralWidget(new QLabel("Import a BDMV folder or a UDF disc image to start a job."));
-    window.resize(640, 400);
-    window.show();
+    QApplication::setOrganizationName("tamber");
+    QApplication::setQuitOnLastWindowClosed(false);
+    TMBQtExecutor::installOnCurrentThread();
+    TMJDialogPrompts prompts;
+    TMJAppDelegate delegate(prompts);
+    QObject::connect(&application, &QApplication::lastWindowClosed, &delegate, [&] {
+        if (delegate.documentController().documents().empty()) delegate.quit();
+    });
+    QStringList files = QApplication::arguments();
+    files.removeFirst();
+    delegate.documentController().openFiles(files);
+    if (files.isEmpty()) delegate.chooseSourceToImport();
     return QApplication::exec();
 }

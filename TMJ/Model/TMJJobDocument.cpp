@@ -68,13 +68,31 @@ TMBRef<TMJModel> TMJJobDocument::modelWithFile(const std::string& path, TMBError
     return modelWithData(*data, path, error);
 }
 
-bool TMJJobDocument::reopenModelSource(TMJModel& model, bool* sourceMoved, TMBErrorRef* error) {
+bool TMJJobDocument::recordedSource(TMJModel& model, bool* renamed, TMBRef<TMBFileAlias>* alias, TMBRef<UDFDriver>* driver,
+                                    TMBErrorRef* error) {
     TMBRef<TMBFileAlias> recorded = model.volumeAlias();
     if (!recorded->resolve(nullptr)) return TMBShared::returnError(error, TMJStrings::table().format(TMJMessage::jobSourceGone, recorded->path()));
+    if (!TMJModel::volumeAliasForChosenPath(recorded->path(), alias, driver, error)) return false;
+    *renamed = recorded->changed();
+    return true;
+}
+
+bool TMJJobDocument::reopenModelSource(TMJModel& model, bool* sourceMoved, TMBErrorRef* error) {
+    return reopenModelSource(model, sourceMoved, nullptr, error);
+}
+
+bool TMJJobDocument::reopenModelSource(TMJModel& model, bool* sourceMoved, const SourceLocator& locate, TMBErrorRef* error) {
     TMBRef<TMBFileAlias> alias;
     TMBRef<UDFDriver> driver;
-    if (!TMJModel::volumeAliasForChosenPath(recorded->path(), &alias, &driver, error)) return false;
-    if (sourceMoved) *sourceMoved = recorded->changed();
+    bool moved = false;
+    if (!recordedSource(model, &moved, &alias, &driver, error)) {
+        if (!locate) return false;
+        const std::optional<std::string> chosen = locate(model.volumeAlias()->path());
+        if (!chosen) return TMBShared::returnCancel(error);
+        if (!TMJModel::volumeAliasForChosenPath(*chosen, &alias, &driver, error)) return false;
+        moved = true;
+    }
+    if (sourceMoved) *sourceMoved = moved;
     return model.reopenWithVolume(alias, driver, error);
 }
 
@@ -102,19 +120,21 @@ std::unique_ptr<TMJJobDocument> TMJJobDocument::documentWithModel(TMBRef<TMJMode
     return document;
 }
 
-TMBRef<TMJModel> TMJJobDocument::openedModelWithFile(const std::string& path, bool* sourceMoved, TMBErrorRef* error) {
+TMBRef<TMJModel> TMJJobDocument::openedModelWithFile(const std::string& path, bool* sourceMoved, const SourceLocator& locate,
+                                                     TMBErrorRef* error) {
     TMBRef<TMJModel> model = modelWithFile(path, error);
     if (!model) return nullptr;
-    if (!reopenModelSource(*model, sourceMoved, error) || !model->verifyDigestForBdmvData(error)) {
+    if (!reopenModelSource(*model, sourceMoved, locate, error) || !model->verifyDigestForBdmvData(error)) {
         model->cancelTransaction();
         return nullptr;
     }
     return model;
 }
 
-std::unique_ptr<TMJJobDocument> TMJJobDocument::documentWithFile(const std::string& path, TMBErrorRef* error) {
+std::unique_ptr<TMJJobDocument> TMJJobDocument::documentWithFile(const std::string& path, TMBErrorRef* error,
+                                                                 const SourceLocator& locate) {
     bool sourceMoved = false;
-    TMBRef<TMJModel> model = openedModelWithFile(path, &sourceMoved, error);
+    TMBRef<TMJModel> model = openedModelWithFile(path, &sourceMoved, locate, error);
     if (!model) return nullptr;
     std::unique_ptr<TMJJobDocument> document(new TMJJobDocument());
     if (!document->commitMutableModel(model, error)) return nullptr;
@@ -146,9 +166,9 @@ bool TMJJobDocument::writeToFile(const std::string& path, TMBErrorRef* error) {
     return true;
 }
 
-bool TMJJobDocument::revert(TMBErrorRef* error) {
+bool TMJJobDocument::revert(TMBErrorRef* error, const SourceLocator& locate) {
     bool sourceMoved = false;
-    TMBRef<TMJModel> model = openedModelWithFile(filePath_, &sourceMoved, error);
+    TMBRef<TMJModel> model = openedModelWithFile(filePath_, &sourceMoved, locate, error);
     if (!model) return false;
     if (!commitMutableModel(model, error)) return false;
     undoManager_.removeAllActions();

@@ -185,4 +185,23 @@ struct TMJMessage {
     static constexpr Key eraseFailed{"s.00255"};
     static constexpr Key burnRefusedDisasters{"s.00256"};
     static constexpr Key burnCancelling{"s.00257"};
+    // The desktop program: undo names of the job window and its file layout list.
+    static constexpr Key changeRegions{"s.00258"};
+    static constexpr Key changeBdcmfVersion{"s.00259"};
+    static constexpr Key moveLayerBreak{"s.00260"};
+    static constexpr Key rearrangeFiles{"s.00261"};
+    // The desktop program: opening, reverting and closing job documents.
+    static constexpr Key findSource{"s.00262"};
+    static constexpr Key cancelButton{"s.00263"};
+    static constexpr Key jobNotOpened{"s.00264"};
+    static constexpr Key jobNotOpenedWithReason{"s.00265"};
+    static constexpr Key jobNotReverted{"s.00266"};
+    static constexpr Key jobNotRevertedWithReason{"s.00267"};
+    static constexpr Key jobNotRevertedNotCommitted{"s.00268"};
+    static constexpr Key untitledJob{"s.00269"};
+    // The desktop program: menus, windows and preferences.
+    static constexpr Key documentationTitle{"s.00270"};
+    static constexpr Key releaseNotesTitle{"s.00271"};
+    static constexpr Key authoringStudioRequired{"s.00272"};
+    static constexpr Key authoringStudioTooLong{"s.00273"};
 };

@@ -181,6 +181,25 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::eraseFailed, "Erasing the medium in \"%@\" failed: %@"},
         {TMJMessage::burnRefusedDisasters, "The job has disaster-level problems: it cannot be burned until they are solved."},
         {TMJMessage::burnCancelling, "Cancelling: waiting for “%@” to stop…"},
+        // The desktop program: undo names of the job window and its file layout list.
+        {TMJMessage::changeRegions, "Change Regions"},
+        {TMJMessage::changeBdcmfVersion, "Change BDCMF Version"},
+        {TMJMessage::moveLayerBreak, "Move Layer Break"},
+        {TMJMessage::rearrangeFiles, "Rearrange Files"},
+        // The desktop program: opening, reverting and closing job documents.
+        {TMJMessage::findSource, "Find Source…"},
+        {TMJMessage::cancelButton, "Cancel"},
+        {TMJMessage::jobNotOpened, "The job was not opened because the data model could not be initalized."},
+        {TMJMessage::jobNotOpenedWithReason, "The job was not opened because the data model could not be initalized.\n\n(%@)"},
+        {TMJMessage::jobNotReverted, "The job was not reverted because the data model could not be initalized."},
+        {TMJMessage::jobNotRevertedWithReason, "The job was not reverted because the data model could not be initalized.\n\n(%@)"},
+        {TMJMessage::jobNotRevertedNotCommitted, "The job was not reverted because the data model could not be committed."},
+        {TMJMessage::untitledJob, "Untitled Job"},
+        // The desktop program: menus, windows and preferences.
+        {TMJMessage::documentationTitle, "tamber Documentation"},
+        {TMJMessage::releaseNotesTitle, "tamber Release Notes"},
+        {TMJMessage::authoringStudioRequired, "An authoring studio is required."},
+        {TMJMessage::authoringStudioTooLong, "The authoring studio is too long, because a maximum of 255 characters is allowed."},
     });
     return table;
 }

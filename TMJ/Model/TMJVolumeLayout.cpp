@@ -8,13 +8,6 @@
 #include "TMBVirtualUDFVolume.h"
 
 namespace {
-std::string segmentKind(TMBVirtualUDFFileSegment& segment) {
-    TMBRef<TMBVirtualUDFFile> file = segment.segmentedFile();
-    if (!file || file->countOfFileSegments() < 2) return file ? file->nodeType() : segment.nodeType();
-    for (std::size_t i = 0, count = file->countOfFileSegments(); i < count; ++i)
-        if (file->objectInFileSegmentsAtIndex(i).get() == &segment) return TMBFormat("%@[%lu]", file->nodeType(), i + 1);
-    return file->nodeType();
-}
 // Calls `visit` with every file segment below a node of the layout tree.
 template <class Visit>
 void forEachSegment(TMBVirtualUDFNode& node, const Visit& visit) {
@@ -47,7 +40,7 @@ void TMJVolumeLayout::addEntries(TMBVirtualUDFVolume& volume) {
         TMBRef<TMBVirtualUDFNode> node = volume.objectInVolumeNodesAtIndex(i);
         Entry entry{node->sectorStart(), node->sectorLength(), node->nodeType(), {}};
         if (TMBVirtualUDFFileSegment* segment = node->asFileSegment()) {
-            entry.kind = segmentKind(*segment);
+            entry.kind = kindOfSegment(*segment);
             entry.name = pathOfNode(*segment);
         }
         hasLayerBreak_ = hasLayerBreak_ || node->asLayerBreak();
@@ -110,6 +103,14 @@ std::string TMJVolumeLayout::placeOfByteOffset(uint64_t byteOffset) const {
     const Entry* entry = sector <= UINT32_MAX ? entryAtSector(static_cast<uint32_t>(sector)) : nullptr;
     if (!entry) return TMBFormat("sector %qu", sector);
     return TMBFormat("%@ (sector %qu)", entry->name.empty() ? entry->kind : entry->name, sector);
+}
+
+std::string TMJVolumeLayout::kindOfSegment(TMBVirtualUDFFileSegment& segment) {
+    TMBRef<TMBVirtualUDFFile> file = segment.segmentedFile();
+    if (!file || file->countOfFileSegments() < 2) return file ? file->nodeType() : segment.nodeType();
+    for (std::size_t i = 0, count = file->countOfFileSegments(); i < count; ++i)
+        if (file->objectInFileSegmentsAtIndex(i).get() == &segment) return TMBFormat("%@[%lu]", file->nodeType(), i + 1);
+    return file->nodeType();
 }
 
 std::string TMJVolumeLayout::pathOfNode(TMBVirtualUDFNode& node) {

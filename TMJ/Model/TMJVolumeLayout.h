@@ -9,6 +9,7 @@
 
 #include "TMBError.h"
 
+class TMBVirtualUDFFileSegment;
 class TMBVirtualUDFNode;
 class TMBVirtualUDFVolume;
 
@@ -56,6 +57,8 @@ public:
 
     // The path of a file (or of a segment's file) on the volume, "/BDMV/index.bdmv".
     static std::string pathOfNode(TMBVirtualUDFNode& node);
+    // A segment's kind: its file's type, "Stream File[2]" for the second segment of a file of several.
+    static std::string kindOfSegment(TMBVirtualUDFFileSegment& segment);
 
 private:
     void addEntries(TMBVirtualUDFVolume& volume);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCoreApplication>
 #include <string>
 #include <vector>
@@ -45,7 +46,11 @@ protected:
         static int argc = 1;
         static char name[] = "TMBApplicationTests";
         static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        // One application per process, a widget application for the suite's window controller tests.
+        if (!QCoreApplication::instance()) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            new QApplication(argc, argv);
+        }
         previousHandler = qInstallMessageHandler(failOnWarnings);
         root = TMBTransactionRootObject::createRoot<TMBListTestRoot>();
         for (int i = 0; i < 2000; ++i) root->insertObjectInItemsAtIndex(item(*root, "item " + std::to_string(i)), static_cast<std::size_t>(i));

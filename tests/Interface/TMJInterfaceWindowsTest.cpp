@@ -1,0 +1,126 @@
+// The windows around the jobs: grabs of each job window tab, the notes window's HTML, the preferences'
+// authoring studio rules, the progress window's rows, and the burn, erase and summary items waiting
+// for their operations.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "InterfaceTestSupport.h"
+#include "TMBProgressController.h"
+#include "TMJAppPreferences.h"
+#include "TMJAuthoringInfo.h"
+#include "TMJFileListView.h"
+#include "TMJJobWindow.h"
+#include "TMJNotesWindow.h"
+#include "TMJPreferencesWindow.h"
+#include "TMJProgressWindow.h"
+#include "TestFolder.h"
+
+namespace {
+class TMJInterfaceWindowsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        delegate = std::make_unique<TMJAppDelegate>(prompts);
+    }
+    void TearDown() override {
+        waitUntil([] { return !TMBProgressController::hasOperations(); });
+        delegate.reset();
+    }
+    ScriptedPrompts prompts;
+    std::unique_ptr<TMJAppDelegate> delegate;
+};
+
+TEST_F(TMJInterfaceWindowsTest, EachTabOfTheJobWindowIsGrabbed) {
+    TMJDocument* document = importThroughController(delegate->documentController(), testDataPath("disc-simple.iso").string());
+    ASSERT_TRUE(document);
+    TMJJobWindow& window = *delegate->windowForDocument(*document);
+    window.resize(1200, 760);
+    QStringList tabs;
+    for (int at = 0; at < window.tabs()->count(); ++at) tabs.append(window.tabs()->tabText(at));
+    EXPECT_EQ(tabs, QStringList({"Files", "Source", "Errors"}));
+    EXPECT_GT(window.fileListView()->model()->rowCount(), 3);
+    EXPECT_GT(window.sourceListView()->model()->rowCount(), 3);
+    for (int at = 0; at < window.tabs()->count(); ++at) {
+        window.tabs()->setCurrentIndex(at);
+        EXPECT_TRUE(saveScreenshot(window, "job-window-" + window.tabs()->tabText(at).toLower().toStdString()));
+    }
+}
+
+TEST_F(TMJInterfaceWindowsTest, TheMenusOfferEveryOutputAndKeepBurningForLater) {
+    TMJDocument* document = importThroughController(delegate->documentController(), testDataPath("disc-simple").string());
+    ASSERT_TRUE(document);
+    TMJJobWindow& window = *delegate->windowForDocument(*document);
+    std::map<QString, bool> enabled;
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* item : menu->menu()->actions()) enabled[item->text()] = item->isEnabled();
+    EXPECT_TRUE(enabled.at("&Export Disc Image…"));
+    EXPECT_TRUE(enabled.at("E&xtract Disc Image…"));
+    EXPECT_FALSE(enabled.at("&Burn…"));
+    EXPECT_FALSE(enabled.at("Erase Rewritable Disc…"));
+    EXPECT_FALSE(enabled.at("Write &Summary…"));
+    EXPECT_TRUE(enabled.count("tamber Release Notes"));
+    EXPECT_TRUE(enabled.count("tamber Documentation"));
+}
+
+TEST_F(TMJInterfaceWindowsTest, TheNotesWindowShowsTheHtmlResources) {
+    delegate->showReleaseNotes();
+    ASSERT_TRUE(delegate->notesWindow());
+    EXPECT_EQ(delegate->notesWindow()->windowTitle().toStdString(), "tamber Release Notes");
+    EXPECT_TRUE(delegate->notesWindow()->toPlainText().contains("release notes"));
+    EXPECT_TRUE(saveScreenshot(*delegate->notesWindow(), "release-notes"));
+    delegate->showDocumentation();
+    EXPECT_EQ(delegate->notesWindow()->windowTitle().toStdString(), "tamber Documentation");
+    EXPECT_TRUE(delegate->notesWindow()->toPlainText().contains("Files tab"));
+}
+
+TEST_F(TMJInterfaceWindowsTest, TheAuthoringStudioIsTrimmedAndBounded) {
+    struct Case {
+        QString typed;
+        bool stored;
+        QString kept;
+    };
+    const QString longest(255, 'x');
+    const std::vector<Case> cases = {
+        {"  Studio North \n", true, "Studio North"},
+        {longest, true, longest},
+        {"  " + longest + "  ", true, longest},
+        {QString(256, 'x'), false, ""},
+        {"   ", false, ""},
+    };
+    TMJPreferencesWindow& window = delegate->preferencesWindow();
+    for (const Case& c : cases) {
+        window.authoringStudioField()->setText(c.typed);
+        EXPECT_EQ(window.commitAuthoringStudio(), c.stored) << c.typed.toStdString();
+        if (c.stored) {
+            EXPECT_EQ(TMJAppPreferences::authoringStudio(), c.kept);
+            EXPECT_EQ(TMJAuthoringInfo::authoringStudioPreference(), c.kept.toStdString());
+            EXPECT_TRUE(window.problemText().isEmpty());
+        } else {
+            EXPECT_FALSE(window.problemText().isEmpty());
+        }
+    }
+    EXPECT_TRUE(saveScreenshot(window, "preferences"));
+    QString problem;
+    EXPECT_TRUE(TMJAppPreferences::setAuthoringStudio("Authoring Studio", &problem));
+}
+
+TEST_F(TMJInterfaceWindowsTest, TheProgressWindowShowsARowPerOperationUntilItEnds) {
+    TMJDocument* document = importThroughController(delegate->documentController(), testDataPath("disc-simple").string());
+    ASSERT_TRUE(document);
+    TMJProgressWindow& progress = delegate->progressWindow();
+    EXPECT_EQ(progress.rowCount(), 0);
+    const std::filesystem::path folder = freshTestFolder("interface-progress");
+    ASSERT_TRUE(delegate->exportDiscImage(*document, QString::fromStdString((folder / "progress.iso").string())));
+    EXPECT_EQ(progress.rowCount(), 1);
+    EXPECT_TRUE(progress.isVisible());
+    saveScreenshot(progress, "progress-window");
+    ASSERT_TRUE(waitUntil([] { return !TMBProgressController::hasOperations(); }, 120));
+    EXPECT_EQ(progress.rowCount(), 0);
+}
+}  // namespace
