@@ -33,14 +33,6 @@ int TMJBurnCommand::fail(const std::string& text) const {
     return 1;
 }
 
-void TMJBurnCommand::listProblems(const std::vector<TMBErrorRef>& problems) const {
-    for (const TMBErrorRef& problem : problems) {
-        const std::string node = problem->objectForKey(TMBVirtualUDFVolume::errorNodeNameKey).stringValue();
-        err_ << TMBFormat("  %@: %@%@\n", TMJVolumeLayout::typeName(static_cast<uint32_t>(problem->objectForKey(TMBVirtualUDFVolume::errorTypeKey).uint64Value())),
-                          node.empty() ? std::string() : node + ": ", TMJModel::singleLineText(problem->localizedDescription()));
-    }
-}
-
 int TMJBurnCommand::run() {
     const TMBStringTable<TMJMessage>& strings = TMJStrings::table();
     TMBErrorRef error;

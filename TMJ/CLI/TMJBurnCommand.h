@@ -21,8 +21,6 @@ public:
 
 private:
     int fail(const std::string& text) const;
-    // One line per problem: "  TYPE: NODE: TEXT".
-    void listProblems(const std::vector<TMBErrorRef>& problems) const;
 
     std::istream& in_;
     std::string jobPath_;

@@ -6,7 +6,11 @@
 #include <csignal>
 #include <ostream>
 
+#include "TMBFormat.h"
+#include "TMBVirtualUDFVolume.h"
+#include "TMJModel.h"
 #include "TMJTerminationSignals.h"
+#include "TMJVolumeLayout.h"
 
 namespace {
 std::string refusal(const std::string& what, const std::string& value) { return "takes " + what + ", not \"" + value + "\""; }
@@ -53,4 +57,13 @@ int TMJCommand::reportStopped(const std::string& commandName, const std::string&
     err_ << "tamber: " << commandName << ": cancelled by " << TMJTerminationSignals::signalName(signal) << "; \"" << outputPath
          << "\" was not written\n";
     return TMJTerminationSignals::exitStatus(signal);
+}
+
+void TMJCommand::listProblems(const std::vector<TMBErrorRef>& problems) const {
+    for (const TMBErrorRef& problem : problems) {
+        const std::string node = problem->objectForKey(TMBVirtualUDFVolume::errorNodeNameKey).stringValue();
+        const auto type = static_cast<uint32_t>(problem->objectForKey(TMBVirtualUDFVolume::errorTypeKey).uint64Value());
+        err_ << TMBFormat("  %@: %@%@\n", TMJVolumeLayout::typeName(type), node.empty() ? std::string() : node + ": ",
+                          TMJModel::singleLineText(problem->localizedDescription()));
+    }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "TMBError.h"
+
 namespace CLI {
 class App;
 class Validator;
@@ -42,6 +44,8 @@ protected:
     // Reports that a signal stopped the command before the output was written and answers the exit
     // status: "tamber: extract: cancelled by SIGTERM; "x.iso" was not written", 143.
     int reportStopped(const std::string& commandName, const std::string& outputPath) const;
+    // Writes a job's problems on the error stream, one indented line each: "  Error: NAME: text".
+    void listProblems(const std::vector<TMBErrorRef>& problems) const;
 
     std::ostream& out_;
     std::ostream& err_;

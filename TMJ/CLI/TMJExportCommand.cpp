@@ -23,14 +23,6 @@ CLI::App& TMJExportCommand::declare(CLI::App& tamber) {
     return command;
 }
 
-void TMJExportCommand::listProblems(const std::vector<TMBErrorRef>& problems) {
-    for (const TMBErrorRef& problem : problems) {
-        const std::string node = problem->objectForKey(TMBVirtualUDFVolume::errorNodeNameKey).stringValue();
-        err_ << TMBFormat("  %@: %@%@\n", TMJVolumeLayout::typeName(static_cast<uint32_t>(problem->objectForKey(TMBVirtualUDFVolume::errorTypeKey).uint64Value())),
-                          node.empty() ? std::string() : node + ": ", TMJModel::singleLineText(problem->localizedDescription()));
-    }
-}
-
 int TMJExportCommand::run() {
     const TMBStringTable<TMJMessage>& strings = TMJStrings::table();
     TMBErrorRef error;

@@ -19,9 +19,6 @@ public:
     bool writesOutput() const override { return true; }
 
 private:
-    // One line per problem: "  TYPE: NODE: TEXT".
-    void listProblems(const std::vector<TMBErrorRef>& problems);
-
     std::string jobPath_;
     std::string imagePath_;
     bool acceptErrors_ = false;

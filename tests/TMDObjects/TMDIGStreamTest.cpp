@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "GraphicsTestSupport.h"
+#include "MemoryDataProducer.h"
 #include "TMBDataProducer.h"
 #include "TMDContent.h"
 #include "TMDDiscFileTestSupport.h"
@@ -23,19 +24,6 @@
 namespace {
 
 using Segment = TMDGraphicsSegment;
-
-class BytesProducer : public TMBDataProducer {
-public:
-    explicit BytesProducer(std::vector<uint8_t> bytes) : TMBDataProducer(bytes.size(), {}), bytes_(std::move(bytes)) {}
-    bool produceDataInBuffer(void* buffer, uint64_t length, uint64_t offset) override {
-        if (!isValidRequest(length, offset)) return false;
-        std::memcpy(buffer, bytes_.data() + offset, length);
-        return true;
-    }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
 
 struct PngPicture {
     uint32_t width = 0, height = 0;
@@ -63,7 +51,7 @@ PngPicture readPng(const std::string& path) {
 class TMDIGStreamTest : public TMDDiscFileTest {
 protected:
     TMBRef<TMDIGStream> readMenu(TMBErrorRef* error = nullptr) {
-        BytesProducer producer(readTestFile("ig-menu-stream/menu.m2ts"));
+        MemoryDataProducer producer(readTestFile("ig-menu-stream/menu.m2ts"));
         return TMDIGStreamReader::igStreamForClipNumber(3, producer, nullptr, error, root.get());
     }
 };
@@ -190,7 +178,7 @@ TEST_F(TMDIGStreamTest, StreamFilesWithoutAWholeMenuGiveTheClipError) {
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        BytesProducer producer(bytes);
+        MemoryDataProducer producer(bytes);
         TMBErrorRef error;
         EXPECT_FALSE(TMDIGStreamReader::igStreamForClipNumber(3, producer, nullptr, &error, root.get()));
         ASSERT_TRUE(error);
@@ -204,7 +192,7 @@ TEST_F(TMDIGStreamTest, ContentDecodesTheMenuStreamItsClipHolds) {
     TMBRef<TMDContent> content = TMDContent::contentWithRootObject(root.get());
     TMBRef<TMDClipInfoFile> clipInfo = TMDClipInfoFile::clipInfoFileWithRootObject(root.get());
     content->mutableClipInfos()->setObject(clipInfo, TMBValue(3u));
-    BytesProducer producer(readTestFile("ig-menu-stream/menu.m2ts"));
+    MemoryDataProducer producer(readTestFile("ig-menu-stream/menu.m2ts"));
     TMBErrorRef error;
     TMBRef<TMDIGStream> stream = content->igStreamForClipNumber(3, producer, nullptr, &error);
     ASSERT_TRUE(stream) << (error ? error->localizedDescription() : "");
@@ -220,7 +208,7 @@ TEST_F(TMDIGStreamTest, ContentDecodesTheMenuStreamItsClipHolds) {
     clipInfo->mutableElementaryStreams()->removeObjectForKey(TMBValue(TMDIGStream::streamPid));
     EXPECT_FALSE(stream->clipInfo());
 
-    BytesProducer empty(std::vector<uint8_t>(6144, 0));
+    MemoryDataProducer empty(std::vector<uint8_t>(6144, 0));
     EXPECT_FALSE(content->igStreamForClipNumber(4, empty, nullptr, &error));
     EXPECT_EQ(error->localizedDescription(), TMDObjectsStrings::table().format(TMDObjectsMessage::igStreamUnreadable, 4));
 }

@@ -41,11 +41,10 @@ std::vector<uint8_t> patternBytes(std::size_t length, uint32_t seed) {
 }
 
 
-TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageFilePath, bool cancel) {
+TMBErrorRef runImageOperation(const ImageOperationStart& start, bool cancel) {
     bool done = false;
     TMBErrorRef lastError, startError;
-    TMBRef<TMBProgressController> group = TMJDiscImageExtraction::startExtraction(
-        discPath, imageFilePath,
+    TMBRef<TMBProgressController> group = start(
         [&](const TMBProgressResult& result) {
             lastError = result.lastError();
             done = true;
@@ -60,6 +59,14 @@ TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageF
     }
     EXPECT_TRUE(TMBRunLoop::main().runUntil([&] { return done && !TMBProgress::hasOperations(); }, 300));
     return lastError;
+}
+
+TMBErrorRef runExtraction(const std::string& discPath, const std::string& imageFilePath, bool cancel) {
+    return runImageOperation(
+        [&](TMBProgress::Completion completion, TMBErrorRef* error) {
+            return TMJDiscImageExtraction::startExtraction(discPath, imageFilePath, std::move(completion), error);
+        },
+        cancel);
 }
 
 TMBRef<TMJModel> runImport(const std::string& chosenPath, TMBErrorRef* error) {

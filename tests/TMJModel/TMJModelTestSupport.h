@@ -3,10 +3,13 @@
 // background operation it is.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TMBError.h"
+#include "TMBProgress.h"
+#include "TMBProgressController.h"
 #include "TMJModel.h"
 #include "TestCommands.h"
 #include "TestFiles.h"
@@ -29,6 +32,13 @@ private:
 
 std::vector<uint8_t> patternBytes(std::size_t length, uint32_t seed);
 
+
+// Starts an operation group that writes an image, with the completion it must call.
+using ImageOperationStart = std::function<TMBRef<TMBProgressController>(TMBProgress::Completion, TMBErrorRef*)>;
+// Runs the group on the main run loop until it and every operation are gone and answers the group's
+// last error (null on success, the start error when it did not start). With `cancel` the operations
+// are asked to cancel once they write the image.
+TMBErrorRef runImageOperation(const ImageOperationStart& start, bool cancel = false);
 
 // Runs TMJDiscImageExtraction as a background operation on the main run loop and answers the group's
 // last error (null on success). With `cancel` the operation is asked to cancel once it writes the image.

@@ -28,25 +28,15 @@ std::string describe(const TMBErrorRef& error) { return error ? error->localized
 // Runs the summary as the background operation it is and answers its last error (null on success).
 // With `cancel` it is asked to cancel once it writes the image.
 TMBErrorRef runSummary(TMBRef<TMJModel> model, const std::string& path, bool cancel = false) {
-    bool done = false;
-    TMBErrorRef lastError, startError;
-    TMBRef<TMBProgressController> group = TMJSummaryImageExtraction::startExtraction(
-        model, path, TMBProgressOwner::forDocument(model.get()),
-        [&](const TMBProgressResult& result) {
-            lastError = result.lastError();
-            done = true;
+    return runImageOperation(
+        [&](TMBProgress::Completion completion, TMBErrorRef* error) {
+            TMBRef<TMBProgressController> group = TMJSummaryImageExtraction::startExtraction(
+                model, path, TMBProgressOwner::forDocument(model.get()), std::move(completion), error);
+            // The operation alone holds the job from here.
+            model = nullptr;
+            return group;
         },
-        &startError);
-    if (!group) return startError;
-    // The operation alone holds the job from here.
-    model = nullptr;
-    if (cancel) {
-        const std::string writing = TMJStrings::table().text(TMJMessage::writingVolumeData);
-        TMBRunLoop::main().runUntil([&] { return done || group->progressOperations().front()->actionName() == writing; }, 60);
-        for (const auto& operation : group->progressOperations()) operation->setProgressShouldCancel(true);
-    }
-    EXPECT_TRUE(TMBRunLoop::main().runUntil([&] { return done && !TMBProgress::hasOperations(); }, 300));
-    return lastError;
+        cancel);
 }
 
 // The navigation files a content would write, by name.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 
+#include "MemoryDataProducer.h"
 #include "TMBSourceFile.h"
 #include "TMDClipAudioStream.h"
 #include "TMDClipInfoFile.h"
@@ -21,20 +22,6 @@
 namespace {
 
 constexpr uint32_t videoPid = 0x1011, ac3Pid = 0x1100, lpcmPid = 0x1101;
-
-// Bytes of a stream file in memory, for damaged copies of a clip.
-class MemoryDataProducer : public TMBDataProducer {
-public:
-    explicit MemoryDataProducer(std::vector<uint8_t> bytes) : TMBDataProducer(bytes.size(), {}), bytes_(std::move(bytes)) {}
-    bool produceDataInBuffer(void* buffer, uint64_t length, uint64_t offset) override {
-        if (!isValidRequest(length, offset)) return false;
-        std::memcpy(buffer, bytes_.data() + offset, length);
-        return true;
-    }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
 
 std::shared_ptr<TMJTracerDecoder> decoderForClip(TMJTracerTestDisc& disc, uint32_t clipNumber, uint32_t audioPid = 0,
                                                  std::shared_ptr<TMJTracerAudioSink> sink = nullptr, TMBRef<TMBDataProducer> producer = nullptr) {
