@@ -36,8 +36,9 @@ public:
     void close() override;
 
 private:
-    // Runs the work on the sink's thread, where its Qt objects live, and waits for it: that thread
-    // never waits on another one.
+    // Runs the work on the sink's thread, where its Qt objects live, and waits for it. Decoder threads
+    // may wait here because that thread never waits on another one: it only takes the queue's lock for
+    // a copy and hands finished buffers on without waiting.
     void performOnAudioThread(const std::function<void()>& work);
     void feed(uint8_t* bytes, std::size_t byteLength);
     static void handBack(const BufferDoneHandler& done, const TMJAudioByteQueue::Buffers& buffers);
