@@ -4,6 +4,7 @@
 
 #include <QMediaDevices>
 #include <cstring>
+#include <ostream>
 #include <optional>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct ByteQueueCase {
     std::vector<std::vector<std::size_t>> expectedDone;  // per read, the buffers finished by it
     std::vector<std::size_t> expectedFlushed;            // the buffers still queued after the reads
 };
+
+void PrintTo(const ByteQueueCase& c, std::ostream* os) { *os << c.name; }
 
 std::shared_ptr<TMJTracerAudioBuffer> makeBuffer(const std::vector<int16_t>& samples, uint32_t channelCount) {
     const uint32_t frameCount = uint32_t(samples.size() / channelCount);
