@@ -3,9 +3,10 @@
 // time, in the order they were made, either without waiting or with the caller waiting for them.
 //
 // The one rule of the decoder threads: a worker thread never waits on the main thread (nor on any
-// other thread). Only the main thread waits, for requests it makes here (`performAndWait`) and for
-// pictures of the decoder; the worker touches what the main thread holds only through the decoder's
-// picture-queue lock, held for a few instructions. `performAndWait` from the worker itself is a
+// other thread but a sound output's own, which itself never waits: see TMJQtAudioSink). Only the
+// main thread waits, for requests it makes here (`performAndWait`) and for pictures of the decoder;
+// the worker touches what the main thread holds only through the decoder's picture-queue lock, held
+// for a few instructions. `performAndWait` from the worker itself is a
 // programming error.
 #include <condition_variable>
 #include <deque>
