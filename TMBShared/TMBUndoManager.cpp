@@ -14,7 +14,10 @@ void TMBUndoManager::drop(std::vector<Step>& steps) {
 
 void TMBUndoManager::registerUndo(TMBUndoTarget* target, const std::string& operation, const TMBValue& argument) {
     if (!target) TMB_FAIL("TMBUndoManager", "registerUndo", "Undo target is required");
-    if (state_ == State::Idle) drop(redoStack_);
+    if (state_ == State::Idle && !redoStack_.empty()) {
+        rewrittenDepth_ = std::min(rewrittenDepth_, undoStack_.size());
+        drop(redoStack_);
+    }
     std::vector<Step>& stack = recordingStack();
     if (groupDepth_ == 0 || !groupHasStep_) {
         stack.push_back(Step{});

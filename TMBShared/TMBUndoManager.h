@@ -4,6 +4,7 @@
 // registration outside undo and redo clears the redo stack. Targets are not retained: a target
 // removes its entries (removeAllActionsWithTarget) before it goes away. Main thread only.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ public:
 
     void removeAllActionsWithTarget(const TMBUndoTarget* target);
     void removeAllActions();
+    // The smallest undo count at which a new action dropped the redo steps (rewriting the history
+    // from there on) since the last reset; SIZE_MAX when none did. A document saved at a deeper
+    // count can no longer be reached by undo and redo.
+    std::size_t rewrittenDepth() const { return rewrittenDepth_; }
+    void resetRewrittenDepth() { rewrittenDepth_ = SIZE_MAX; }
 
 private:
     struct Entry {
@@ -61,4 +67,5 @@ private:
     State state_ = State::Idle;
     int groupDepth_ = 0;
     bool groupHasStep_ = false;
+    std::size_t rewrittenDepth_ = SIZE_MAX;
 };

@@ -162,6 +162,7 @@ bool TMJJobDocument::writeToFile(const std::string& path, TMBErrorRef* error) {
     if (!writeModelToFile(*model_, path, error)) return false;
     filePath_ = path;
     savedUndoCount_ = undoManager_.undoCount();
+    undoManager_.resetRewrittenDepth();
     sourceMoved_ = false;
     return true;
 }
@@ -172,9 +173,14 @@ bool TMJJobDocument::revert(TMBErrorRef* error, const SourceLocator& locate) {
     if (!model) return false;
     if (!commitMutableModel(model, error)) return false;
     undoManager_.removeAllActions();
+    undoManager_.resetRewrittenDepth();
     savedUndoCount_ = 0;
     sourceMoved_ = sourceMoved;
     return true;
 }
 
-bool TMJJobDocument::isEdited() const { return sourceMoved_ || undoManager_.undoCount() != savedUndoCount_; }
+// Edited unless undo and redo stand exactly where the job was saved: an edit made after undoing past
+// the save point leaves the same count but another job.
+bool TMJJobDocument::isEdited() const {
+    return sourceMoved_ || undoManager_.undoCount() != savedUndoCount_ || undoManager_.rewrittenDepth() < savedUndoCount_;
+}

@@ -143,6 +143,31 @@ TEST_F(TMJJobDocumentTest, RevertTakesTheSavedModelBack) {
     EXPECT_EQ(*TMJJobDocument::dataOfModel(*document->immutableModel(), nullptr), *saved);
 }
 
+TEST_F(TMJJobDocumentTest, AnEditAfterUndoingPastTheSavePointIsEditedThoughTheUndoCountMatches) {
+    TMBErrorRef error;
+    std::unique_ptr<TMJJobDocument> document = TMJJobDocument::documentWithFile(jobPath(), &error);
+    ASSERT_TRUE(document);
+    TMJModel& model = document->mutableModel();
+    const auto removeRegister = [&](std::size_t index) {
+        ASSERT_TRUE(model.beginTransaction());
+        model.removePrimitiveObjectFromKey("bdmvRegisters", index);
+        ASSERT_TRUE(model.endTransactionWithUndoAction("Remove Register"));
+    };
+    removeRegister(0);
+    ASSERT_TRUE(document->writeToFile(jobPath(), &error));
+    EXPECT_FALSE(document->isEdited());
+    document->undoManager().undo();
+    EXPECT_TRUE(document->isEdited());
+    document->undoManager().redo();
+    EXPECT_FALSE(document->isEdited()) << "redo comes back to the saved job";
+    document->undoManager().undo();
+    removeRegister(1);
+    EXPECT_EQ(document->undoManager().undoCount(), 1u);
+    EXPECT_TRUE(document->isEdited()) << "another edit at the saved count is not the saved job";
+    ASSERT_TRUE(document->writeToFile(jobPath(), &error));
+    EXPECT_FALSE(document->isEdited());
+}
+
 TEST_F(TMJJobDocumentTest, DamagedAndForeignArchivesAreOneErrorNamingTheFile) {
     TMBRef<ForeignRoot> foreign = TMBTransactionRootObject::createRoot<ForeignRoot>();
     foreign->setTitle("not a job");
