@@ -25,6 +25,10 @@ public:
     QString chooseSaveLocation(const QString&) override { return {}; }
     bool askToStopOperations(const QString&) override { return false; }
     bool confirmExport(TMJDiscImageExport::Verdict) override { return true; }
+    QString chooseImageLocation(const QString&, const QString&) override { return {}; }
+    std::optional<std::string> chooseDrive(const QString&, const std::vector<TMJBurnDrive::Description>&) override { return std::nullopt; }
+    bool confirmBurn(const QString&, const QString&) override { return false; }
+    bool confirmErase(const QString&) override { return false; }
     void presentError(const QString& text) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
 };
 

@@ -204,4 +204,7 @@ struct TMJMessage {
     static constexpr Key releaseNotesTitle{"s.00271"};
     static constexpr Key authoringStudioRequired{"s.00272"};
     static constexpr Key authoringStudioTooLong{"s.00273"};
+    // The desktop program: burning, erasing and the summary image.
+    static constexpr Key burnDriveNotVerifiable{"s.00274"};
+    static constexpr Key chooseDriveLabel{"s.00275"};
 };

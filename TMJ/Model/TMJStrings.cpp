@@ -200,6 +200,9 @@ const TMBStringTable<TMJMessage>& TMJStrings::table() {
         {TMJMessage::releaseNotesTitle, "tamber Release Notes"},
         {TMJMessage::authoringStudioRequired, "An authoring studio is required."},
         {TMJMessage::authoringStudioTooLong, "The authoring studio is too long, because a maximum of 255 characters is allowed."},
+        // The desktop program: burning, erasing and the summary image.
+        {TMJMessage::burnDriveNotVerifiable, "The drive \"%@\" cannot read back what it writes, so the burn cannot be verified: nothing was burned."},
+        {TMJMessage::chooseDriveLabel, "Choose a drive, or name one (\"stdio:PATH\" burns to a file):"},
     });
     return table;
 }

@@ -21,6 +21,23 @@ bool ScriptedPrompts::askToStopOperations(const QString& documentName) {
     return stopOperations;
 }
 
+std::optional<std::string> ScriptedPrompts::chooseDrive(const QString& title, const std::vector<TMJBurnDrive::Description>& drives) {
+    std::vector<std::string> devices;
+    for (const TMJBurnDrive::Description& drive : drives) devices.push_back(drive.device);
+    offeredDrives.push_back(devices);
+    return driveChoice;
+}
+
+bool ScriptedPrompts::confirmBurn(const QString& plan, const QString& doubt) {
+    burnQuestions.emplace_back(plan, doubt);
+    return acceptBurn;
+}
+
+bool ScriptedPrompts::confirmErase(const QString& plan) {
+    eraseQuestions.push_back(plan);
+    return acceptErase;
+}
+
 void ensureApplication() {
     if (QCoreApplication::instance()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen");

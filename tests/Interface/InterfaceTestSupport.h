@@ -22,6 +22,13 @@ public:
     QString saveLocation;
     bool stopOperations = false;
     bool acceptExportProblems = true;
+    QString imageLocation;
+    std::optional<std::string> driveChoice;
+    bool acceptBurn = true;
+    bool acceptErase = true;
+    std::vector<std::vector<std::string>> offeredDrives;
+    std::vector<std::pair<QString, QString>> burnQuestions;
+    std::vector<QString> eraseQuestions;
     std::vector<std::string> locateRequests;
     std::vector<QString> stopRequests;
     std::vector<QString> errors;
@@ -31,6 +38,10 @@ public:
     QString chooseSaveLocation(const QString& suggestedName) override { return saveLocation; }
     bool askToStopOperations(const QString& documentName) override;
     bool confirmExport(TMJDiscImageExport::Verdict verdict) override { return acceptExportProblems; }
+    QString chooseImageLocation(const QString& title, const QString& suggestedName) override { return imageLocation; }
+    std::optional<std::string> chooseDrive(const QString& title, const std::vector<TMJBurnDrive::Description>& drives) override;
+    bool confirmBurn(const QString& plan, const QString& doubt) override;
+    bool confirmErase(const QString& plan) override;
     void presentError(const QString& text) override { errors.push_back(text); }
 };
 

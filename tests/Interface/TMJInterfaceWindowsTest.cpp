@@ -1,6 +1,6 @@
 // The windows around the jobs: grabs of each job window tab, the notes window's HTML, the preferences'
-// authoring studio rules, the progress window's rows, and the burn, erase and summary items waiting
-// for their operations.
+// authoring studio rules, the progress window's rows, every output in the File menu, and the toolbar's
+// tab items.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 
 #include "InterfaceTestSupport.h"
 #include "TMBProgressController.h"
@@ -16,6 +17,7 @@
 #include "TMJAuthoringInfo.h"
 #include "TMJFileListView.h"
 #include "TMJJobWindow.h"
+#include "TMJModel.h"
 #include "TMJNotesWindow.h"
 #include "TMJPreferencesWindow.h"
 #include "TMJProgressWindow.h"
@@ -52,7 +54,7 @@ TEST_F(TMJInterfaceWindowsTest, EachTabOfTheJobWindowIsGrabbed) {
     }
 }
 
-TEST_F(TMJInterfaceWindowsTest, TheMenusOfferEveryOutputAndKeepBurningForLater) {
+TEST_F(TMJInterfaceWindowsTest, TheMenusOfferEveryOutput) {
     TMJDocument* document = importThroughController(delegate->documentController(), testDataPath("disc-simple").string());
     ASSERT_TRUE(document);
     TMJJobWindow& window = *delegate->windowForDocument(*document);
@@ -61,9 +63,9 @@ TEST_F(TMJInterfaceWindowsTest, TheMenusOfferEveryOutputAndKeepBurningForLater) 
         for (QAction* item : menu->menu()->actions()) enabled[item->text()] = item->isEnabled();
     EXPECT_TRUE(enabled.at("&Export Disc Image…"));
     EXPECT_TRUE(enabled.at("E&xtract Disc Image…"));
-    EXPECT_FALSE(enabled.at("&Burn…"));
-    EXPECT_FALSE(enabled.at("Erase Rewritable Disc…"));
-    EXPECT_FALSE(enabled.at("Write &Summary…"));
+    EXPECT_TRUE(enabled.at("&Burn…"));
+    EXPECT_TRUE(enabled.at("Erase Rewritable Disc…"));
+    EXPECT_TRUE(enabled.at("Write &Summary…"));
     EXPECT_TRUE(enabled.count("tamber Release Notes"));
     EXPECT_TRUE(enabled.count("tamber Documentation"));
 }
@@ -122,5 +124,46 @@ TEST_F(TMJInterfaceWindowsTest, TheProgressWindowShowsARowPerOperationUntilItEnd
     saveScreenshot(progress, "progress-window");
     ASSERT_TRUE(waitUntil([] { return !TMBProgressController::hasOperations(); }, 120));
     EXPECT_EQ(progress.rowCount(), 0);
+}
+// Each toolbar item shows the tab of its tag; the Errors item is enabled only while the job has a
+// reportable problem, and a refused Errors item leaves the shown tab's item checked.
+TEST_F(TMJInterfaceWindowsTest, TheToolbarItemsShowTheTabsOfTheirTags) {
+    TMJDocument* document = importThroughController(delegate->documentController(), testDataPath("disc-simple").string());
+    ASSERT_TRUE(document);
+    TMJJobWindow& window = *delegate->windowForDocument(*document);
+    QStringList items;
+    for (QAction* item : window.toolbar()->actions()) items.append(item->text());
+    EXPECT_EQ(items, QStringList({"Files", "Source", "Errors"}));
+
+    TMJModel& model = document->mutableModel();
+    const auto setProblems = [&](TMBValue::Array problems) {
+        ASSERT_TRUE(model.beginTransaction());
+        model.setPrimitiveValue(TMBValue(problems), "permanentReportableErrors");
+        model.endTransactionWithUndoAction("");
+    };
+    setProblems({});
+    EXPECT_FALSE(window.toolbarItem("Errors")->isEnabled());
+    window.toolbarItem("Source")->trigger();
+    EXPECT_EQ(window.tabs()->tabText(window.tabs()->currentIndex()), "Source");
+    window.toolbarItem("Errors")->activate(QAction::Trigger);
+    EXPECT_EQ(window.tabs()->tabText(window.tabs()->currentIndex()), "Source") << "no problems: the Errors tab stays hidden";
+    EXPECT_TRUE(window.toolbarItem("Source")->isChecked());
+
+    struct Case {
+        uint32_t type;
+        const char* what;
+    };
+    for (const Case& c : {Case{1, "warning"}, Case{2, "error"}}) {
+        setProblems({TMBValue(TMJModel::reportableErrorWithType(c.type, "problem"))});
+        EXPECT_TRUE(window.toolbarItem("Errors")->isEnabled()) << c.what;
+        window.toolbarItem("Errors")->trigger();
+        EXPECT_EQ(window.tabs()->tabText(window.tabs()->currentIndex()), "Errors") << c.what;
+        EXPECT_TRUE(window.toolbarItem("Errors")->isChecked()) << c.what;
+        window.toolbarItem("Files")->trigger();
+        EXPECT_EQ(window.tabs()->currentIndex(), 0) << c.what;
+    }
+    window.showTab("Source");
+    EXPECT_TRUE(window.toolbarItem("Source")->isChecked()) << "the item follows a tab shown from the menu";
+    EXPECT_TRUE(saveScreenshot(window, "job-window-toolbar"));
 }
 }  // namespace

@@ -19,7 +19,7 @@ QString text(TMJMessage::Key key) { return QString::fromStdString(TMJStrings::ta
 }  // namespace
 
 TMJAppDelegate::TMJAppDelegate(TMJUserPrompts& prompts, QObject* parent)
-    : TMBAppDelegate(parent), prompts_(prompts), documents_(std::make_unique<TMJDocumentController>(prompts)),
+    : TMBAppDelegate(parent), prompts_(prompts), burnController_(prompts), documents_(std::make_unique<TMJDocumentController>(prompts)),
       progressWindow_(std::make_unique<TMJProgressWindow>()) {
     TMJAppPreferences::apply();
     progressWindow_->installAsDisplay();
@@ -66,9 +66,11 @@ void TMJAppDelegate::fillRecentMenu(QMenu& menu) {
         menu.addAction(path, this, [this, path] { documents_->openFiles({path}); });
 }
 
-void TMJAppDelegate::addOutputActions(QMenu& menu) {
+void TMJAppDelegate::addOutputActions(QMenu& menu, TMJDocument& document) {
     menu.addAction("E&xtract Disc Image…", this, &TMJAppDelegate::chooseSourceToExtract);
-    for (const char* title : {"&Burn…", "Erase Rewritable Disc…", "Write &Summary…"}) menu.addAction(title)->setEnabled(false);
+    menu.addAction("&Burn…", this, [this, &document] { burnDiscImage(document); });
+    menu.addAction("Erase Rewritable Disc…", this, &TMJAppDelegate::eraseRewritableDisc);
+    menu.addAction("Write &Summary…", this, [this, &document] { writeSummaryImage(document); });
 }
 
 void TMJAppDelegate::addQuitAction(QMenu& menu) { menu.addAction("&Quit", QKeySequence::Quit, this, &TMJAppDelegate::quit); }
@@ -144,6 +146,27 @@ bool TMJAppDelegate::exportDiscImage(TMJDocument& document, const QString& image
         [this](const TMBProgressResult& result) { finishOutput(result.lastError()); }, &error);
     if (!started && error && !error->isCancel()) prompts_.presentError(QString::fromStdString(error->localizedDescription()));
     return started;
+}
+
+void TMJAppDelegate::writeSummaryImage(TMJDocument& document) {
+    const QString image = prompts_.chooseImageLocation("Write Summary", document.displayName() + " Summary.iso");
+    if (!image.isEmpty()) writeSummaryImage(document, image);
+}
+
+bool TMJAppDelegate::writeSummaryImage(TMJDocument& document, const QString& imagePath) {
+    TMBErrorRef error;
+    const bool started =
+        document.startSummary(imagePath, [this](const TMBProgressResult& result) { finishOutput(result.lastError()); }, &error);
+    if (!started && error && !error->isCancel()) prompts_.presentError(QString::fromStdString(error->localizedDescription()));
+    return started;
+}
+
+bool TMJAppDelegate::burnDiscImage(TMJDocument& document) {
+    return burnController_.burnDocument(document, [this](const TMBErrorRef& error) { finishOutput(error); });
+}
+
+bool TMJAppDelegate::eraseRewritableDisc() {
+    return burnController_.eraseDisc([this](const TMBErrorRef& error) { finishOutput(error); });
 }
 
 // The progress window shows a failure until the user dismisses it.

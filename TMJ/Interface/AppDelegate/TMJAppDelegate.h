@@ -1,13 +1,14 @@
 #pragma once
 // The desktop program's application delegate: the application-wide commands (import, open, recent
 // jobs, extract, preferences, release notes and documentation, the progress window, quit), one job
-// window per open document, and the export of a document's image. Quit is refused while work runs.
-// Burning, erasing and the summary image have their menu items, disabled until those operations exist.
+// window per open document, and the outputs: a document's image exported or burned, its summary image,
+// a source's image extracted, a rewritable disc erased. Quit is refused while work runs.
 #include <QPointer>
 #include <map>
 #include <memory>
 
 #include "TMBAppDelegate.h"
+#include "TMJBurnController.h"
 #include "TMJDocumentController.h"
 #include "TMJNotesWindow.h"
 #include "TMJUserPrompts.h"
@@ -26,6 +27,7 @@ public:
 
     TMJDocumentController& documentController() { return *documents_; }
     TMJUserPrompts& prompts() { return prompts_; }
+    TMJBurnController& burnController() { return burnController_; }
     TMJProgressWindow& progressWindow() { return *progressWindow_; }
     TMJJobWindow* windowForDocument(const TMJDocument& document) const;
     TMJPreferencesWindow& preferencesWindow();
@@ -33,7 +35,7 @@ public:
 
     // The menu items every job window carries.
     void addApplicationFileActions(QMenu& menu);
-    void addOutputActions(QMenu& menu);
+    void addOutputActions(QMenu& menu, TMJDocument& document);
     void addQuitAction(QMenu& menu);
     void addPreferencesAction(QMenu& menu);
     void addWindowActions(QMenu& menu);
@@ -45,11 +47,16 @@ public:
     void chooseSourceToExtract();
     bool exportDiscImage(TMJDocument& document, const QString& imagePath);
     void exportDiscImage(TMJDocument& document);
+    // Write Summary…: the location asked for through the prompts, then the document's summary operation.
+    bool writeSummaryImage(TMJDocument& document, const QString& imagePath);
+    void writeSummaryImage(TMJDocument& document);
+    bool burnDiscImage(TMJDocument& document);
+    bool eraseRewritableDisc();
     void showReleaseNotes();
     void showDocumentation();
     // Quits unless work runs (a beep) or a document stays open; answers whether it quits.
     bool quit();
-    // The result of the last export or extraction: null on success.
+    // The result of the last export, extraction, summary, burn or erase: null on success.
     const TMBErrorRef& lastOutputError() const { return lastOutputError_; }
 
 signals:
@@ -63,6 +70,7 @@ private:
     void fillRecentMenu(QMenu& menu);
 
     TMJUserPrompts& prompts_;
+    TMJBurnController burnController_;
     std::unique_ptr<TMJDocumentController> documents_;
     std::unique_ptr<TMJProgressWindow> progressWindow_;
     std::unique_ptr<TMJPreferencesWindow> preferencesWindow_;

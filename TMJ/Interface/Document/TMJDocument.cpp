@@ -7,6 +7,7 @@
 #include "TMJDiscImageWriter.h"
 #include "TMJOutputGuard.h"
 #include "TMJStrings.h"
+#include "TMJSummaryImageExtraction.h"
 
 TMJDocument::TMJDocument(std::unique_ptr<TMJJobDocument> job) : job_(std::move(job)) { showModel(); }
 
@@ -78,24 +79,47 @@ void TMJDocument::redo() {
     if (job_->undoManager().canRedo()) job_->undoManager().redo();
 }
 
-bool TMJDocument::startExport(const QString& imagePath, const ExportConsent& consent, TMBProgress::Completion completion,
-                              TMBErrorRef* error) {
-    const std::string path = imagePath.toStdString();
+std::vector<std::string> TMJDocument::readPaths() const {
+    std::vector<std::string> paths{job_->mutableModel().volumePath()};
+    if (!isUntitled()) paths.push_back(job_->filePath());
+    return paths;
+}
+
+TMBRef<TMBVirtualUDFVolume> TMJDocument::outputVolume(const ExportConsent& consent, TMJMessage::Key refusal, TMBErrorRef* error) {
     TMJModel& model = job_->mutableModel();
-    std::vector<std::string> readPaths{model.volumePath()};
-    if (!isUntitled()) readPaths.push_back(job_->filePath());
-    if (!TMJDiscImageWriter::verifyImageFilePath(path, error) || !TMJOutputGuard::verifyOutputApart(path, readPaths, error)) return false;
     // The output copy first: making it may add problems of the job that the verdict weighs.
     TMBRef<TMBVirtualUDFVolume> volume = TMJDiscImageExport::exportVolumeWithModel(model, error);
     const TMJDiscImageExport::Verdict verdict = TMJDiscImageExport::verifyExport(model);
-    if (verdict == TMJDiscImageExport::Verdict::refuse)
-        return TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::exportRefusedDisasters));
+    if (verdict == TMJDiscImageExport::Verdict::refuse) {
+        TMBShared::returnError(error, TMJStrings::table().text(refusal));
+        return nullptr;
+    }
     if (!volume) {
         if (error && !*error) TMBShared::returnError(error, TMJStrings::table().text(TMJMessage::imageNotPrepared));
-        return false;
+        return nullptr;
     }
-    if (verdict != TMJDiscImageExport::Verdict::proceed && !consent(verdict)) return TMBShared::returnCancel(error);
-    return TMJDiscImageExport::startExport(TMBRef<TMJModel>(&model), volume, path, progressOwner(), std::move(completion), error) != nullptr;
+    if (verdict != TMJDiscImageExport::Verdict::proceed && !consent(verdict)) {
+        TMBShared::returnCancel(error);
+        return nullptr;
+    }
+    return volume;
+}
+
+bool TMJDocument::startExport(const QString& imagePath, const ExportConsent& consent, TMBProgress::Completion completion,
+                              TMBErrorRef* error) {
+    const std::string path = imagePath.toStdString();
+    if (!TMJDiscImageWriter::verifyImageFilePath(path, error) || !TMJOutputGuard::verifyOutputApart(path, readPaths(), error)) return false;
+    TMBRef<TMBVirtualUDFVolume> volume = outputVolume(consent, TMJMessage::exportRefusedDisasters, error);
+    if (!volume) return false;
+    return TMJDiscImageExport::startExport(TMBRef<TMJModel>(&job_->mutableModel()), volume, path, progressOwner(), std::move(completion), error) !=
+           nullptr;
+}
+
+bool TMJDocument::startSummary(const QString& imagePath, TMBProgress::Completion completion, TMBErrorRef* error) {
+    const std::string path = imagePath.toStdString();
+    if (!TMJDiscImageWriter::verifyImageFilePath(path, error) || !TMJOutputGuard::verifyOutputApart(path, readPaths(), error)) return false;
+    return TMJSummaryImageExtraction::startExtraction(TMBRef<TMJModel>(&job_->mutableModel()), path, progressOwner(), std::move(completion),
+                                                      error) != nullptr;
 }
 
 void TMJDocument::willClose() {

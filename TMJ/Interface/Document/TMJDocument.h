@@ -1,16 +1,19 @@
 #pragma once
 // A job document of the desktop program: the windowless job document (model, undo manager, file)
 // with what its windows need: a display name, the modified state, save, save as, revert, undo and
-// redo, the export it owns, and closing, which drops the immutable model first so that views stop
-// observing before the windows go.
+// redo, the outputs it owns (export, summary, burn), and closing, which drops the immutable model
+// first so that views stop observing before the windows go.
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "TMBTransactionDocument.h"
 #include "TMJDiscImageExport.h"
 #include "TMJJobDocument.h"
+#include "TMJMessage.h"
 
 class TMJDocument : public TMBTransactionDocument {
     Q_OBJECT
@@ -47,6 +50,14 @@ public:
     // with an error when the path or the job refuses it, the user declines (the cancel error) or the
     // work cannot start.
     bool startExport(const QString& imagePath, const ExportConsent& consent, TMBProgress::Completion completion, TMBErrorRef* error);
+    // The output copy of the job's volume once the job's problems allow it: null with an error when
+    // disasters refuse it (the `refusal` text), it cannot be made, or the user declines (the cancel error).
+    TMBRef<TMBVirtualUDFVolume> outputVolume(const ExportConsent& consent, TMJMessage::Key refusal, TMBErrorRef* error);
+    // Starts writing the job's summary image as an operation of this document (held until it ends).
+    // False with an error when the path is refused or the work cannot start.
+    bool startSummary(const QString& imagePath, TMBProgress::Completion completion, TMBErrorRef* error);
+    // The files the job reads: its source and its saved file; no output may replace one of them.
+    std::vector<std::string> readPaths() const;
 
     // willClose: the immutable model goes (modelChanged) before the windows close.
     void willClose();

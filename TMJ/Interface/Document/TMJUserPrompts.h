@@ -4,7 +4,9 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "TMJBurnDrive.h"
 #include "TMJDiscImageExport.h"
 
 class TMJUserPrompts {
@@ -23,6 +25,16 @@ public:
     virtual bool askToStopOperations(const QString& documentName) = 0;
     // The job's problems before an export: true to go on (warnings, or errors the user accepts).
     virtual bool confirmExport(TMJDiscImageExport::Verdict verdict) = 0;
+    // Where an image file (.iso) of the titled output goes; empty for cancel.
+    virtual QString chooseImageLocation(const QString& title, const QString& suggestedName) = 0;
+    // The drive to burn or erase with, one of those found or a device the user names ("stdio:PATH");
+    // none for cancel.
+    virtual std::optional<std::string> chooseDrive(const QString& title, const std::vector<TMJBurnDrive::Description>& drives) = 0;
+    // The last question before a burn: what it will do, and why the medium differs from the job's media
+    // when it does (empty otherwise). True to burn.
+    virtual bool confirmBurn(const QString& plan, const QString& doubt) = 0;
+    // The last question before erasing a medium: what it will do. True to erase.
+    virtual bool confirmErase(const QString& plan) = 0;
     // An error shown once to the user.
     virtual void presentError(const QString& text) = 0;
 };

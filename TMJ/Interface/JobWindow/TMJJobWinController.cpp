@@ -127,6 +127,15 @@ QString TMJJobWinController::sourceDiscPathLabel() const {
     return source && dynamic_cast<TMBSourceUDFVolume*>(source.get()) ? "Image File Path:" : "Folder Path:";
 }
 
+QString TMJJobWinController::tabIdentifierForTag(int tag) {
+    switch (tag) {
+    case filesTag: return filesTab;
+    case sourceTag: return sourceTab;
+    case errorsTag: return errorsTab;
+    default: return {};
+    }
+}
+
 bool TMJJobWinController::hasReportableProblems() const {
     TMBRef<TMJModel> shown = model();
     return shown && (shown->hasReportableErrorTypeDisaster() || shown->hasReportableErrorTypeError() || shown->hasReportableErrorTypeWarning());

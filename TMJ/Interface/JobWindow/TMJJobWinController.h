@@ -24,6 +24,12 @@ public:
     static constexpr const char* filesTab = "Files";
     static constexpr const char* sourceTab = "Source";
     static constexpr const char* errorsTab = "Errors";
+    // The toolbar's items, one per tab: the item's tag names the tab it shows.
+    static constexpr int filesTag = 0;
+    static constexpr int sourceTag = 2;
+    static constexpr int errorsTag = 5;
+    // The identifier of the tab of a toolbar item's tag; empty for a tag without a tab.
+    static QString tabIdentifierForTag(int tag);
 
     explicit TMJJobWinController(TMJDocument& document, QObject* parent = nullptr);
     ~TMJJobWinController() override;

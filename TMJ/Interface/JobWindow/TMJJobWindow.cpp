@@ -1,6 +1,7 @@
 #include "TMJJobWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "TMJAppDelegate.h"
@@ -59,6 +61,7 @@ TMJJobWindow::TMJJobWindow(TMJDocument& document, TMJAppDelegate& delegate, QWid
     tabs_->addTab(errorList_, TMJJobWinController::errorsTab);
     setCentralWidget(tabs_);
     makeMenus();
+    makeToolbar();
     takeModels();
     connect(&controller_, &TMJJobWinController::modelsReplaced, this, &TMJJobWindow::takeModels);
     connect(&controller_, &TMJJobWinController::valuesChanged, this, &TMJJobWindow::refresh);
@@ -159,7 +162,7 @@ void TMJJobWindow::makeMenus() {
     revert_ = file->addAction("&Revert to Saved", this, [this] { delegate_.documentController().revertDocument(document()); });
     file->addSeparator();
     file->addAction("&Export Disc Image…", this, [this] { delegate_.exportDiscImage(document()); });
-    delegate_.addOutputActions(*file);
+    delegate_.addOutputActions(*file, document());
     file->addSeparator();
     delegate_.addQuitAction(*file);
 
@@ -182,6 +185,45 @@ void TMJJobWindow::makeMenus() {
     window->addSeparator();
     delegate_.addWindowActions(*window);
     delegate_.addHelpActions(*menuBar()->addMenu("&Help"));
+}
+
+void TMJJobWindow::makeToolbar() {
+    toolbar_ = addToolBar("Tabs");
+    toolbar_->setObjectName("tabsToolbar");
+    toolbar_->setMovable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto* items = new QActionGroup(this);
+    const std::pair<int, QStyle::StandardPixmap> tags[] = {{TMJJobWinController::filesTag, QStyle::SP_DirIcon},
+                                                            {TMJJobWinController::sourceTag, QStyle::SP_DriveCDIcon},
+                                                            {TMJJobWinController::errorsTag, QStyle::SP_MessageBoxWarning}};
+    for (const auto& [tag, icon] : tags) {
+        QAction* item = toolbar_->addAction(style()->standardIcon(icon), TMJJobWinController::tabIdentifierForTag(tag));
+        item->setCheckable(true);
+        item->setData(tag);
+        items->addAction(item);
+        connect(item, &QAction::triggered, this, [this, item] { toolbarSelect(*item); });
+    }
+    errorsItem_ = toolbarItem(TMJJobWinController::errorsTab);
+    connect(tabs_, &QTabWidget::currentChanged, this, &TMJJobWindow::refreshToolbar);
+}
+
+QAction* TMJJobWindow::toolbarItem(const QString& identifier) const {
+    for (QAction* item : toolbar_->actions())
+        if (TMJJobWinController::tabIdentifierForTag(item->data().toInt()) == identifier) return item;
+    return nullptr;
+}
+
+// A refused tab leaves the shown tab's item checked.
+void TMJJobWindow::toolbarSelect(const QAction& item) {
+    showTab(TMJJobWinController::tabIdentifierForTag(item.data().toInt()));
+    refreshToolbar();
+}
+
+void TMJJobWindow::refreshToolbar() {
+    if (QAction* shown = toolbarItem(tabs_->tabText(tabs_->currentIndex()))) shown->setChecked(true);
+    const QStyle::StandardPixmap icon = controller_.hasReportableErrors() ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning;
+    errorsItem_->setIcon(style()->standardIcon(icon));
+    errorsItem_->setEnabled(controller_.hasReportableProblems());
 }
 
 void TMJJobWindow::takeModels() {
@@ -211,6 +253,7 @@ void TMJJobWindow::refresh() {
     setWindowModified(document().isEdited());
     refreshFields();
     refreshMenus();
+    refreshToolbar();
     isRefreshing_ = false;
 }
 

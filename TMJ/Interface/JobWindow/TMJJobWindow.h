@@ -1,6 +1,6 @@
 #pragma once
-// The job window: the tabs Files (authoring fields and the file layout list), Source and Errors,
-// the window's menus (File, Edit bound to the document's undo manager, Window, Help), and the sheets
+// The job window: the tabs Files (authoring fields and the file layout list), Source and Errors, a
+// toolbar with one selectable item per tab, the window's menus (File, Edit bound to the document's undo manager, Window, Help), and the sheets
 // of its document. Thin: values and changes go through TMJJobWinController.
 #include <QMainWindow>
 
@@ -15,6 +15,7 @@ class QMimeData;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
+class QToolBar;
 class TMJAppDelegate;
 class TMJFileListView;
 
@@ -33,6 +34,9 @@ public:
     QLineEdit* volumeIdentifierField() const { return volumeIdentifier_; }
     QAction* undoAction() const { return undo_; }
     QAction* redoAction() const { return redo_; }
+    QToolBar* toolbar() const { return toolbar_; }
+    // The toolbar item of that tab identifier; null for none.
+    QAction* toolbarItem(const QString& identifier) const;
     // Shows the tab of that identifier ("Files", "Source", "Errors"); the Errors tab only with problems.
     bool showTab(const QString& identifier);
     // Refreshes titles, fields and menu items from the document and the controller.
@@ -49,6 +53,11 @@ private:
     QWidget* makeFilesTab();
     QTableView* makeTable(QWidget* parent);
     void makeMenus();
+    void makeToolbar();
+    // toolbarSelect: shows the tab of the item's tag.
+    void toolbarSelect(const QAction& item);
+    // Checks the item of the shown tab; the Errors item's image and enabled state follow the problems.
+    void refreshToolbar();
     void takeModels();
     void refreshFields();
     void refreshMenus();
@@ -82,5 +91,7 @@ private:
     QAction* copy_ = nullptr;
     QAction* paste_ = nullptr;
     QAction* errorsTab_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QAction* errorsItem_ = nullptr;
     bool isRefreshing_ = false;
 };
