@@ -70,21 +70,13 @@ int TMJBurnCommand::run() {
     TMJDiscBurn::Options options;
     options.verify = !noVerify_;
     auto outcome = std::make_shared<TMJDiscBurn::Outcome>();
-    bool done = false;
-    TMBErrorRef failure;
-    bool withdrawn = false;
-    {
-        TMJOperationRunner runner;
-        TMBRef<TMBProgressController> group = TMJDiscBurn::startBurn(
+    const TMJOperationRunner::Outcome ran = TMJOperationRunner::run([&](TMBProgress::Completion completion, TMBErrorRef* error) {
+        return TMJDiscBurn::startBurn(
             model, volume, drive, options, outcome, TMBProgressOwner::forDocument(document.get()),
-            [&](const TMBProgressResult& result) {
-                failure = result.lastError();
-                done = true;
-            },
-            &failure);
-        if (group) withdrawn = runner.runUntilDone(*group, done);
-    }
-    if ((failure && failure->isCancel()) || (withdrawn && !failure)) {
+            std::move(completion), error);
+    });
+    const TMBErrorRef& failure = ran.failure;
+    if (ran.stopped) {
         const int signal = TMJTerminationSignals::received() ? TMJTerminationSignals::received() : SIGINT;
         err_ << "tamber: burn: cancelled by " << TMJTerminationSignals::signalName(signal) << "; "
              << TMJDiscBurn::leftover(*drive, *outcome) << "\n";

@@ -59,21 +59,13 @@ int TMJExportCommand::run() {
         break;
     }
 
-    bool done = false;
-    TMBErrorRef failure;
-    bool withdrawn = false;
-    {
-        TMJOperationRunner runner;
-        TMBRef<TMBProgressController> group = TMJDiscImageExport::startExport(
+    const TMJOperationRunner::Outcome outcome = TMJOperationRunner::run([&](TMBProgress::Completion completion, TMBErrorRef* error) {
+        return TMJDiscImageExport::startExport(
             model, volume, imagePath_, TMBProgressOwner::forDocument(document.get()),
-            [&](const TMBProgressResult& result) {
-                failure = result.lastError();
-                done = true;
-            },
-            &failure);
-        if (group) withdrawn = runner.runUntilDone(*group, done);
-    }
-    if ((failure && failure->isCancel()) || (withdrawn && !failure)) {
+            std::move(completion), error);
+    });
+    const TMBErrorRef& failure = outcome.failure;
+    if (outcome.stopped) {
         return reportStopped("export", imagePath_);
     }
     if (failure) {

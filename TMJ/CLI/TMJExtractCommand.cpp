@@ -19,24 +19,16 @@ CLI::App& TMJExtractCommand::declare(CLI::App& tamber) {
 }
 
 int TMJExtractCommand::run() {
-    bool done = false;
-    TMBErrorRef failure;
-    bool withdrawn = false;
     auto warnings = std::make_shared<std::vector<std::string>>();
-    {
-        TMJOperationRunner runner;
-        TMBRef<TMBProgressController> group = TMJDiscImageExtraction::startExtraction(
+    const TMJOperationRunner::Outcome outcome = TMJOperationRunner::run([&](TMBProgress::Completion completion, TMBErrorRef* error) {
+        return TMJDiscImageExtraction::startExtraction(
             sourcePath_, imagePath_,
-            [&](const TMBProgressResult& result) {
-                failure = result.lastError();
-                done = true;
-            },
-            &failure, warnings);
-        if (group) withdrawn = runner.runUntilDone(*group, done);
-    }
+            std::move(completion), error, warnings);
+    });
+    const TMBErrorRef& failure = outcome.failure;
     // Work withdrawn before it started ends without an error, and without an image.
     for (const std::string& warning : *warnings) err_ << "tamber: extract: warning: " << warning << "\n";
-    if ((failure && failure->isCancel()) || (withdrawn && !failure)) return reportStopped("extract", imagePath_);
+    if (outcome.stopped) return reportStopped("extract", imagePath_);
     if (failure) {
         err_ << "tamber: extract: " << failure->localizedDescription() << "\n";
         return 1;

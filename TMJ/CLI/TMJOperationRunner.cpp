@@ -28,3 +28,21 @@ bool TMJOperationRunner::runUntilDone(TMBProgressController& group, const bool& 
     }
     return withdrawn;
 }
+
+TMJOperationRunner::Outcome TMJOperationRunner::run(const Start& start) {
+    bool done = false;
+    Outcome outcome;
+    bool withdrawn = false;
+    {
+        TMJOperationRunner runner;
+        TMBRef<TMBProgressController> group = start(
+            [&](const TMBProgressResult& result) {
+                outcome.failure = result.lastError();
+                done = true;
+            },
+            &outcome.failure);
+        if (group) withdrawn = runner.runUntilDone(*group, done);
+    }
+    outcome.stopped = (outcome.failure && outcome.failure->isCancel()) || (withdrawn && !outcome.failure);
+    return outcome;
+}

@@ -28,21 +28,13 @@ int TMJSummaryCommand::run() {
         err_ << "tamber: summary: " << TMJModel::singleLineText(error->localizedDescription()) << "\n";
         return 1;
     }
-    bool done = false;
-    TMBErrorRef failure;
-    bool withdrawn = false;
-    {
-        TMJOperationRunner runner;
-        TMBRef<TMBProgressController> group = TMJSummaryImageExtraction::startExtraction(
+    const TMJOperationRunner::Outcome outcome = TMJOperationRunner::run([&](TMBProgress::Completion completion, TMBErrorRef* error) {
+        return TMJSummaryImageExtraction::startExtraction(
             TMBRef<TMJModel>(&document->mutableModel()), imagePath_, TMBProgressOwner::forDocument(document.get()),
-            [&](const TMBProgressResult& result) {
-                failure = result.lastError();
-                done = true;
-            },
-            &failure);
-        if (group) withdrawn = runner.runUntilDone(*group, done);
-    }
-    if ((failure && failure->isCancel()) || (withdrawn && !failure)) return reportStopped("summary", imagePath_);
+            std::move(completion), error);
+    });
+    const TMBErrorRef& failure = outcome.failure;
+    if (outcome.stopped) return reportStopped("summary", imagePath_);
     if (failure) {
         err_ << "tamber: summary: " << TMJModel::singleLineText(failure->localizedDescription()) << "\n";
         return 1;
